@@ -1,0 +1,33 @@
+# Per-target settings of the project's own code. Nothing here is global, so a
+# project that consumes VeDuz inherits none of it.
+
+# Warnings, determinism and hardening for a target of the project.
+function(veduz_target_defaults target)
+  target_compile_options(${target} PRIVATE
+    # No fused multiply-add: x86-64 and arm64 must compute the same bits.
+    -ffp-contract=off
+    -Wall -Wextra -Wpedantic -Wshadow -Wformat=2 -Wcast-align
+    -fstack-protector-strong)
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    set_target_properties(${target} PROPERTIES
+      C_VISIBILITY_PRESET hidden
+      CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON
+      POSITION_INDEPENDENT_CODE ON)
+  endif()
+  if(VEDUZ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VEDUZ_SANITIZERS)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=${VEDUZ_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=${VEDUZ_SANITIZERS})
+  endif()
+endfunction()
+
+# Hardened linking for shared libraries and executables.
+function(veduz_link_hardening target)
+  target_link_options(${target} PRIVATE
+    LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+endfunction()

@@ -1,0 +1,76 @@
+// The log facade: four printf-style functions, one per level, gated by the
+// debug switches and a level mask, printed one message at a time under the
+// logger's mutex. By convention every format starts with "[%-13.13s, %3d] "
+// and its first two arguments are the calling function's name and a line.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "DebugProperties.h"
+
+#if defined(__GNUC__)
+#define VRL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define VRL_PRINTF_FORMAT(fmt, args)
+#endif
+
+namespace VRL {
+
+class ILogPrinter;
+
+// Level values are mask bits.
+enum LogLevel : int {
+    LOG_LEVEL_DEBUG = 1,
+    LOG_LEVEL_INFO = 2,
+    LOG_LEVEL_WARN = 4,
+    LOG_LEVEL_ERROR = 8,
+};
+
+// Put in front of every tag: "VRL.VeDuz.".
+extern const std::string kLogTagPrefix;
+// Level bit to Android log priority (3 debug, 4 info, 5 warning, 6 error).
+extern const std::unordered_map<int, int> kAndroidPriorityOfLevel;
+
+// Process-wide log state, created on first use and destroyed at exit.
+class Logger {
+public:
+    static Logger& Instance();
+    ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Prints one message unless its level is masked out; creates the default
+    // printer on the first message. A null format drops the message.
+    void Log(int level, const char* levelText, const char* tag, const char* format, va_list args);
+
+    std::atomic<int> levelMask{LOG_LEVEL_DEBUG | LOG_LEVEL_INFO | LOG_LEVEL_WARN | LOG_LEVEL_ERROR};
+    std::unique_ptr<ILogPrinter> currentPrinter;  // guarded by printerMutex
+    std::mutex printerMutex;
+    int installCount = 0;  // guarded by printerMutex
+
+private:
+    Logger() = default;
+};
+
+// Emitted only when "vendor.camera.vrl.mot.debuglog.enable" is on.
+void LogDebug(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
+// Suppressed when "vendor.camera.vrl.mot.logi.disable" is on.
+void LogInfo(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
+void LogWarn(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
+void LogError(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
+
+// True when a LogDebug message would be printed. Callers test it before
+// loops that only build debug lines, so that nothing runs when it is off.
+inline bool DebugLogOn()
+{
+    return GetDebugSwitches().debuglogEnable &&
+           (Logger::Instance().levelMask.load(std::memory_order_relaxed) & LOG_LEVEL_DEBUG) != 0;
+}
+
+}  // namespace VRL

@@ -1,0 +1,32 @@
+// The platform functions the library calls, declared with their Android
+// prototypes. They stay undefined in libVeDuz.so and are bound at load time:
+// on a device by the system's log, cutils and libc, on a host by the stand-in
+// library (or by the host application itself, which is searched first).
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+
+extern "C" {
+
+// Writes the property's value (at most 91 characters and a NUL) into value,
+// which holds at least 92 bytes. Returns the value's length, 0 when unset.
+int __system_property_get(const char* name, char* value);
+
+int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap);
+
+void atrace_setup(void);
+void atrace_begin_body(const char* name);
+void atrace_end_body(void);
+extern std::atomic<bool> atrace_is_ready;
+extern uint64_t atrace_enabled_tags;
+
+}  // extern "C"
+
+namespace VRL {
+
+// The platform's category bit for camera trace sections.
+constexpr uint64_t kAtraceTagCamera = 1ull << 10;
+
+}  // namespace VRL

@@ -1,0 +1,25 @@
+#include "Trace.h"
+
+#include "DebugProperties.h"
+#include "PlatformInterface.h"
+
+namespace {
+
+bool CameraTraceOn()
+{
+    if (!GetDebugSwitches().systraceEnable) return false;
+    if (!atrace_is_ready.load(std::memory_order_acquire)) atrace_setup();
+    return (atrace_enabled_tags & VRL::kAtraceTagCamera) != 0;
+}
+
+}  // namespace
+
+void TraceBegin(const char* name)
+{
+    if (CameraTraceOn()) atrace_begin_body(name != nullptr ? name : "");
+}
+
+void TraceEnd()
+{
+    if (CameraTraceOn()) atrace_end_body();
+}

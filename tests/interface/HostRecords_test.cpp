@@ -1,0 +1,77 @@
+// The host records laid over raw byte buffers, as the camera host sees them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "MotAlgoInterface.h"
+
+namespace {
+
+template <typename T>
+void PutLE(std::vector<unsigned char>& buf, std::size_t offset, T value)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (std::size_t i = 0; i < sizeof(T); ++i) buf[offset + i] = bytes[i];
+}
+
+TEST(HostRecordsTest, ObjectListFieldsLieAtTheirByteOffsets)
+{
+    // One byte of slack so that the list starts at an odd address.
+    std::vector<unsigned char> raw(sizeof(MotObjectList) + 1, 0);
+    const std::size_t base = 1;
+    PutLE<int32_t>(raw, base + 0, 7);
+    const std::size_t entry = base + 4 + 221 * 5;  // entry 5
+    PutLE<int32_t>(raw, entry + 0, -3);
+    PutLE<int32_t>(raw, entry + 12, 400);
+    PutLE<float>(raw, entry + 16, 0.75f);
+    PutLE<int32_t>(raw, entry + 20, MOT_LABEL_CAT);
+    PutLE<int32_t>(raw, entry + 24, 99);
+    PutLE<int32_t>(raw, entry + 40, 11);
+    raw[entry + 52] = 0x5A;
+    raw[entry + 220] = 0xEE;
+
+    const auto* list = reinterpret_cast<const MotObjectList*>(raw.data() + base);
+    EXPECT_EQ(list->count, 7);
+    const MotObjectInfo& obj = list->objs[5];
+    EXPECT_EQ(obj.left, -3);
+    EXPECT_EQ(obj.bottom, 400);
+    EXPECT_EQ(obj.conf, 0.75f);
+    EXPECT_EQ(obj.label, MOT_LABEL_CAT);
+    EXPECT_EQ(obj.id, 99);
+    EXPECT_EQ(obj.headCenter.x, 11);
+    EXPECT_EQ(obj.kypts[0], 0x5A);
+    EXPECT_EQ(obj.extra, 0xEE);
+}
+
+TEST(HostRecordsTest, ProcessParamObjectsPointerIsAtByte28)
+{
+    MotObjectList list{};
+    std::vector<unsigned char> raw(56, 0);
+    MotObjectList* address = &list;
+    std::memcpy(raw.data() + 28, &address, sizeof(address));
+    PutLE<uint64_t>(raw, 0, 12);
+    PutLE<uint64_t>(raw, 8, 345);
+    PutLE<int32_t>(raw, 24, -8);
+    MotProcessParam param;
+    std::memcpy(&param, raw.data(), sizeof(param));
+    EXPECT_EQ(param.objects, &list);
+    EXPECT_EQ(param.frameNumber, 12u);
+    EXPECT_EQ(param.frameTag, 345u);
+    EXPECT_EQ(param.frameExtra, -8);
+}
+
+TEST(HostRecordsTest, SizesMatchTheHost)
+{
+    EXPECT_EQ(sizeof(MotPoint), 12u);
+    EXPECT_EQ(sizeof(MotObjectInfo), 221u);
+    EXPECT_EQ(sizeof(MotObjectList), 13280u);
+    EXPECT_EQ(sizeof(MotImage), 48u);
+    EXPECT_EQ(sizeof(MotInitParam), 64u);
+    EXPECT_EQ(sizeof(MotProcessParam), 56u);
+    EXPECT_EQ(alignof(MotObjectInfo), 1u);
+}
+
+}  // namespace
