@@ -8,7 +8,9 @@
 namespace ZQCF {
 
 KalmanFilter::KalmanFilter()
-    : posStdWeight(0.05f), velStdWeight(0.00625f), transitionMat(8, 8, "identity"),
+    : posStdWeight(0.05f),
+      velStdWeight(0.00625f),
+      transitionMat(8, 8, "identity"),
       observationMat(4, 8, "identity")
 {
     for (int k = 0; k < 4; ++k) {

@@ -124,8 +124,7 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
             return false;
         }
         // (F * covariance) * F^T + Q
-        next[i] = {((0.0f + fc.pp) + fc.pv) + deviation[i] * deviation[i],
-                   (0.0f + fc.pv) + 0.0f,
+        next[i] = {((0.0f + fc.pp) + fc.pv) + deviation[i] * deviation[i], (0.0f + fc.pv) + 0.0f,
                    ((0.0f + fc.vp) + fc.vv) + 0.0f,
                    (0.0f + fc.vv) + deviation[i + 4] * deviation[i + 4]};
     }

@@ -1,5 +1,3 @@
-#include "CMatrix.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "CMatrix.h"
 #include "FloatBits.h"
 #include "LogCapture.h"
 
 namespace {
 
-using ZQCF::CMatrix;
 using veduz_test::LogCapture;
+using ZQCF::CMatrix;
 
 const std::string kTag = "VRL.VeDuz.IMatrixLib";
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <ostream>
@@ -17,8 +17,8 @@
 
 namespace {
 
-using ZQCF::CMatrix;
 using veduz_test::LogCapture;
+using ZQCF::CMatrix;
 
 const std::string kTag = "VRL.VeDuz.IMatrixLib";
 
@@ -76,14 +76,11 @@ TEST_P(MatrixModeConstructor, FillsByModeSilently)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, MatrixModeConstructor,
-    ::testing::Values(
-        ModeCase{3, 5, "identity", {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0}},
-        ModeCase{3, 2, "identity", {1, 0, 0, 1, 0, 0}},
-        ModeCase{2, 2, "zero", {0, 0, 0, 0}},
-        ModeCase{2, 2, "other", {0, 0, 0, 0}},
-        ModeCase{4, -1, "zero", {}},
-        ModeCase{0, 0, "identity", {}},
-        ModeCase{1, 1, "identity", {1}}));
+    ::testing::Values(ModeCase{3, 5, "identity", {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0}},
+                      ModeCase{3, 2, "identity", {1, 0, 0, 1, 0, 0}},
+                      ModeCase{2, 2, "zero", {0, 0, 0, 0}}, ModeCase{2, 2, "other", {0, 0, 0, 0}},
+                      ModeCase{4, -1, "zero", {}}, ModeCase{0, 0, "identity", {}},
+                      ModeCase{1, 1, "identity", {1}}));
 
 TEST(MatrixConstructor, ValueFillsEveryElementAndNonPositiveCountIsNull)
 {
@@ -236,10 +233,18 @@ TEST_P(MatrixArithmeticFailure, LogsOneErrorWithItsCodeAndReturnsNull)
     LogCapture capture;
     CMatrix result;
     switch (c.op) {
-    case '+': result = c.left + c.right; break;
-    case '-': result = c.left - c.right; break;
-    case '*': result = c.left * c.right; break;
-    default: result = c.left * 2.0f; break;
+        case '+':
+            result = c.left + c.right;
+            break;
+        case '-':
+            result = c.left - c.right;
+            break;
+        case '*':
+            result = c.left * c.right;
+            break;
+        default:
+            result = c.left * 2.0f;
+            break;
     }
     EXPECT_TRUE(result.null());
     const auto lines = capture.Lines();
@@ -284,8 +289,7 @@ TEST(MatrixShape, TransposeIdentityDiagonalSquare)
         }
     }
     const CMatrix d4 = Make(2, 2, {5, 6, 7, 8}).diagonal();
-    EXPECT_EQ(Elements(d4),
-              (std::vector<float>{5, 0, 0, 0, 0, 6, 0, 0, 0, 0, 7, 0, 0, 0, 0, 8}));
+    EXPECT_EQ(Elements(d4), (std::vector<float>{5, 0, 0, 0, 0, 6, 0, 0, 0, 0, 7, 0, 0, 0, 0, 8}));
     const CMatrix d9 = Make(1, 9, Iota(9)).diagonal();
     EXPECT_EQ(d9.get(8, 8), 9.0f);
     EXPECT_EQ(d9.get(8, 7), 0.0f);
@@ -300,10 +304,10 @@ TEST(MatrixShape, NullInputLogsTheOperationAndGivesNull)
     EXPECT_TRUE(empty.diagonal().null());
     EXPECT_TRUE(empty.square().null());
     EXPECT_TRUE(empty.zeros().null());
-    EXPECT_EQ(capture.Texts(kTag), (std::vector<std::string>{"[transpose    , 254] this->null()",
-                                                             "[identity     , 269] this->null()",
-                                                             "[diagonal     , 283] this->null()",
-                                                             "[square       , 297] this->null()"}));
+    EXPECT_EQ(capture.Texts(kTag),
+              (std::vector<std::string>{
+                  "[transpose    , 254] this->null()", "[identity     , 269] this->null()",
+                  "[diagonal     , 283] this->null()", "[square       , 297] this->null()"}));
 }
 
 TEST(MatrixResize, ReshapesKeepingRowMajorOrder)
@@ -394,15 +398,15 @@ TEST(MatrixDisplay, ElementsPrintTruncatedTowardZero)
     LogCapture capture;
     const float inf = std::numeric_limits<float>::infinity();
     Make(2, 3, {1.9f, -2.7f, std::nanf(""), inf, -inf, 3e9f}).display("m");
-    EXPECT_EQ(capture.Texts(kTag),
-              (std::vector<std::string>{"[display      , 383] Matrix = m ",
-                                        "[display      , 384] Shape : 2 x = 3",
-                                        "[display      , 388] this->get(i, j) = 1",
-                                        "[display      , 388] this->get(i, j) = -2",
-                                        "[display      , 388] this->get(i, j) = 0",
-                                        "[display      , 388] this->get(i, j) = 2147483647",
-                                        "[display      , 388] this->get(i, j) = -2147483648",
-                                        "[display      , 388] this->get(i, j) = 2147483647"}));
+    EXPECT_EQ(
+        capture.Texts(kTag),
+        (std::vector<std::string>{
+            "[display      , 383] Matrix = m ", "[display      , 384] Shape : 2 x = 3",
+            "[display      , 388] this->get(i, j) = 1", "[display      , 388] this->get(i, j) = -2",
+            "[display      , 388] this->get(i, j) = 0",
+            "[display      , 388] this->get(i, j) = 2147483647",
+            "[display      , 388] this->get(i, j) = -2147483648",
+            "[display      , 388] this->get(i, j) = 2147483647"}));
 }
 
 TEST(MatrixDisplay, WithoutDebugLogOnlyTheEmptyLineIsWritten)

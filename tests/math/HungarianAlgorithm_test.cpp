@@ -15,8 +15,8 @@
 namespace {
 
 using Costs = std::vector<std::vector<double>>;
-using ZQCF::HungarianAlgorithm;
 using veduz_test::LogCapture;
+using ZQCF::HungarianAlgorithm;
 
 const std::string kTag = "VRL.VeDuz.Hungarian";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -55,10 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SolveCase{"TiesTakeLowestColumn", {{1, 1}, {1, 1}}, {0, 1}, 2},
         SolveCase{"AllZeroRowStillGetsOneColumn", {{0, 0, 0}, {1, 0, 2}}, {0, 1}, 0},
         SolveCase{"AllZero", {{0, 0}, {0, 0}, {0, 0}}, {0, 1, -1}, 0},
-        SolveCase{"WideNeedsAugmentingPath",
-                  {{1, 2, 3, 4}, {2, 4, 6, 8}, {3, 6, 9, 12}},
-                  {2, 1, 0},
-                  10},
+        SolveCase{
+            "WideNeedsAugmentingPath", {{1, 2, 3, 4}, {2, 4, 6, 8}, {3, 6, 9, 12}}, {2, 1, 0}, 10},
         SolveCase{"TallLeavesCostlyRows", {{9, 9}, {1, 5}, {2, 1}, {7, 0.5}}, {-1, 0, -1, 1}, 1.5},
         SolveCase{"IouLike",
                   {{0.1, 1, 1, 1}, {1, 1, 0.3, 1}, {1, 0.2, 1, 1}, {1, 1, 1, 1}, {1, 1, 0.9, 0.05}},
@@ -164,22 +162,20 @@ TEST_P(HungarianReject, ReturnsMinusOneLeavingTheOutputAlone)
 }
 
 const std::string kFailed = "[Solve        ,  45]  func[AssignmentOptimal] failed. ret[-1]";
-const std::string kNegative =
-    "[AssignmentOpt, 114] All matrix elements have to be non-negative.";
+const std::string kNegative = "[AssignmentOpt, 114] All matrix elements have to be non-negative.";
 const std::string kNotFinite = "[AssignmentOpt, 118] All matrix elements have to be finite.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HungarianReject,
-    ::testing::Values(
-        RejectCase{"NoRows", {}, {}},
-        RejectCase{"EmptyFirstRow", {{}, {1.0}}, {}},
-        RejectCase{"Negative", {{1, -0.5}, {0, 1}}, {kNegative, kFailed}},
-        RejectCase{"MinusInfinity", {{1, 2}, {-kInf, 1}}, {kNegative, kFailed}},
-        RejectCase{"NaN", {{1, kNaN}, {0, 1}}, {kNotFinite, kFailed}},
-        RejectCase{"Infinity", {{kInf, 1}, {0, 1}}, {kNotFinite, kFailed}},
-        RejectCase{"ShortRow",
-                   {{1, 2, 3}, {1, 2}},
-                   {"[Solve        ,  40] row[1] holds 2 costs, fewer than nOfColumns[3]"}}),
+    ::testing::Values(RejectCase{"NoRows", {}, {}}, RejectCase{"EmptyFirstRow", {{}, {1.0}}, {}},
+                      RejectCase{"Negative", {{1, -0.5}, {0, 1}}, {kNegative, kFailed}},
+                      RejectCase{"MinusInfinity", {{1, 2}, {-kInf, 1}}, {kNegative, kFailed}},
+                      RejectCase{"NaN", {{1, kNaN}, {0, 1}}, {kNotFinite, kFailed}},
+                      RejectCase{"Infinity", {{kInf, 1}, {0, 1}}, {kNotFinite, kFailed}},
+                      RejectCase{
+                          "ShortRow",
+                          {{1, 2, 3}, {1, 2}},
+                          {"[Solve        ,  40] row[1] holds 2 costs, fewer than nOfColumns[3]"}}),
     [](const ::testing::TestParamInfo<RejectCase>& param) { return param.param.name; });
 
 // A search over NaN costs would never end; the test's timeout catches a hang.
@@ -229,14 +225,14 @@ TEST(HungarianDebugLines, StepsAreLoggedInTheOrderTheyRun)
     std::vector<int> assignment;
     LogCapture capture;
     solver.Solve({{4, 1, 3}, {2, 0, 5}, {3, 2, 2}}, assignment);
-    EXPECT_EQ(capture.Texts(kTag),
-              (std::vector<std::string>{"[AssignmentOpt,  61] enter", "[Step2b       , 276] enter",
-                                        "[Step3        , 307] enter", "[Step5        , 427] enter",
-                                        "[Step3        , 307] enter", "[Step5        , 427] enter",
-                                        "[Step3        , 307] enter", "[Step4        , 360] enter",
-                                        "[Step2a       , 248] enter", "[Step2b       , 276] enter",
-                                        "[BuildAssignme, 215] enter",
-                                        "[ComputeAssign, 234] enter"}));
+    EXPECT_EQ(
+        capture.Texts(kTag),
+        (std::vector<std::string>{"[AssignmentOpt,  61] enter", "[Step2b       , 276] enter",
+                                  "[Step3        , 307] enter", "[Step5        , 427] enter",
+                                  "[Step3        , 307] enter", "[Step5        , 427] enter",
+                                  "[Step3        , 307] enter", "[Step4        , 360] enter",
+                                  "[Step2a       , 248] enter", "[Step2b       , 276] enter",
+                                  "[BuildAssignme, 215] enter", "[ComputeAssign, 234] enter"}));
 }
 
 TEST(HungarianDebugLines, InitialStarsCanFinishAtOnce)
@@ -246,10 +242,10 @@ TEST(HungarianDebugLines, InitialStarsCanFinishAtOnce)
     std::vector<int> assignment;
     LogCapture capture;
     solver.Solve({{1, 1}, {1, 1}}, assignment);
-    EXPECT_EQ(capture.Texts(kTag),
-              (std::vector<std::string>{"[AssignmentOpt,  61] enter", "[Step2b       , 276] enter",
-                                        "[BuildAssignme, 215] enter",
-                                        "[ComputeAssign, 234] enter"}));
+    EXPECT_EQ(
+        capture.Texts(kTag),
+        (std::vector<std::string>{"[AssignmentOpt,  61] enter", "[Step2b       , 276] enter",
+                                  "[BuildAssignme, 215] enter", "[ComputeAssign, 234] enter"}));
 }
 
 }  // namespace

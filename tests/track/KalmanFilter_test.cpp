@@ -42,10 +42,10 @@ CMatrix Row(const std::vector<float>& values)
     }
     for (int k = 0; !a.null() && k < a.GetRow() * a.GetCol(); ++k) {
         if (!SameFloat(a.data[k], b.data[k])) {
-            return ::testing::AssertionFailure() << "element " << k << ": " << a.data[k] << " ("
-                                                 << std::hex << FloatBits(a.data[k]) << ") vs "
-                                                 << b.data[k] << " (" << FloatBits(b.data[k])
-                                                 << std::dec << ")";
+            return ::testing::AssertionFailure()
+                   << "element " << k << ": " << a.data[k] << " (" << std::hex
+                   << FloatBits(a.data[k]) << ") vs " << b.data[k] << " (" << FloatBits(b.data[k])
+                   << std::dec << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -265,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, false},
         PathCase{"NaNMeasurement",
-                 [](KalmanFilter&, State&, CMatrix& z) { z.at(0, 0) = std::nanf(""); },
-                 true, false},
+                 [](KalmanFilter&, State&, CMatrix& z) { z.at(0, 0) = std::nanf(""); }, true,
+                 false},
         PathCase{"CovarianceOverflowsInProducts",
                  [](KalmanFilter&, State& s, CMatrix&) { Scale(s.second, 1e37f); }, false, false},
         PathCase{"HugeFiniteValues",
@@ -283,11 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true, false},
         PathCase{"CoordinatesMixed",
-                 [](KalmanFilter&, State& s, CMatrix&) { s.second.at(0, 1) = 0.5f; }, false,
-                 false},
+                 [](KalmanFilter&, State& s, CMatrix&) { s.second.at(0, 1) = 0.5f; }, false, false},
         PathCase{"OtherTransition",
-                 [](KalmanFilter& f, State&, CMatrix&) { f.transitionMat.at(0, 4) = 0.5f; },
-                 false, false},
+                 [](KalmanFilter& f, State&, CMatrix&) { f.transitionMat.at(0, 4) = 0.5f; }, false,
+                 false},
         PathCase{"OtherObservation",
                  [](KalmanFilter& f, State&, CMatrix&) { f.observationMat.at(1, 0) = -0.0f; },
                  false, false},

@@ -169,8 +169,8 @@ TEST_F(STrackTest, UpdateRefreshesTheBoxFromTheCorrectedMean)
     }
     const float h = track.mean.get(0, 3);
     const float w = h * track.mean.get(0, 2);
-    EXPECT_EQ(track.boxTlwh, (Box{track.mean.get(0, 0) + w * -0.5f,
-                                  track.mean.get(0, 1) + h * -0.5f, w, h}));
+    EXPECT_EQ(track.boxTlwh,
+              (Box{track.mean.get(0, 0) + w * -0.5f, track.mean.get(0, 1) + h * -0.5f, w, h}));
     EXPECT_EQ(track.boxTlbr[2], track.boxTlwh[0] + track.boxTlwh[2]);
     EXPECT_GT(track.boxTlwh[0], 100.0f);
     EXPECT_LT(track.boxTlwh[0], 110.0f);
@@ -277,13 +277,13 @@ TEST_P(STrackMeasurement, CentreAspectAndHeight)
 
 const float kInf = std::numeric_limits<float>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, STrackMeasurement,
-    ::testing::Values(MeasurementCase{{10, 20, 30, 60}, {25, 50, 0.5f, 60}},
-                      MeasurementCase{{-5, 0, 3, 7}, {-3.5f, 3.5f, 3.0f / 7.0f, 7}},
-                      MeasurementCase{{0, 0, 10, 0}, {5, 0, kInf, 0}},
-                      MeasurementCase{{0, 0, 0, 0}, {0, 0, std::nanf(""), 0}},
-                      MeasurementCase{{0, 0, 10, -20}, {5, -10, -0.5f, -20}}));
+INSTANTIATE_TEST_SUITE_P(Boxes, STrackMeasurement,
+                         ::testing::Values(MeasurementCase{{10, 20, 30, 60}, {25, 50, 0.5f, 60}},
+                                           MeasurementCase{{-5, 0, 3, 7},
+                                                           {-3.5f, 3.5f, 3.0f / 7.0f, 7}},
+                                           MeasurementCase{{0, 0, 10, 0}, {5, 0, kInf, 0}},
+                                           MeasurementCase{{0, 0, 0, 0}, {0, 0, std::nanf(""), 0}},
+                                           MeasurementCase{{0, 0, 10, -20}, {5, -10, -0.5f, -20}}));
 
 // Degenerate boxes give non-finite states; the track carries them without
 // failing.
