@@ -26,22 +26,31 @@ double IouDistance(const Box& a, const Box& b)
     return 1.0 - inter / (areaA + areaB - inter);
 }
 
-// n tracks on a loose grid and n detections moved a few pixels, in another
-// order, so most pairs do not overlap and each row has one or two close
-// columns.
-std::vector<std::vector<double>> IouLikeCosts(int n)
+// n tracks on a grid of the given spacing (boxes are 80 x 150) and n
+// detections, each near a track of a shuffled order, moved by up to a third
+// of the spacing, or (spacing 0) anywhere in a crowd where the row minima
+// collide and the search runs all its steps. At spacing 90 most pairs do not
+// overlap and each row has one close column.
+std::vector<std::vector<double>> IouLikeCosts(int n, double spacing)
 {
     std::vector<Box> tracks;
     std::vector<Box> detections;
+    const double step = spacing > 0.0 ? spacing : 12.0;
     for (int k = 0; k < n; ++k) {
-        const double x = 90.0 * (k % 5) + 7.0 * (k / 5);
-        const double y = 160.0 * (k / 5);
+        const double x = step * (k % 5) + 7.0 * (k / 5);
+        const double y = step * 1.8 * (k / 5);
         tracks.push_back({x, y, x + 80.0, y + 150.0});
     }
+    unsigned state = 12345u;
+    auto uniform = [&state](double range) {
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * range;
+    };
     for (int k = 0; k < n; ++k) {
-        const Box& t = tracks[(k * 7) % n];
-        const double dx = ((k * 37) % 11) - 5.0;
-        const double dy = ((k * 53) % 9) - 4.0;
+        const Box& t = spacing > 0.0 ? tracks[(k * 7) % n] : tracks[0];
+        const double range = spacing > 0.0 ? spacing * 0.67 : 100.0;
+        const double dx = uniform(range);
+        const double dy = uniform(range);
         detections.push_back({t.left + dx, t.top + dy, t.right + dx, t.bottom + dy});
     }
     std::vector<std::vector<double>> costs(n, std::vector<double>(n));
@@ -55,7 +64,8 @@ std::vector<std::vector<double>> IouLikeCosts(int n)
 
 void BM_HungarianIouLike(benchmark::State& state)
 {
-    const auto costs = IouLikeCosts(static_cast<int>(state.range(0)));
+    const auto costs =
+        IouLikeCosts(static_cast<int>(state.range(0)), static_cast<double>(state.range(1)));
     ZQCF::HungarianAlgorithm solver;
     std::vector<int> assignment;
     solver.Solve(costs, assignment);
@@ -67,7 +77,11 @@ void BM_HungarianIouLike(benchmark::State& state)
         benchmark::Counter(static_cast<double>(veduz_bench::HeapAllocations() - before),
                            benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_HungarianIouLike)->Arg(5)->Arg(15);
+BENCHMARK(BM_HungarianIouLike)
+    ->ArgNames({"n", "spacing"})
+    ->Args({5, 90})
+    ->Args({15, 90})
+    ->Args({15, 0});
 
 }  // namespace
 

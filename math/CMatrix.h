@@ -41,10 +41,10 @@ public:
     int GetRow() const { return row; }
     int GetCol() const { return col; }
 
-    // Sum, difference and products. A null operand, a shape mismatch or a
-    // failed allocation logs one error naming the failure code (8403 sum,
-    // 8404 difference, 8405 matrix product, 8406 scalar product) and yields
-    // a null matrix.
+    // Sum, difference and products. A null operand or a shape mismatch logs
+    // one error naming the failure code (8403 sum, 8404 difference, 8405
+    // matrix product, 8406 scalar product) and yields a null matrix, as does
+    // a failed allocation of the result.
     CMatrix operator+(const CMatrix& other) const;
     CMatrix operator-(const CMatrix& other) const;
     CMatrix operator*(const CMatrix& other) const;
@@ -67,8 +67,8 @@ public:
     // Copies block into this matrix at (r0, c0); does nothing when either is
     // null or the block does not fit.
     void setBlock(int r0, int c0, const CMatrix& block);
-    // Reshape to i x j keeping the row-major element order; requires
-    // row * col == i * j.
+    // Reshape to i x j keeping the row-major element order; requires a
+    // matrix that is not null, positive i and j, and row * col == i * j.
     void resize(int i, int j);
     // Writes the name, the shape and every element (as an integer) to the
     // debug log.

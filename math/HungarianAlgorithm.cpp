@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "Logger.h"
 
@@ -78,23 +79,15 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     nOfColumns = columns;
     const auto count = static_cast<std::size_t>(elements);
     work.assign(costs, costs + count);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (work[k] < 0.0) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be non-negative.",
-                          "AssignmentOptimal", 114);
-            return -1;
-        }
-        if (!std::isfinite(work[k])) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be finite.",
-                          "AssignmentOptimal", 118);
-            return -1;
-        }
+    if (!ValidCosts(costs, count)) {
+        return -1;
     }
     starred.assign(count, 0);
     newStarred.assign(count, 0);
     primed.assign(count, 0);
     rowCovered.assign(static_cast<std::size_t>(rows), 0);
     colCovered.assign(static_cast<std::size_t>(columns), 0);
+    rowShift.resize(static_cast<std::size_t>(rows));
 
     if (rows <= columns) {
         starGoal = rows;
@@ -137,24 +130,56 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     return 0;
 }
 
+bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
+{
+    // One branch-free pass for the common case; the failing entry, first in
+    // index order, is looked up only when there is one.
+    bool allValid = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        allValid = allValid & (costs[k] >= 0.0) & (costs[k] <= DBL_MAX);
+    }
+    if (allValid) {
+        return true;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (costs[k] < 0.0) {
+            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be non-negative.",
+                          "AssignmentOptimal", 114);
+            return false;
+        }
+        if (!std::isfinite(costs[k])) {
+            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be finite.",
+                          "AssignmentOptimal", 118);
+            return false;
+        }
+    }
+    return false;
+}
+
 void HungarianAlgorithm::StarInitialZerosByRow()
 {
+    // Column by column over the column-major costs; each row still meets
+    // its entries in ascending column order.
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
     for (int r = 0; r < nOfRows; ++r) {
-        double minimum = work[r];
-        for (int c = 1; c < nOfColumns; ++c) {
-            const double value = work[r + static_cast<std::size_t>(nOfRows) * c];
-            if (value < minimum) {
-                minimum = value;
-            }
+        rowShift[r] = work[r];
+    }
+    for (int c = 1; c < nOfColumns; ++c) {
+        const double* column = work.data() + stride * c;
+        for (int r = 0; r < nOfRows; ++r) {
+            rowShift[r] = column[r] < rowShift[r] ? column[r] : rowShift[r];
         }
-        for (int c = 0; c < nOfColumns; ++c) {
-            work[r + static_cast<std::size_t>(nOfRows) * c] -= minimum;
+    }
+    for (int c = 0; c < nOfColumns; ++c) {
+        double* column = work.data() + stride * c;
+        for (int r = 0; r < nOfRows; ++r) {
+            column[r] -= rowShift[r];
         }
     }
     for (int r = 0; r < nOfRows; ++r) {
         for (int c = 0; c < nOfColumns; ++c) {
-            if (IsZero(r, c) && !colCovered[c]) {
-                starred[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+            if (!colCovered[c] && IsZero(r, c)) {
+                starred[r + stride * c] = 1;
                 colCovered[c] = 1;
                 break;
             }
@@ -222,6 +247,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
 HungarianAlgorithm::Next HungarianAlgorithm::Step3()
 {
     VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step3", 307);
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
     bool found = true;
     while (found) {
         found = false;
@@ -229,11 +255,12 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step3()
             if (colCovered[c]) {
                 continue;
             }
+            const double* column = work.data() + stride * c;
             for (int r = 0; r < nOfRows; ++r) {
-                if (rowCovered[r] || !IsZero(r, c)) {
+                if (rowCovered[r] || !(std::fabs(column[r]) < DBL_EPSILON)) {
                     continue;
                 }
-                primed[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                primed[r + stride * c] = 1;
                 int starCol = 0;
                 while (starCol < nOfColumns && !Starred(r, starCol)) {
                     ++starCol;
@@ -297,45 +324,47 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step5()
 {
     VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step5", 427);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    // Branch-free scans, column by column. The smallest uncovered value does
+    // not depend on the scan order, and it is at least the zero tolerance
+    // because Step3 left no uncovered zero.
+    for (int r = 0; r < nOfRows; ++r) {
+        rowShift[r] = rowCovered[r] ? std::numeric_limits<double>::infinity() : 0.0;
+    }
     double h = DBL_MAX;
-    bool anyUncovered = false;
-    for (int r = 0; r < nOfRows; ++r) {
-        if (rowCovered[r]) {
-            continue;
-        }
-        for (int c = 0; c < nOfColumns; ++c) {
-            if (colCovered[c]) {
-                continue;
-            }
-            const double value = work[r + stride * c];
-            if (value <= DBL_MAX) {
-                anyUncovered = true;
-            }
-            if (value < h) {
-                h = value;
-            }
-        }
-    }
-    // Costs near the largest double can overflow while being reduced; with no
-    // finite uncovered cost left no further zero can appear.
-    if (!anyUncovered) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] no finite uncovered cost left", "Step5", 445);
-        return Next::Failed;
-    }
-    for (int r = 0; r < nOfRows; ++r) {
-        if (!rowCovered[r]) {
-            continue;
-        }
-        for (int c = 0; c < nOfColumns; ++c) {
-            work[r + stride * c] += h;
-        }
-    }
+    bool anyFinite = false;
     for (int c = 0; c < nOfColumns; ++c) {
         if (colCovered[c]) {
             continue;
         }
+        const double* column = work.data() + stride * c;
         for (int r = 0; r < nOfRows; ++r) {
-            work[r + stride * c] -= h;
+            const double value = column[r] + rowShift[r];
+            anyFinite = anyFinite || value <= DBL_MAX;
+            h = value < h ? value : h;
+        }
+    }
+    // Costs near the largest double can overflow while being reduced; with no
+    // finite uncovered cost left no further zero can appear.
+    if (!anyFinite) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] no finite uncovered cost left", "Step5", 445);
+        return Next::Failed;
+    }
+    // h is added to every covered row, then subtracted from every uncovered
+    // column. Adding 0.0 to the other rows changes at most the sign of a
+    // zero, which no zero test or minimum sees.
+    for (int r = 0; r < nOfRows; ++r) {
+        rowShift[r] = rowCovered[r] ? h : 0.0;
+    }
+    for (int c = 0; c < nOfColumns; ++c) {
+        double* column = work.data() + stride * c;
+        if (colCovered[c]) {
+            for (int r = 0; r < nOfRows; ++r) {
+                column[r] = column[r] + rowShift[r];
+            }
+        } else {
+            for (int r = 0; r < nOfRows; ++r) {
+                column[r] = (column[r] + rowShift[r]) - h;
+            }
         }
     }
     return Next::Step3;

@@ -5,6 +5,7 @@
 // capacity.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ZQCF {
@@ -28,6 +29,8 @@ public:
 private:
     enum class Next { Step2a, Step2b, Step3, Step4, Step5, Done, Failed };
 
+    // False, after its message, when a cost is negative or not finite.
+    static bool ValidCosts(const double* costs, std::size_t count);
     void StarInitialZerosByRow();
     void StarInitialZerosByColumn();
     Next Step2a();
@@ -54,6 +57,7 @@ private:
     std::vector<unsigned char> primed;
     std::vector<unsigned char> rowCovered;
     std::vector<unsigned char> colCovered;
+    std::vector<double> rowShift;  // per row: its minimum, or what Step5 adds
 };
 
 }  // namespace ZQCF

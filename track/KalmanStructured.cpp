@@ -53,7 +53,7 @@ bool HasShape(const CMatrix& m, int rows, int cols)
 // Magnitude bits of the elements (i, j) with i mod 4 != j mod 4.
 struct MixedMask {
     std::uint32_t bits[kState * kState] = {};
-    MixedMask()
+    constexpr MixedMask()
     {
         for (int k = 0; k < kState * kState; ++k) {
             bits[k] = (k / kState) % 4 != (k % kState) % 4 ? 0x7FFFFFFFu : 0u;
@@ -61,7 +61,7 @@ struct MixedMask {
     }
 };
 
-const MixedMask kMixedMask;
+constexpr MixedMask kMixedMask;
 
 // Finite, with every element (i, j) with i mod 4 != j mod 4 equal to zero.
 bool IsCoordinateBlocked(const CMatrix& covariance)
@@ -80,7 +80,7 @@ bool IsCoordinateBlocked(const CMatrix& covariance)
 struct StandardModel {
     float transition[kState * kState] = {};
     float observation[kMeasure * kState] = {};
-    StandardModel()
+    constexpr StandardModel()
     {
         for (int k = 0; k < kState; ++k) {
             transition[k * kState + k] = 1.0f;
@@ -92,7 +92,7 @@ struct StandardModel {
     }
 };
 
-const StandardModel kStandardModel;
+constexpr StandardModel kStandardModel;
 
 bool UsesStandardModel(const KalmanFilter& filter)
 {

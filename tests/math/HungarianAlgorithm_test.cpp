@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "PlainMunkres.h"
 
 namespace {
 
@@ -124,6 +125,50 @@ TEST(HungarianOptimality, MatchesBruteForceOnRandomRectangularMatrices)
         EXPECT_EQ(assigned, std::min(rows, cols)) << trial;
         EXPECT_EQ(cost, total) << trial;
         EXPECT_NEAR(cost, BruteForceMinimum(costs), 1e-12) << trial;
+    }
+}
+
+// Costs of coarse levels (many ties and zeros, some negative zeros) and of
+// IoU-like values.
+std::vector<std::vector<double>> RandomCosts(std::mt19937& rng, int rows, int cols, int kind)
+{
+    std::uniform_int_distribution<int> level(0, 5);
+    std::vector<std::vector<double>> costs(rows, std::vector<double>(cols));
+    for (auto& r : costs) {
+        for (double& v : r) {
+            const int l = level(rng);
+            if (kind == 0) {
+                v = l == 5 ? -0.0 : l * 0.5;
+            } else {
+                v = l < 3 ? 1.0 : std::generate_canonical<double, 53>(rng);
+            }
+        }
+    }
+    return costs;
+}
+
+TEST(HungarianDebugLines, SameStepsAndAssignmentAsThePlainSearch)
+{
+    VEDUZ_USE_DEBUG_SWITCHES(true);
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int> size(1, 12);
+    HungarianAlgorithm solver;
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto costs = RandomCosts(rng, size(rng), size(rng), trial % 2);
+        const plain_munkres::Result expected = plain_munkres::Search(costs).Run();
+        std::vector<int> assignment;
+        LogCapture capture;
+        const double cost = solver.Solve(costs, assignment);
+        std::vector<std::string> steps;
+        for (const std::string& text : capture.Texts(kTag)) {
+            const std::string name = text.substr(1, text.find_first_of(" ,") - 1);
+            if (name.rfind("Step", 0) == 0) {
+                steps.push_back(name);
+            }
+        }
+        ASSERT_EQ(steps, expected.steps) << trial;
+        ASSERT_EQ(assignment, expected.assignment) << trial;
+        ASSERT_EQ(cost, expected.cost) << trial;
     }
 }
 
