@@ -6,7 +6,6 @@
 // matrix expressions.
 #include "KalmanStructured.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -70,9 +69,8 @@ bool IsCoordinateBlocked(const CMatrix& covariance)
     std::uint32_t nonFinite = 0;
     std::uint32_t mixed = 0;
     for (int k = 0; k < kState * kState; ++k) {
-        const std::uint32_t bits = Bits(c[k]);
-        nonFinite |= static_cast<std::uint32_t>((bits & kExponent) == kExponent);
-        mixed |= bits & kMixedMask.bits[k];
+        nonFinite |= NonFinite(c[k]);
+        mixed |= Bits(c[k]) & kMixedMask.bits[k];
     }
     return nonFinite == 0 && mixed == 0;
 }
