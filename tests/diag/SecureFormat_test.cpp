@@ -281,6 +281,11 @@ struct WideFloatCase {
     long double longValue;
 };
 
+std::ostream& operator<<(std::ostream& os, const WideFloatCase& c)
+{
+    return os << c.name;
+}
+
 class LargeFloatingConversion : public ::testing::TestWithParam<WideFloatCase> {};
 
 TEST_P(LargeFloatingConversion, AgreesWithCLibrary)
@@ -375,6 +380,11 @@ struct RejectedCase {
     const char* format;
 };
 
+std::ostream& operator<<(std::ostream& os, const RejectedCase& c)
+{
+    return os << c.name;
+}
+
 class RejectedFormat : public ::testing::TestWithParam<RejectedCase> {};
 
 TEST_P(RejectedFormat, YieldsMinusOneAndEmptyText)
@@ -452,6 +462,11 @@ struct TruncationCase {
     std::string text;
 };
 
+std::ostream& operator<<(std::ostream& os, const TruncationCase& c)
+{
+    return os << c.name;
+}
+
 class Truncation : public ::testing::TestWithParam<TruncationCase> {};
 
 TEST_P(Truncation, LeavesTheStatedText)
@@ -503,6 +518,11 @@ struct BadArgumentCase {
     bool nullFormat;
     bool destEmptied;  // dest[0] set to NUL, or left untouched
 };
+
+std::ostream& operator<<(std::ostream& os, const BadArgumentCase& c)
+{
+    return os << c.name;
+}
 
 int CallFormat(char* dest, std::size_t destMax, std::size_t count, const char* format, ...)
 {
