@@ -23,6 +23,11 @@ function(veduz_target_defaults target)
     target_compile_options(${target} PRIVATE
       -fsanitize=${VEDUZ_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=${VEDUZ_SANITIZERS})
+    # GCC's flow analysis reports false positives inside the standard library
+    # once sanitizer instrumentation is added.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
