@@ -230,14 +230,7 @@ CMatrix CMatrix::operator*(float scalar) const
                       "operator*", 220);
         return CMatrix();
     }
-    CMatrix result(row, col, 0.0f);
-    if (result.null()) {
-        return result;
-    }
-    for (int k = 0; k < Count(); ++k) {
-        result.data[k] = data[k] * scalar;
-    }
-    return result;
+    return ElementWise(*this, *this, [scalar](float a, float) { return a * scalar; });
 }
 
 CMatrix CMatrix::transpose() const
@@ -295,14 +288,7 @@ CMatrix CMatrix::square() const
         VRL::LogError(kTag, "[%-13.13s, %3d] this->null()", "square", 297);
         return CMatrix();
     }
-    CMatrix result(row, col, 0.0f);
-    if (result.null()) {
-        return result;
-    }
-    for (int k = 0; k < Count(); ++k) {
-        result.data[k] = data[k] * data[k];
-    }
-    return result;
+    return ElementWise(*this, *this, [](float a, float) { return a * a; });
 }
 
 CMatrix CMatrix::zeros() const

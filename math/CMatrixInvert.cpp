@@ -2,7 +2,6 @@
 // of both triangular factors and their product U^-1 * L^-1. Partial sums are
 // carried in double; every stored value is a float.
 #include "CMatrix.h"
-
 #include "Logger.h"
 
 namespace ZQCF {
@@ -45,14 +44,14 @@ void Factorise(const float* a, const Factors& f)
     }
     for (int k = 1; k < n; ++k) {
         for (int j = k; j < n; ++j) {
-            const double s = DotInDouble(0, k, [&](int m) { return l[k * n + m]; },
-                                         [&](int m) { return u[m * n + j]; });
+            const double s = DotInDouble(
+                0, k, [&](int m) { return l[k * n + m]; }, [&](int m) { return u[m * n + j]; });
             u[k * n + j] = static_cast<float>(static_cast<double>(a[k * n + j]) - s);
         }
         const double pivot = static_cast<double>(u[k * n + k]);
         for (int i = k; i < n; ++i) {
-            const double s = DotInDouble(0, k, [&](int m) { return l[i * n + m]; },
-                                         [&](int m) { return u[m * n + k]; });
+            const double s = DotInDouble(
+                0, k, [&](int m) { return l[i * n + m]; }, [&](int m) { return u[m * n + k]; });
             l[i * n + k] = static_cast<float>((static_cast<double>(a[i * n + k]) - s) / pivot);
         }
     }
@@ -67,8 +66,8 @@ void InvertLower(const Factors& f)
         li[k * n + k] = 1.0f / l[k * n + k];
         const double scale = static_cast<double>(-li[k * n + k]);
         for (int i = k + 1; i < n; ++i) {
-            const double s = DotInDouble(k, i, [&](int m) { return l[i * n + m]; },
-                                         [&](int m) { return li[m * n + k]; });
+            const double s = DotInDouble(
+                k, i, [&](int m) { return l[i * n + m]; }, [&](int m) { return li[m * n + k]; });
             li[i * n + k] = static_cast<float>(s * scale);
         }
     }
@@ -82,8 +81,9 @@ void InvertUpper(const Factors& f)
     for (int k = 0; k < n; ++k) {
         ui[k * n + k] = 1.0f / u[k * n + k];
         for (int i = k - 1; i >= 0; --i) {
-            const double s = DotInDouble(i + 1, k + 1, [&](int m) { return u[i * n + m]; },
-                                         [&](int m) { return ui[m * n + k]; });
+            const double s = DotInDouble(
+                i + 1, k + 1, [&](int m) { return u[i * n + m]; },
+                [&](int m) { return ui[m * n + k]; });
             const double scale = static_cast<double>(-1.0f / u[i * n + i]);
             ui[i * n + k] = static_cast<float>(s * scale);
         }
@@ -96,8 +96,9 @@ CMatrix CMatrix::invert() const
 {
     if (row != col) {
         if (null()) {
-            VRL::LogError("IMatrixLib", "[%-13.13s, %3d] Error when using inv: matrix is not square.",
-                          "invert", 396);
+            VRL::LogError("IMatrixLib",
+                          "[%-13.13s, %3d] Error when using inv: matrix is not square.", "invert",
+                          396);
         } else {
             VRL::LogError("IMatrixLib", "[%-13.13s, %3d] this->row != this->col.", "invert", 401);
         }

@@ -31,7 +31,8 @@ double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
     const int columns = static_cast<int>(columnCount);
     for (int r = 0; r < rows; ++r) {
         if (costs[r].size() < columnCount) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] row[%d] holds %zu costs, fewer than nOfColumns[%d]",
+            VRL::LogError(kTag,
+                          "[%-13.13s, %3d] row[%d] holds %zu costs, fewer than nOfColumns[%d]",
                           "Solve", 40, r, costs[r].size(), columns);
             return -1.0;
         }
@@ -106,12 +107,24 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     Next next = Next::Step2b;
     while (next != Next::Done && next != Next::Failed) {
         switch (next) {
-        case Next::Step2a: next = Step2a(); break;
-        case Next::Step2b: next = Step2b(assignment); break;
-        case Next::Step3: next = Step3(); break;
-        case Next::Step4: next = Step4(); break;
-        case Next::Step5: next = Step5(); break;
-        default: next = Next::Failed; break;
+            case Next::Step2a:
+                next = Step2a();
+                break;
+            case Next::Step2b:
+                next = Step2b(assignment);
+                break;
+            case Next::Step3:
+                next = Step3();
+                break;
+            case Next::Step4:
+                next = Step4();
+                break;
+            case Next::Step5:
+                next = Step5();
+                break;
+            default:
+                next = Next::Failed;
+                break;
         }
     }
     if (next == Next::Failed) {
@@ -260,8 +273,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
         // A starred zero's row always holds a primed zero here; without one
         // the path cannot continue.
         if (primeC == nOfColumns) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] no primed zero in row[%d]", "Step4", 392,
-                          starRow);
+            VRL::LogError(kTag, "[%-13.13s, %3d] no primed zero in row[%d]", "Step4", 392, starRow);
             return Next::Failed;
         }
         newStarred[starRow + stride * primeC] = 1;

@@ -48,7 +48,7 @@ private:
     int primeCol = 0;
     std::vector<double> inputCosts;  // column-major copy made by Solve
     std::vector<int> rowAssignment;
-    std::vector<double> work;        // reduced costs, column-major
+    std::vector<double> work;  // reduced costs, column-major
     std::vector<unsigned char> starred;
     std::vector<unsigned char> newStarred;
     std::vector<unsigned char> primed;

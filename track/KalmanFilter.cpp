@@ -1,193 +1,19 @@
-// Predict and Update take a structured path when the model is the standard
-// one and the covariance keeps its four coordinates apart: every product then
-// reduces to a few terms per element, because the skipped terms all have an
-// exact zero factor and a finite other factor, and adding such a term to a
-// sum that starts at +0 changes no bit. Any other input goes through the
-// plain matrix expressions.
+// Predict and Update take the exact structured shortcut where it applies and
+// the plain matrix expressions everywhere else.
 #include "KalmanFilter.h"
 
-#include <cmath>
-#include <cstring>
-
 #include "KalmanReference.h"
+#include "KalmanStructured.h"
 
 namespace ZQCF {
 
-namespace {
-
-constexpr int kState = 8;
-constexpr int kMeasure = 4;
-
-bool AllFinite(const float* values, int count)
-{
-    for (int k = 0; k < count; ++k) {
-        if (!std::isfinite(values[k])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Finite(float a, float b)
-{
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-bool HasShape(const CMatrix& m, int rows, int cols)
-{
-    return !m.null() && m.GetRow() == rows && m.GetCol() == cols;
-}
-
-// Finite, with every element (i, j) with i mod 4 != j mod 4 equal to zero.
-bool IsCoordinateBlocked(const CMatrix& covariance)
-{
-    const float* c = covariance.data;
-    for (int i = 0; i < kState; ++i) {
-        for (int j = 0; j < kState; ++j) {
-            const float value = c[i * kState + j];
-            if (!std::isfinite(value) || ((i % 4) != (j % 4) && value != 0.0f)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-struct StandardModel {
-    float transition[kState * kState] = {};
-    float observation[kMeasure * kState] = {};
-    StandardModel()
-    {
-        for (int k = 0; k < kState; ++k) {
-            transition[k * kState + k] = 1.0f;
-        }
-        for (int k = 0; k < kMeasure; ++k) {
-            transition[k * kState + k + 4] = 1.0f;
-            observation[k * kState + k] = 1.0f;
-        }
-    }
-};
-
-const StandardModel kStandardModel;
-
-bool UsesStandardModel(const KalmanFilter& filter)
-{
-    return HasShape(filter.transitionMat, kState, kState) &&
-           HasShape(filter.observationMat, kMeasure, kState) &&
-           std::memcmp(filter.transitionMat.data, kStandardModel.transition,
-                       sizeof(kStandardModel.transition)) == 0 &&
-           std::memcmp(filter.observationMat.data, kStandardModel.observation,
-                       sizeof(kStandardModel.observation)) == 0;
-}
-
-bool StructuredInput(const KalmanFilter& filter, const CMatrix& mean, const CMatrix& covariance)
-{
-    return UsesStandardModel(filter) && HasShape(mean, 1, kState) &&
-           HasShape(covariance, kState, kState) && AllFinite(mean.data, kState) &&
-           IsCoordinateBlocked(covariance);
-}
-
-// The 2x2 block of one coordinate i: (i, i), (i, i+4), (i+4, i), (i+4, i+4).
-struct Block {
-    float pp, pv, vp, vv;
-};
-
-Block ReadBlock(const float* c, int i)
-{
-    return {c[i * kState + i], c[i * kState + i + 4], c[(i + 4) * kState + i],
-            c[(i + 4) * kState + i + 4]};
-}
-
-void WriteBlock(float* c, int i, const Block& b)
-{
-    c[i * kState + i] = b.pp;
-    c[i * kState + i + 4] = b.pv;
-    c[(i + 4) * kState + i] = b.vp;
-    c[(i + 4) * kState + i + 4] = b.vv;
-}
-
-// Structured prediction; false (nothing written) when an intermediate that
-// multiplies a skipped zero is not finite.
-bool PredictStructured(const KalmanFilter& filter, float* m, float* c)
-{
-    const float h = m[3];
-    const float p = filter.posStdWeight * h;
-    const float v = filter.velStdWeight * h;
-    const float deviation[kState] = {p, p, 0.01f, p, v, v, 1e-5f, v};
-    Block next[kMeasure];
-    for (int i = 0; i < kMeasure; ++i) {
-        const Block b = ReadBlock(c, i);
-        // F * covariance
-        const Block fc = {(0.0f + b.pp) + b.vp, (0.0f + b.pv) + b.vv, 0.0f + b.vp, 0.0f + b.vv};
-        if (!Finite(fc.pp, fc.pv)) {
-            return false;
-        }
-        // (F * covariance) * F^T + Q
-        next[i] = {((0.0f + fc.pp) + fc.pv) + deviation[i] * deviation[i],
-                   (0.0f + fc.pv) + 0.0f,
-                   ((0.0f + fc.vp) + fc.vv) + 0.0f,
-                   (0.0f + fc.vv) + deviation[i + 4] * deviation[i + 4]};
-    }
-    for (int i = 0; i < kMeasure; ++i) {
-        m[i] = (0.0f + m[i]) + m[i + 4];
-        m[i + 4] = 0.0f + m[i + 4];
-    }
-    std::memset(c, 0, sizeof(float) * kState * kState);
-    for (int i = 0; i < kMeasure; ++i) {
-        WriteBlock(c, i, next[i]);
-    }
-    return true;
-}
-
-// Structured correction into newMean / newCovariance (copies of the inputs);
-// false when the innovation covariance is singular or an intermediate that
-// multiplies a skipped zero is not finite.
-bool UpdateStructured(const KalmanFilter& filter, const float* z, float* newMean, float* newCov)
-{
-    const float p = filter.posStdWeight * newMean[3];
-    const float deviation[kMeasure] = {p, p, 0.1f, p};
-    Block next[kMeasure];
-    float meanStep[kState];
-    for (int i = 0; i < kMeasure; ++i) {
-        const Block b = ReadBlock(newCov, i);
-        // S = H * P * H^T + R, its inverse through the LU steps of a diagonal
-        const float s = (0.0f + (0.0f + b.pp)) + deviation[i] * deviation[i];
-        const float reciprocal = 1.0f / s;
-        if (!std::isfinite(s) || s == 0.0f || !std::isfinite(reciprocal)) {
-            return false;
-        }
-        const float sInverse = 0.0f + reciprocal * 1.0f;
-        // G = S^-1 * (P * H^T)^T, the transposed gain
-        const float g0 = 0.0f + sInverse * (0.0f + b.pp);
-        const float g1 = 0.0f + sInverse * (0.0f + b.vp);
-        const float y = z[i] - (0.0f + newMean[i]);
-        const float ks0 = 0.0f + g0 * s;
-        const float ks1 = 0.0f + g1 * s;
-        if (!Finite(g0, g1) || !std::isfinite(y) || !Finite(ks0, ks1)) {
-            return false;
-        }
-        meanStep[i] = 0.0f + y * g0;
-        meanStep[i + 4] = 0.0f + y * g1;
-        next[i] = {b.pp - (0.0f + ks0 * g0), b.pv - (0.0f + ks0 * g1), b.vp - (0.0f + ks1 * g0),
-                   b.vv - (0.0f + ks1 * g1)};
-    }
-    for (int k = 0; k < kState; ++k) {
-        newMean[k] = newMean[k] + meanStep[k];
-    }
-    // Elements outside the blocks are P(i, j) - (+0), which is P(i, j).
-    for (int i = 0; i < kMeasure; ++i) {
-        WriteBlock(newCov, i, next[i]);
-    }
-    return true;
-}
-
-}  // namespace
-
 KalmanFilter::KalmanFilter()
-    : posStdWeight(0.05f), velStdWeight(0.00625f), transitionMat(8, 8, "identity"),
+    : posStdWeight(0.05f),
+      velStdWeight(0.00625f),
+      transitionMat(8, 8, "identity"),
       observationMat(4, 8, "identity")
 {
-    for (int k = 0; k < kMeasure; ++k) {
+    for (int k = 0; k < 4; ++k) {
         transitionMat.at(k, k + 4) = 1.0f;
     }
 }
@@ -199,11 +25,9 @@ std::pair<CMatrix, CMatrix> KalmanFilter::CreateState(const CMatrix& measurement
 
 void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
 {
-    if (StructuredInput(*this, mean, covariance) &&
-        PredictStructured(*this, mean.data, covariance.data)) {
-        return;
+    if (!kalman_structured::Predict(*this, mean, covariance)) {
+        kalman_reference::Predict(*this, mean, covariance);
     }
-    kalman_reference::Predict(*this, mean, covariance);
 }
 
 std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
@@ -215,12 +39,9 @@ std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
 std::pair<CMatrix, CMatrix> KalmanFilter::Update(const CMatrix& mean, const CMatrix& covariance,
                                                  const CMatrix& measurement) const
 {
-    if (StructuredInput(*this, mean, covariance) && HasShape(measurement, 1, kMeasure) &&
-        AllFinite(measurement.data, kMeasure)) {
-        std::pair<CMatrix, CMatrix> result(mean, covariance);
-        if (UpdateStructured(*this, measurement.data, result.first.data, result.second.data)) {
-            return result;
-        }
+    std::pair<CMatrix, CMatrix> result;
+    if (kalman_structured::Update(*this, mean, covariance, measurement, result)) {
+        return result;
     }
     return kalman_reference::Update(*this, mean, covariance, measurement);
 }
