@@ -48,17 +48,19 @@ private:
     void LogOutput(const std::vector<STrack>& output_stracks) const;
 
     // Track lists keyed by trackId; results go to the last argument(s),
-    // which must not be one of the inputs.
+    // which are none of the inputs unless said otherwise.
     // All of a, then the elements of b whose id is new at their turn.
     static void JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b,
                              std::vector<STrack*>& joint);
+    // joint may be a itself: b's new elements are then appended in place.
     static void JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                              std::vector<STrack>& joint);
     // The tracks of a (first of each id) whose id is not in b, ascending id.
     void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                     std::vector<STrack>& rest);
     // Of each tracked/lost pair with IoU distance below 0.15 the younger
-    // is dropped; on equal age the tracked one.
+    // is dropped; on equal age the tracked one. keptTracked may be a itself
+    // (filtered in place).
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
 

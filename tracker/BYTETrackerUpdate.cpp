@@ -369,16 +369,21 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
         LogTrackLine(448, "removedStracks[i]", frameId, work.removedStracks.back());
     }
 
-    work.tracked_stracks_swap.clear();
-    for (const STrack& track : trackedStracks) {
-        if (track.state != Tracked) continue;
-        work.tracked_stracks_swap.push_back(track);
-        LogTrackLine(456, "tracked_stracks_swap[i]", frameId, track);
+    // this->trackedStracks becomes tracked_stracks_swap, its tracks still
+    // Tracked, in place; the unions then extend it in place.
+    std::size_t swapSize = 0;
+    for (std::size_t k = 0; k < trackedStracks.size(); ++k) {
+        if (trackedStracks[k].state != Tracked) continue;
+        if (swapSize != k) trackedStracks[swapSize] = trackedStracks[k];
+        LogTrackLine(456, "tracked_stracks_swap[i]", frameId, trackedStracks[swapSize]);
+        ++swapSize;
     }
-    LogCountLine(459, "tracked_stracks_swap_num", work.tracked_stracks_swap.size());
+    trackedStracks.erase(trackedStracks.begin() + static_cast<std::ptrdiff_t>(swapSize),
+                         trackedStracks.end());
+    LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
-    JointStracks(work.tracked_stracks_swap, work.activatedStracks, work.joint);
-    JointStracks(work.joint, work.refindStracks, trackedStracks);
+    JointStracks(trackedStracks, work.activatedStracks, trackedStracks);
+    JointStracks(trackedStracks, work.refindStracks, trackedStracks);
     LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
     LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
@@ -397,10 +402,9 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
         LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
 
-    RemoveDuplicateStracks(trackedStracks, lostStracks, work.keptTracked, work.keptLost);
+    RemoveDuplicateStracks(trackedStracks, lostStracks, trackedStracks, work.keptLost);
     LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     LogCountLine(494, "this->lostStracks_num", lostStracks.size());
-    trackedStracks.swap(work.keptTracked);
     lostStracks.swap(work.keptLost);
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());

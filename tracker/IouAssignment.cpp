@@ -22,25 +22,35 @@ float InclusiveExtent(float low, float high)
     return high - low + 1.0f;
 }
 
-// Overlap of two inclusive integer ranges, -1 or less when they are apart.
-// In 64 bits, so that no corner values overflow.
-int64_t Overlap(float lowA, float highA, float lowB, float highB)
+// A box of the second list: its corners converted toward zero (in 64 bits,
+// so that no intersection overflows) and its float area.
+struct ColumnBox {
+    int64_t x1;
+    int64_t y1;
+    int64_t x2;
+    int64_t y2;
+    float area;
+};
+
+ColumnBox ColumnBoxOf(const TrackBox& b)
 {
-    const int64_t high = std::min(FloatToIntTowardZero(highA), FloatToIntTowardZero(highB));
-    const int64_t low = std::max(FloatToIntTowardZero(lowA), FloatToIntTowardZero(lowB));
-    return high - low;
+    return ColumnBox{FloatToIntTowardZero(b[0]), FloatToIntTowardZero(b[1]),
+                     FloatToIntTowardZero(b[2]), FloatToIntTowardZero(b[3]),
+                     InclusiveExtent(b[0], b[2]) * InclusiveExtent(b[1], b[3])};
 }
 
-float Iou(const TrackBox& a, const TrackBox& b, float areaB)
+float Iou(const TrackBox& a, const ColumnBox& b)
 {
-    const int64_t iw = Overlap(a[0], a[2], b[0], b[2]);
+    const int64_t iw = std::min<int64_t>(FloatToIntTowardZero(a[2]), b.x2) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[0]), b.x1);
     if (iw < 0) return 0.0f;
-    const int64_t ih = Overlap(a[1], a[3], b[1], b[3]);
+    const int64_t ih = std::min<int64_t>(FloatToIntTowardZero(a[3]), b.y2) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[1]), b.y1);
     if (ih < 0) return 0.0f;
 
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
     const float areaA = InclusiveExtent(a[0], a[2]) * InclusiveExtent(a[1], a[3]);
-    const double ua = static_cast<double>((areaB + areaA) - inter);
+    const double ua = static_cast<double>((b.area + areaA) - inter);
     if (ua < 1e-9) {
         VRL::LogWarn(kTag, "[%-13.13s, %3d] IOU: ua: %f", "Ious", 797, ua);
         return 0.0f;
@@ -71,10 +81,9 @@ void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBo
     }
     ious.Assign(static_cast<int>(a.size()), static_cast<int>(b.size()), 0.0f);
     for (int k = 0; k < ious.cols; ++k) {
-        const TrackBox& box = b[static_cast<std::size_t>(k)];
-        const float areaB = InclusiveExtent(box[0], box[2]) * InclusiveExtent(box[1], box[3]);
+        const ColumnBox box = ColumnBoxOf(b[static_cast<std::size_t>(k)]);
         for (int i = 0; i < ious.rows; ++i) {
-            ious.at(i, k) = Iou(a[static_cast<std::size_t>(i)], box, areaB);
+            ious.at(i, k) = Iou(a[static_cast<std::size_t>(i)], box);
         }
     }
 }

@@ -18,6 +18,27 @@ bool HoldsId(const std::vector<Element>& list, int trackId)
                        [trackId](const Element& e) { return TrackOf(e).trackId == trackId; });
 }
 
+// kept = the unmarked elements of list, in order; filtered in place when
+// kept is list itself.
+void KeepUnmarked(const std::vector<STrack>& list, const std::vector<unsigned char>& marked,
+                  std::vector<STrack>& kept)
+{
+    if (&kept != &list) {
+        kept.clear();
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (!marked[k]) kept.push_back(list[k]);
+        }
+        return;
+    }
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (marked[k]) continue;
+        if (next != k) kept[next] = kept[k];
+        ++next;
+    }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
+}
+
 }  // namespace
 
 void BYTETracker::JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b,
@@ -32,7 +53,7 @@ void BYTETracker::JointStracks(const std::vector<STrack*>& a, std::vector<STrack
 void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                std::vector<STrack>& joint)
 {
-    joint.assign(a.begin(), a.end());
+    if (&joint != &a) joint.assign(a.begin(), a.end());
     for (const STrack& track : b) {
         if (!HoldsId(joint, track.trackId)) joint.push_back(track);
     }
@@ -84,14 +105,8 @@ void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a,
             }
         }
     }
-    keptTracked.clear();
-    keptLost.clear();
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!work.markedA[i]) keptTracked.push_back(a[i]);
-    }
-    for (std::size_t j = 0; j < b.size(); ++j) {
-        if (!work.markedB[j]) keptLost.push_back(b[j]);
-    }
+    KeepUnmarked(a, work.markedA, keptTracked);
+    KeepUnmarked(b, work.markedB, keptLost);
 }
 
 }  // namespace ZQCF

@@ -43,7 +43,6 @@ struct TrackerWorkspace {
     std::vector<STrack> refindStracks;     // lost tracks re-activated
     std::vector<STrack> lostStracks;       // marked lost
     std::vector<STrack> removedStracks;    // marked removed
-    std::vector<STrack> tracked_stracks_swap;
 
     // Association of the current pass.
     DistanceMatrix dists;
@@ -53,9 +52,7 @@ struct TrackerWorkspace {
     std::vector<int> uDetection;
 
     // Results of the list operations before they become member lists.
-    std::vector<STrack> joint;
     std::vector<STrack> rest;
-    std::vector<STrack> keptTracked;
     std::vector<STrack> keptLost;
 
     // Scratch of the list operations and the assignment.

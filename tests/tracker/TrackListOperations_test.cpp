@@ -57,6 +57,9 @@ TEST_P(JointStracksOf, KeepsAllOfTheFirstThenNewIdsOfTheSecond)
     const std::vector<STrack> a = Tracks(c.a, 1.0f);
     std::vector<STrack> b = Tracks(c.b, 2.0f);
     EXPECT_EQ(MarksOf(BYTETrackerProbe::JointStracks(a, b)), c.marks);
+    std::vector<STrack> inPlace = a;
+    BYTETrackerProbe::JointStracksInPlace(inPlace, b);
+    EXPECT_EQ(MarksOf(inPlace), c.marks) << "union into its first list";
 
     std::vector<STrack> aCopy = a;
     std::vector<STrack*> pointers;
@@ -121,15 +124,20 @@ TEST_P(RemoveDuplicates, DropsTheYoungerOfAnOverlappingPair)
     const DuplicateCase& c = GetParam();
     BYTETracker tracker(30, 15);
     BYTETrackerProbe probe(tracker);
-    const std::vector<STrack> tracked = {TrackWith(1, {500, 0, 599, 99}, 1, 20),
-                                         TrackWith(2, {0, 0, 99, 99}, 20 - c.trackedAge, 20)};
+    const std::vector<STrack> tracked = {TrackWith(2, {0, 0, 99, 99}, 20 - c.trackedAge, 20),
+                                         TrackWith(1, {500, 0, 599, 99}, 1, 20)};
     const std::vector<STrack> lost = {TrackWith(3, c.lostBox, 18 - c.lostAge, 18),
                                       TrackWith(4, {900, 0, 999, 99}, 1, 18)};
     std::vector<STrack> keptTracked;
     std::vector<STrack> keptLost;
     probe.RemoveDuplicateStracks(tracked, lost, keptTracked, keptLost);
-    EXPECT_EQ(IdsOf(keptTracked), c.trackedKept ? (std::vector<int>{1, 2}) : (std::vector<int>{1}));
+    const std::vector<int> trackedIds = c.trackedKept ? std::vector<int>{2, 1} : std::vector<int>{1};
+    EXPECT_EQ(IdsOf(keptTracked), trackedIds);
     EXPECT_EQ(IdsOf(keptLost), c.lostKept ? (std::vector<int>{3, 4}) : (std::vector<int>{4}));
+
+    std::vector<STrack> inPlace = tracked;
+    probe.RemoveDuplicateStracks(inPlace, lost, inPlace, keptLost);
+    EXPECT_EQ(IdsOf(inPlace), trackedIds) << "tracked list filtered in place";
 }
 
 INSTANTIATE_TEST_SUITE_P(

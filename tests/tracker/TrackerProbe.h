@@ -35,6 +35,10 @@ public:
         BYTETracker::JointStracks(a, b, joint);
         return joint;
     }
+    static void JointStracksInPlace(std::vector<STrack>& a, const std::vector<STrack>& b)
+    {
+        BYTETracker::JointStracks(a, b, a);
+    }
     std::vector<STrack> SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
     {
         std::vector<STrack> rest;
