@@ -24,8 +24,8 @@ public:
     // Creates the assignment solver; 0, or -1 when it cannot be allocated.
     int Init();
     // One frame of this class: at most MOT_MAX_OBJECT_NUM detections in host
-    // order; record receives the matches of each association; isHuman
-    // switches on the copy of keypoints; label is given to new tracks.
+    // order; record (unless null) receives the matches of each association;
+    // isHuman switches on the copy of keypoints; label is given to new tracks.
     // Returns copies of the confirmed tracks, each matched in this frame.
     std::vector<STrack> Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
                                bool isHuman, int label);
@@ -41,6 +41,8 @@ private:
     int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
     void SplitTrackedStracks();
     int FirstAssociation(AssociationRecord* record);
+    // A Tracked track is updated by det, any other re-activated.
+    void ApplyMatch(STrack& track, const STrack& det);
     void SecondAssociation(AssociationRecord* record);
     void FinalAssociation(AssociationRecord* record);
     void InitNewStracks();

@@ -99,8 +99,7 @@ std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& object
     return output_stracks;
 }
 
-int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman,
-                                 int label)
+int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label)
 {
     work.detections.clear();
     work.detectionsLow.clear();
@@ -108,10 +107,11 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
                   static_cast<int>(objects.size()));
     for (const MotObjectInfo& d : objects) {
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] det: %d, %d, %d, %d", kFunc, 89, outDet[0],
-                      outDet[1], outDet[2], outDet[3]);
-        std::array<float, 4> corners = {static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
-                                        static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] det: %d, %d, %d, %d", kFunc, 89, outDet[0], outDet[1],
+                      outDet[2], outDet[3]);
+        std::array<float, 4> corners = {
+            static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
+            static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
         ObjectInfo info;
         if (CarriedObjectInfo(d, isHuman, info) != 0) {
             VRL::LogError(kTag, "[%-13.13s, %3d] humanKypts memecpy fail!!!!", kFunc, 99);
@@ -126,8 +126,9 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
         std::vector<STrack>& list = high ? work.detections : work.detectionsLow;
         list.emplace_back(tlwh, info, label, outDet, conf);
         VRL::LogDebug(kTag,
-                      high ? "[%-13.13s, %3d] highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d"
-                           : "[%-13.13s, %3d] lowScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d",
+                      high
+                          ? "[%-13.13s, %3d] highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d"
+                          : "[%-13.13s, %3d] lowScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d",
                       kFunc, high ? 110 : 114, static_cast<double>(conf),
                       static_cast<double>(tlwh[0]), static_cast<double>(tlwh[1]),
                       static_cast<double>(tlwh[2]), static_cast<double>(tlwh[3]), info.id);
@@ -153,8 +154,7 @@ void BYTETracker::SplitTrackedStracks()
 
 int BYTETracker::FirstAssociation(AssociationRecord* record)
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] =========First association using high score dets=========",
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] =========First association using high score dets=========",
                   kFunc, 150);
     JointStracks(work.trackedStracks, lostStracks, work.strackPool);
     LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
@@ -171,8 +171,8 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
     work.uDetection.clear();
     LinearAssignment(work.dists, rows, cols, work.matches, work.uTrack, work.uDetection);
     if (work.matches.size() > static_cast<std::size_t>(MOT_MAX_OBJECT_NUM)) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] MOT_MAX_OBJECT_NUM < matches.size() = %d ", kFunc,
-                      189, static_cast<int>(work.matches.size()));
+        VRL::LogError(kTag, "[%-13.13s, %3d] MOT_MAX_OBJECT_NUM < matches.size() = %d ", kFunc, 189,
+                      static_cast<int>(work.matches.size()));
         return -1;
     }
 
@@ -184,13 +184,7 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
         const STrack& det = work.detections[static_cast<std::size_t>(work.matches[k][1])];
         NoteMatch(section, k, track);
         LogMatch(203, 206, true, frameId, det, track);
-        if (track.state == Tracked) {
-            track.Update(det, frameId, det.outDet);
-            work.activatedStracks.push_back(track);
-        } else {
-            track.Reactivate(det, frameId, det.outDet, false);
-            work.refindStracks.push_back(track);
-        }
+        ApplyMatch(track, det);
     }
     if (record != nullptr) record->firstMatchCount = static_cast<int32_t>(work.matches.size());
 
@@ -199,18 +193,27 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
     LogTrackLines(225, "detections[uDetection[i]]", frameId, work.detections, work.uDetection);
     LogCountLine(228, "uTrack_num_after_firstAssosication", work.uTrack.size());
     LogTrackLines(230, "strackPool[uTrack[i]]", frameId, work.strackPool, work.uTrack);
-    LogCountLine(233, "activatedStracks_num_after_firstAssosication",
-                 work.activatedStracks.size());
+    LogCountLine(233, "activatedStracks_num_after_firstAssosication", work.activatedStracks.size());
     LogTrackLines(235, "activatedStracks[i]", frameId, work.activatedStracks);
     LogCountLine(238, "refindStracks_num_after_firstAssosication", work.refindStracks.size());
     LogTrackLines(240, "refindStracks[i]", frameId, work.refindStracks);
     return 0;
 }
 
+void BYTETracker::ApplyMatch(STrack& track, const STrack& det)
+{
+    if (track.state == Tracked) {
+        track.Update(det, frameId, det.outDet);
+        work.activatedStracks.push_back(track);
+    } else {
+        track.Reactivate(det, frameId, det.outDet, false);
+        work.refindStracks.push_back(track);
+    }
+}
+
 void BYTETracker::SecondAssociation(AssociationRecord* record)
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] =========Second association using low score dets=========",
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] =========Second association using low score dets=========",
                   kFunc, 246);
     work.detections_cp.clear();
     for (int index : work.uDetection) {
@@ -251,13 +254,7 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
         const STrack& det = work.detections[static_cast<std::size_t>(work.matches[k][1])];
         NoteMatch(section, k, track);
         LogMatch(292, 295, false, frameId, det, track);
-        if (track.state == Tracked) {
-            track.Update(det, frameId, det.outDet);
-            work.activatedStracks.push_back(track);
-        } else {
-            track.Reactivate(det, frameId, det.outDet, false);
-            work.refindStracks.push_back(track);
-        }
+        ApplyMatch(track, det);
     }
     if (record != nullptr) record->secondMatchCount = static_cast<int32_t>(work.matches.size());
 
@@ -286,8 +283,8 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
 void BYTETracker::FinalAssociation(AssociationRecord* record)
 {
     VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] =========Final association using low score dets=========",
-                  kFunc, 351);
+                  "[%-13.13s, %3d] =========Final association using low score dets=========", kFunc,
+                  351);
     // detections_cp is not needed on its own after this.
     work.detections.swap(work.detections_cp);
 
@@ -334,9 +331,9 @@ void BYTETracker::FinalAssociation(AssociationRecord* record)
 
 void BYTETracker::InitNewStracks()
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] =========Init new stracks after all assosications=========",
-                  kFunc, 418);
+    VRL::LogDebug(
+        kTag, "[%-13.13s, %3d] =========Init new stracks after all assosications=========", kFunc,
+        418);
     for (int index : work.uDetection) {
         STrack& track = work.detections[static_cast<std::size_t>(index)];
         VRL::LogDebug(kTag, "[%-13.13s, %3d] id: %d, track: %f, %f, %f, %f, conf: %f", kFunc, 422,
@@ -357,8 +354,7 @@ void BYTETracker::InitNewStracks()
 
 void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] ====================Update state start===================",
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] ====================Update state start===================",
                   kFunc, 441);
     for (STrack& track : lostStracks) {
         // In 64 bits: frame numbers far apart cannot overflow.

@@ -68,7 +68,8 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STr
     // Ascending id, the first occurrence of each id kept.
     std::vector<std::pair<int, int>>& order = work.idOrder;
     order.clear();
-    for (std::size_t k = 0; k < a.size(); ++k) order.emplace_back(a[k].trackId, static_cast<int>(k));
+    for (std::size_t k = 0; k < a.size(); ++k)
+        order.emplace_back(a[k].trackId, static_cast<int>(k));
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end(),
                             [](const auto& x, const auto& y) { return x.first == y.first; }),
@@ -84,8 +85,7 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STr
     }
 }
 
-void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a,
-                                         const std::vector<STrack>& b,
+void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                          std::vector<STrack>& keptTracked,
                                          std::vector<STrack>& keptLost)
 {

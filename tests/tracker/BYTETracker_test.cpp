@@ -204,8 +204,8 @@ TEST_F(TrackerTest, FirstFrameConfirmsEveryTrackInDetectionOrder)
     ASSERT_EQ(IdsOf(out), (std::vector<int>{1, 2, 3}));
     for (std::size_t k = 0; k < out.size(); ++k) {
         EXPECT_TRUE(out[k].is_activated);
-        EXPECT_EQ(out[k].outDet, (std::array<int, 4>{rows[k].left, rows[k].top, rows[k].right,
-                                                     rows[k].bottom}));
+        EXPECT_EQ(out[k].outDet,
+                  (std::array<int, 4>{rows[k].left, rows[k].top, rows[k].right, rows[k].bottom}));
         EXPECT_EQ(out[k].conf, rows[k].conf);
         EXPECT_EQ(out[k].objectInfo.id, 100 + static_cast<int>(k));
     }
@@ -281,7 +281,8 @@ TEST_F(TrackerTest, LowScoreDetectionRescuesATrackedTrack)
     ASSERT_EQ(IdsOf(out), std::vector<int>{1});
     EXPECT_EQ(out[0].conf, 0.2f);
     const DetRow moved = Moved(0, 4, -3);
-    EXPECT_EQ(out[0].outDet, (std::array<int, 4>{moved.left, moved.top, moved.right, moved.bottom}));
+    EXPECT_EQ(out[0].outDet,
+              (std::array<int, 4>{moved.left, moved.top, moved.right, moved.bottom}));
     EXPECT_EQ(record.firstMatchCount, 0);
     EXPECT_EQ(record.secondMatchCount, 1);
     ExpectEntryOf(record.secondAssociation[0], first[0]);
@@ -380,7 +381,8 @@ TEST_F(TrackerTest, RecordHoldsEachMatchInDetectionOrder)
     const std::vector<STrack> second = Step({Moved(1, 3, 2), Moved(0, -3, 5)});
     ASSERT_EQ(IdsOf(second), (std::vector<int>{1, 2}));
     EXPECT_EQ(record.firstMatchCount, 2);
-    EXPECT_EQ(record.firstAssociation[0].box[0], Cell(1).left) << "the track's box before the update";
+    EXPECT_EQ(record.firstAssociation[0].box[0], Cell(1).left)
+        << "the track's box before the update";
     EXPECT_EQ(record.firstAssociation[1].box[0], Cell(0).left);
 
     Step({Moved(0, -5, 9, 0.7f), Moved(1, 6, 4, 0.6f)});
@@ -449,7 +451,8 @@ TEST_F(TrackerTest, LowScoreMatchesBeyondSixtyStayWithinTheirSection)
 TEST_F(TrackerTest, UpdateWithoutARecordStillTracks)
 {
     tracker.Update(Frame({Cell(0)}), nullptr, true, 1);
-    EXPECT_EQ(IdsOf(tracker.Update(Frame({Moved(0, 2, 2)}), nullptr, true, 1)), std::vector<int>{1});
+    EXPECT_EQ(IdsOf(tracker.Update(Frame({Moved(0, 2, 2)}), nullptr, true, 1)),
+              std::vector<int>{1});
 }
 
 // Sets the debug-log switch before anything reads the switches.
@@ -497,9 +500,11 @@ TEST_F(DebugLogOn, LinesDescribeTheUpdate)
     for (const char* line : expected) {
         EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
     }
-    const float distance = 1.0f - static_cast<float>(99.0 * 201.0 / (2 * 101.0 * 201.0 - 99.0 * 201.0 + 1e-6));
+    const float distance =
+        1.0f - static_cast<float>(99.0 * 201.0 / (2 * 101.0 * 201.0 - 99.0 * 201.0 + 1e-6));
     char dist[64];
-    std::snprintf(dist, sizeof dist, "[Update       , 165] dists[0][0]: %f", static_cast<double>(distance));
+    std::snprintf(dist, sizeof dist, "[Update       , 165] dists[0][0]: %f",
+                  static_cast<double>(distance));
     EXPECT_NE(std::find(texts.begin(), texts.end(), dist), texts.end()) << dist;
 }
 

@@ -60,25 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
         IouCase{"Identical", {10, 10, 19, 19}, {10, 10, 19, 19}, Quotient(100, 100), ""},
         IouCase{"SharedPixelColumn", {0, 0, 9, 9}, {9, 0, 18, 9}, Quotient(10, 190), ""},
         IouCase{"AdjacentColumns", {0, 0, 9, 9}, {10, 0, 19, 9}, 0.0f, ""},
-        IouCase{"TruncatedEdgesMeet", {0.9f, 0, 9.9f, 9}, {9.5f, 0, 20, 9},
-                Quotient(10, (11.5f * 10.0f + (9.9f - 0.9f + 1.0f) * 10.0f) - 10.0f), ""},
+        IouCase{"TruncatedEdgesMeet",
+                {0.9f, 0, 9.9f, 9},
+                {9.5f, 0, 20, 9},
+                Quotient(10, (11.5f * 10.0f + (9.9f - 0.9f + 1.0f) * 10.0f) - 10.0f),
+                ""},
         // Rounding would give 10 and 10; truncation gives 9 and 10.
         IouCase{"TruncationIsNotRounding", {0, 0, 9.9f, 9}, {10.2f, 0, 20, 9}, 0.0f, ""},
         // Flooring would give -1 and 0; truncation gives 0 and 0.
-        IouCase{"TruncationIsNotFlooring", {-20, 0, -0.5f, 9}, {0, 0, 10, 9},
-                Quotient(10, (11.0f * 10.0f + 20.5f * 10.0f) - 10.0f), ""},
-        IouCase{"DegenerateUnion", {0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0, 0}, 0.0f,
+        IouCase{"TruncationIsNotFlooring",
+                {-20, 0, -0.5f, 9},
+                {0, 0, 10, 9},
+                Quotient(10, (11.0f * 10.0f + 20.5f * 10.0f) - 10.0f),
+                ""},
+        IouCase{"DegenerateUnion",
+                {0.5f, 0.5f, 0, 0},
+                {0.5f, 0.5f, 0, 0},
+                0.0f,
                 "[Ious         , 797] IOU: ua: -0.500000"},
-        IouCase{"AboveOneIsClamped", {0.9f, 0, 1.0f, 9}, {0.9f, 0, 1.0f, 9}, 1.0f,
+        IouCase{"AboveOneIsClamped",
+                {0.9f, 0, 1.0f, 9},
+                {0.9f, 0, 1.0f, 9},
+                1.0f,
                 "[Ious         , 802] iou larger 1: 1.000000"},
-        IouCase{"NotANumberCorner", {kNaN, 0, 10, 10}, {0, 0, 10, 10}, 0.0f,
+        IouCase{"NotANumberCorner",
+                {kNaN, 0, 10, 10},
+                {0, 0, 10, 10},
+                0.0f,
                 "[Ious         , 805] iou is nan"},
         IouCase{"InfiniteCorners", {-kInf, -kInf, kInf, kInf}, {0, 0, 10, 10}, 0.0f, ""},
         // Width infinite, height zero: an area that is not a number.
-        IouCase{"InfiniteTimesEmptyExtent", {-kInf, 0.5f, kInf, -0.5f}, {0, 0, 10, 10}, 0.0f,
+        IouCase{"InfiniteTimesEmptyExtent",
+                {-kInf, 0.5f, kInf, -0.5f},
+                {0, 0, 10, 10},
+                0.0f,
                 "[Ious         , 805] iou is nan"},
         // Corners saturate to the int32 range; the intersection still fits.
-        IouCase{"BeyondTheInt32Range", {-3e9f, -3e9f, 3e9f, 3e9f}, {-3e9f, -3e9f, 3e9f, 3e9f},
+        IouCase{"BeyondTheInt32Range",
+                {-3e9f, -3e9f, 3e9f, 3e9f},
+                {-3e9f, -3e9f, 3e9f, 3e9f},
                 Quotient(4294967296.0f * 4294967296.0f,
                          (6e9f * 6e9f + 6e9f * 6e9f) - 4294967296.0f * 4294967296.0f),
                 ""}),
@@ -188,12 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
         AssignmentCase{"OneTrackNoOverlap", 1, 2, {1.0f, 1.0f}, {}, {0}, {0, 1}},
         AssignmentCase{"SinglePairWithoutOverlap", 1, 1, {1.0f}, {}, {0}, {0}},
         AssignmentCase{"SmallestOverlapStillMatches", 1, 1, {0.99999994f}, {{0, 0}}, {}, {}},
-        AssignmentCase{"CrossedPairsInDetectionOrder", 2, 2, {0.9f, 0.1f, 0.1f, 0.9f},
-                       {{1, 0}, {0, 1}}, {}, {}},
-        AssignmentCase{"UnassignedTrackLeftOver", 3, 2, {0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f},
-                       {{0, 0}, {2, 1}}, {1}, {}},
-        AssignmentCase{"ZeroOverlapPairAmongMatches", 2, 2, {0.2f, 1.0f, 1.0f, 1.0f}, {{0, 0}},
-                       {1}, {1}}),
+        AssignmentCase{"CrossedPairsInDetectionOrder",
+                       2,
+                       2,
+                       {0.9f, 0.1f, 0.1f, 0.9f},
+                       {{1, 0}, {0, 1}},
+                       {},
+                       {}},
+        AssignmentCase{"UnassignedTrackLeftOver",
+                       3,
+                       2,
+                       {0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f},
+                       {{0, 0}, {2, 1}},
+                       {1},
+                       {}},
+        AssignmentCase{
+            "ZeroOverlapPairAmongMatches", 2, 2, {0.2f, 1.0f, 1.0f, 1.0f}, {{0, 0}}, {1}, {1}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(IouDistanceTest, AssignmentWritesItsDebugLines)
@@ -208,11 +238,13 @@ TEST_F(IouDistanceTest, AssignmentWritesItsDebugLines)
     std::vector<int> uDetection;
     LogCapture capture;
     probe.LinearAssignment(dists, 3, 1, matches, uTrack, uDetection);
-    const std::vector<std::string> expected = {
-        "[LinearAssignm, 670] 3, 1",           "[LinearAssignm, 671] 3, 1",
-        "[LinearAssignm, 682] 1, 3",           "[LinearAssignm, 685] matchRes_size: 1",
-        "[LinearAssignm, 688] matchRes[0]: 2", "[LinearAssignm, 714] unmatched_a_track: 0",
-        "[LinearAssignm, 714] unmatched_a_track: 1"};
+    const std::vector<std::string> expected = {"[LinearAssignm, 670] 3, 1",
+                                               "[LinearAssignm, 671] 3, 1",
+                                               "[LinearAssignm, 682] 1, 3",
+                                               "[LinearAssignm, 685] matchRes_size: 1",
+                                               "[LinearAssignm, 688] matchRes[0]: 2",
+                                               "[LinearAssignm, 714] unmatched_a_track: 0",
+                                               "[LinearAssignm, 714] unmatched_a_track: 1"};
     EXPECT_EQ(capture.Texts("VRL.VeDuz.BYTETracker"), expected);
 
     capture.Clear();

@@ -102,7 +102,8 @@ TEST_P(SubStracksOf, LeavesTheOtherIdsInAscendingOrder)
 INSTANTIATE_TEST_SUITE_P(
     Lists, SubStracksOf,
     ::testing::Values(SubCase{"OneIdRemoved", {7, 3, 5}, {5}, {A(1), A(0)}},
-                      SubCase{"SecondEmptySortsAndKeepsTheFirstOfEachId", {4, 2, 4}, {}, {A(1), A(0)}},
+                      SubCase{
+                          "SecondEmptySortsAndKeepsTheFirstOfEachId", {4, 2, 4}, {}, {A(1), A(0)}},
                       SubCase{"FirstEmpty", {}, {1, 2}, {}},
                       SubCase{"EveryIdRemoved", {2, 1}, {1, 9, 2}, {}},
                       SubCase{"RepeatedIdRemovedWhole", {6, 6, 1}, {6}, {A(2)}}),
@@ -131,7 +132,8 @@ TEST_P(RemoveDuplicates, DropsTheYoungerOfAnOverlappingPair)
     std::vector<STrack> keptTracked;
     std::vector<STrack> keptLost;
     probe.RemoveDuplicateStracks(tracked, lost, keptTracked, keptLost);
-    const std::vector<int> trackedIds = c.trackedKept ? std::vector<int>{2, 1} : std::vector<int>{1};
+    const std::vector<int> trackedIds =
+        c.trackedKept ? std::vector<int>{2, 1} : std::vector<int>{1};
     EXPECT_EQ(IdsOf(keptTracked), trackedIds);
     EXPECT_EQ(IdsOf(keptLost), c.lostKept ? (std::vector<int>{3, 4}) : (std::vector<int>{4}));
 
