@@ -68,15 +68,7 @@ CMatrix::CMatrix(int rows, int cols, float value)
 
 CMatrix::CMatrix(const CMatrix& other)
 {
-    if (other.null()) {
-        row = other.row;
-        col = other.col;
-        return;
-    }
-    Allocate(other.row, other.col, 119);
-    if (data != nullptr) {
-        std::memcpy(data, other.data, sizeof(float) * static_cast<std::size_t>(Count()));
-    }
+    CopyFrom(other);
 }
 
 CMatrix& CMatrix::operator=(const CMatrix& other)
@@ -85,15 +77,7 @@ CMatrix& CMatrix::operator=(const CMatrix& other)
         return *this;
     }
     Release();
-    if (other.null()) {
-        row = other.row;
-        col = other.col;
-        return *this;
-    }
-    Allocate(other.row, other.col, 119);
-    if (data != nullptr) {
-        std::memcpy(data, other.data, sizeof(float) * static_cast<std::size_t>(Count()));
-    }
+    CopyFrom(other);
     return *this;
 }
 
@@ -112,23 +96,46 @@ void CMatrix::Allocate(int rows, int cols, int failLine)
     }
     const long long count = static_cast<long long>(rows) * cols;
     if (count <= kInlineCapacity) {
+        // The whole inline buffer is kept initialised, so copies can move it
+        // as one fixed block. A fixed-size copy compiles to plain vector
+        // stores where a fixed-size fill may become a slow string instruction.
+        static const float kZeros[kInlineCapacity] = {};
+        std::memcpy(inlineData, kZeros, sizeof inlineData);
         data = inlineData;
-        std::memset(data, 0, sizeof(float) * static_cast<std::size_t>(count));
         return;
     }
     if (count <= kMaxElementCount) {
-        data = static_cast<float*>(std::calloc(static_cast<std::size_t>(count), sizeof(float)));
+        heapData = static_cast<float*>(std::calloc(static_cast<std::size_t>(count), sizeof(float)));
+        data = heapData;
     }
     if (data == nullptr) {
         VRL::LogDebug(kTag, "[%-13.13s, %3d] calloc fail", "CMatrix", failLine);
     }
 }
 
+void CMatrix::CopyFrom(const CMatrix& other)
+{
+    row = other.row;
+    col = other.col;
+    data = nullptr;
+    if (other.null()) {
+        return;
+    }
+    if (other.data == other.inlineData) {
+        std::memcpy(inlineData, other.inlineData, sizeof inlineData);
+        data = inlineData;
+        return;
+    }
+    Allocate(other.row, other.col, 119);
+    if (data != nullptr) {
+        std::memcpy(data, other.data, sizeof(float) * static_cast<std::size_t>(Count()));
+    }
+}
+
 void CMatrix::Release()
 {
-    if (data != nullptr && data != inlineData) {
-        std::free(data);
-    }
+    std::free(heapData);
+    heapData = nullptr;
     data = nullptr;
 }
 
@@ -145,29 +152,6 @@ float& CMatrix::at(int i, int j)
         return scratch;
     }
     return data[i * col + j];
-}
-
-float CMatrix::get(int i, int j) const
-{
-    if (i < 0 || j < 0 || null() || i >= row || j >= col) {
-        return 0.0f;
-    }
-    return data[i * col + j];
-}
-
-bool CMatrix::null() const
-{
-    return data == nullptr || row < 1 || col < 1;
-}
-
-int CMatrix::GetRow() const
-{
-    return row;
-}
-
-int CMatrix::GetCol() const
-{
-    return col;
 }
 
 CMatrix CMatrix::operator+(const CMatrix& other) const

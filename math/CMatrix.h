@@ -33,10 +33,13 @@ public:
     // logs an error and yields a zeroed scratch element of this matrix.
     float& at(int i, int j);
     // Element (i, j); 0.0f for an index outside the matrix or a null matrix.
-    float get(int i, int j) const;
-    bool null() const;
-    int GetRow() const;
-    int GetCol() const;
+    float get(int i, int j) const
+    {
+        return (i < 0 || j < 0 || null() || i >= row || j >= col) ? 0.0f : data[i * col + j];
+    }
+    bool null() const { return data == nullptr || row < 1 || col < 1; }
+    int GetRow() const { return row; }
+    int GetCol() const { return col; }
 
     // Sum, difference and products. A null operand, a shape mismatch or a
     // failed allocation logs one error naming the failure code (8403 sum,
@@ -80,9 +83,12 @@ private:
     // Sets the shape and obtains a zeroed buffer; on failure logs
     // "calloc fail" with the given line and leaves the matrix null.
     void Allocate(int rows, int cols, int failLine);
+    // Takes other's shape and a copy of its elements.
+    void CopyFrom(const CMatrix& other);
     void Release();
     int Count() const;
 
+    float* heapData = nullptr;  // owned buffer of a matrix too large to be inline
     float inlineData[kInlineCapacity];
     float scratch = 0.0f;
 };

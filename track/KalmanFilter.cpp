@@ -7,7 +7,21 @@
 
 namespace ZQCF {
 
-KalmanFilter::KalmanFilter()
+namespace {
+
+// Every filter starts as a copy of this one, which is cheaper than building
+// the two matrices again.
+const KalmanFilter& StandardFilter()
+{
+    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
+    return standard;
+}
+
+}  // namespace
+
+KalmanFilter::KalmanFilter() : KalmanFilter(StandardFilter()) {}
+
+KalmanFilter::KalmanFilter(BuildTag)
     : posStdWeight(0.05f),
       velStdWeight(0.00625f),
       transitionMat(8, 8, "identity"),
@@ -39,11 +53,22 @@ std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
 std::pair<CMatrix, CMatrix> KalmanFilter::Update(const CMatrix& mean, const CMatrix& covariance,
                                                  const CMatrix& measurement) const
 {
-    std::pair<CMatrix, CMatrix> result;
-    if (kalman_structured::Update(*this, mean, covariance, measurement, result)) {
+    std::pair<CMatrix, CMatrix> result(mean, covariance);
+    if (kalman_structured::Update(*this, result.first, result.second, measurement)) {
         return result;
     }
     return kalman_reference::Update(*this, mean, covariance, measurement);
+}
+
+void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const
+{
+    if (kalman_structured::Update(*this, mean, covariance, measurement)) {
+        return;
+    }
+    std::pair<CMatrix, CMatrix> corrected =
+        kalman_reference::Update(*this, mean, covariance, measurement);
+    mean = corrected.first;
+    covariance = corrected.second;
 }
 
 }  // namespace ZQCF

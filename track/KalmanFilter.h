@@ -27,6 +27,12 @@ public:
     // not changed.
     std::pair<CMatrix, CMatrix> Update(const CMatrix& mean, const CMatrix& covariance,
                                        const CMatrix& measurement) const;
+    // Update with the result written into mean and covariance.
+    void Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const;
+
+    // Builds the standard model from scratch; the default constructor copies it.
+    struct BuildTag {};
+    explicit KalmanFilter(BuildTag);
 
     float posStdWeight;
     float velStdWeight;

@@ -12,7 +12,7 @@ CMatrix MeasurementRow(const std::array<float, 4>& measurement)
 {
     CMatrix row(1, 4, 0.0f);
     for (int k = 0; k < 4; ++k) {
-        row.at(0, k) = measurement[k];
+        row.data[k] = measurement[k];
     }
     return row;
 }
@@ -69,10 +69,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
 void STrack::Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
                         bool newId)
 {
-    const std::pair<CMatrix, CMatrix> corrected =
-        kalmanFilter.Update(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
-    mean = corrected.first;
-    covariance = corrected.second;
+    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
     RefreshBox();
     updateCount = 0;
     state = Tracked;
@@ -90,10 +87,7 @@ void STrack::Update(const STrack& newTrack, int frame, const std::array<int, 4>&
 {
     frameId = frame;
     updateCount += 1;
-    const std::pair<CMatrix, CMatrix> corrected =
-        kalmanFilter.Update(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
-    mean = corrected.first;
-    covariance = corrected.second;
+    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
     RefreshBox();
     state = Tracked;
     is_activated = true;

@@ -217,12 +217,20 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
     EXPECT_TRUE(SameBits(viaFilter.second, plain.second));
 
     const State plainUpdate = reference::Update(filter, state.first, state.second, z);
-    State fastUpdate;
-    EXPECT_EQ(structured::Update(filter, state.first, state.second, z, fastUpdate),
+    State fastUpdate = state;
+    EXPECT_EQ(structured::Update(filter, fastUpdate.first, fastUpdate.second, z),
               c.updateStructured);
+    if (!c.updateStructured) {
+        EXPECT_TRUE(SameBits(fastUpdate.first, state.first));
+        EXPECT_TRUE(SameBits(fastUpdate.second, state.second));
+    }
     const State filterUpdate = filter.Update(state.first, state.second, z);
     EXPECT_TRUE(SameBits(filterUpdate.first, plainUpdate.first));
     EXPECT_TRUE(SameBits(filterUpdate.second, plainUpdate.second));
+    State corrected = state;
+    filter.Correct(corrected.first, corrected.second, z);
+    EXPECT_TRUE(SameBits(corrected.first, plainUpdate.first));
+    EXPECT_TRUE(SameBits(corrected.second, plainUpdate.second));
 }
 
 void Scale(CMatrix& m, float factor)
