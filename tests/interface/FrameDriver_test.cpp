@@ -208,13 +208,11 @@ class BoxValidity : public FrameDriverTest, public ::testing::WithParamInterface
 TEST_P(BoxValidity, OnlyValidBoxesAreTracked)
 {
     const BoxCase& c = GetParam();
-    ASSERT_EQ(Process({Det{H, c.left, c.top, c.right, c.bottom, 0.9f}}), RC_OK);
-    if (c.valid) {
-        EXPECT_EQ(Ids(H), (std::vector<int32_t>{1}));
-    } else {
-        EXPECT_TRUE(Ids(H).empty());
-        EXPECT_EQ(frame.count(), 1) << "nothing tracked: the list comes back unchanged";
-    }
+    ASSERT_EQ(Process({Det{H, c.left, c.top, c.right, c.bottom, 0.9f, 77}}), RC_OK);
+    ASSERT_EQ(frame.count(), 1);
+    // A tracked entry carries its track id; an untracked one comes back as
+    // it was, since nothing else in the frame was tracked.
+    EXPECT_EQ(frame.Object(0).id, c.valid ? 1 : 77);
 }
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -283,6 +281,7 @@ TEST(TwoInstances, ShareTheIdentifierCounters)
     ASSERT_EQ(lib.Reset(a), RC_OK);
     fb.SetObjects({Grid(H, 5)});
     ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);  // new track, confirmed next frame
+    fb.SetObjects({Grid(H, 5)});
     ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);
     ASSERT_EQ(fb.count(), 1);
     EXPECT_EQ(fb.Object(0).id, 1);
