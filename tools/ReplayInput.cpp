@@ -134,14 +134,8 @@ Status FromScene(const InputRequest& request, ReplayInput* input)
 {
     auto scene = std::make_shared<SyntheticScene>(BuildSyntheticScene(request.seed));
     input->info = scene->info;
-    for (const auto& frame : scene->detections) {
-        std::vector<ReplayDetection> dets;
-        for (const SceneDetection& d : frame) {
-            dets.push_back(ReplayDetection{d.left, d.top, d.right, d.bottom, d.conf, d.label});
-        }
-        input->detectionsRead += static_cast<long>(dets.size());
-        input->frames.push_back(std::move(dets));
-    }
+    input->frames = scene->detections;
+    for (const auto& frame : input->frames) input->detectionsRead += static_cast<long>(frame.size());
     input->groundTruth = scene->groundTruth;
     input->hasGroundTruth = true;
     input->gtFormat = GroundTruthFormat::Labels;

@@ -15,15 +15,8 @@
 
 namespace veduz_tools {
 
-// Pixel corners as the host record holds them.
-struct ReplayDetection {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    float conf = 0;
-    int label = 0;
-};
+// A detection as the host record holds it: pixel corners, score, label.
+using ReplayDetection = SceneDetection;
 
 struct InputRequest {
     std::string path;  // sequence directory or detection file; empty: synthetic scene

@@ -118,7 +118,8 @@ Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const Pr
         MotProcessParam param;
         std::memset(&param, 0, sizeof(param));
         param.frameNumber = static_cast<uint64_t>(frame);
-        param.frameTag = static_cast<uint64_t>(f * frameMicros);  // timestamp, microseconds
+        // The frame's time in microseconds, one frame interval per frame.
+        param.frameTag = static_cast<uint64_t>(frame * frameMicros);
         param.ibuf = image.Descriptor();
         param.objects = list.get();
 

@@ -24,6 +24,7 @@ struct SceneObject {
     float visibility = 0;  // share of the box neither hidden nor outside the image
 };
 
+// A detection as the host record holds it: pixel corners, score, label.
 struct SceneDetection {
     int left = 0;
     int top = 0;

@@ -96,6 +96,7 @@ struct BadDump {
     int32_t outputCount;
     const char* error;
 };
+VEDUZ_PRINT_CASE_NAME(BadDump)
 
 class DumpRecordBadTest : public ::testing::TestWithParam<BadDump> {};
 
@@ -142,6 +143,7 @@ struct BadIndex {
     const char* text;
     const char* error;
 };
+VEDUZ_PRINT_CASE_NAME(BadIndex)
 
 class DumpIndexBadTest : public ::testing::TestWithParam<BadIndex> {};
 
@@ -193,6 +195,7 @@ struct LayoutCase {
     uint8_t first;
     uint8_t second;
 };
+VEDUZ_PRINT_CASE_NAME(LayoutCase)
 
 class DumpImageLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 

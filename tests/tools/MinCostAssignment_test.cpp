@@ -36,6 +36,11 @@ struct Shape {
     int cols;
 };
 
+void PrintTo(const Shape& s, std::ostream* os)
+{
+    *os << s.rows << "x" << s.cols;
+}
+
 class MinCostAssignmentTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(MinCostAssignmentTest, FindsTheMinimumWithDistinctColumns)

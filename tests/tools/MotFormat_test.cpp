@@ -71,6 +71,7 @@ struct BadLine {
     const char* text;
     const char* error;  // expected message after "<path>:"
 };
+VEDUZ_PRINT_CASE_NAME(BadLine)
 
 class MotFormatBadLineTest : public ::testing::TestWithParam<BadLine> {};
 
@@ -149,6 +150,7 @@ struct BadSeqInfo {
     const char* text;
     const char* error;
 };
+VEDUZ_PRINT_CASE_NAME(BadSeqInfo)
 
 class SeqInfoBadTest : public ::testing::TestWithParam<BadSeqInfo> {};
 

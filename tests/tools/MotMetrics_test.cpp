@@ -69,6 +69,7 @@ struct IouCase {
     MotBox tracker;
     bool matches;
 };
+VEDUZ_PRINT_CASE_NAME(IouCase)
 
 class MatchThresholdTest : public ::testing::TestWithParam<IouCase> {};
 
@@ -176,6 +177,7 @@ struct CoverageCase {
     int partlyTracked;
     int mostlyLost;
 };
+VEDUZ_PRINT_CASE_NAME(CoverageCase)
 
 class TrackCoverageTest : public ::testing::TestWithParam<CoverageCase> {};
 

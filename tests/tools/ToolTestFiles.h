@@ -26,6 +26,10 @@ private:
 
 std::string ReadText(const std::string& path);
 
+// Shows a case of a parameter table by its "name" member.
+#define VEDUZ_PRINT_CASE_NAME(Case) \
+    inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // Names the cases of a parameter table by their "name" member.
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
