@@ -134,7 +134,7 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
     std::printf("timeline  %s\n", written.timeline.c_str());
     if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
-    if (options.systrace) std::printf("trace     %s\n", options.tracePath.empty() ? "" : options.tracePath.c_str());
+    if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
 }
 
 int RunReplayTool(ReplayOptions options)

@@ -54,7 +54,7 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
                       input.droppedOverCapacity, 60);
         text += line;
     }
-    text += "\nclass     detections   returned  track ids\n";
+    text += "\nclass     detections    tracked  track ids\n";
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.detections[label] == 0 && run.returned[label] == 0) continue;
         std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10d\n", ClassName(label),
