@@ -135,18 +135,42 @@ TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
 
 // Where the library writes its dumps, and the tag the replay gives frame f
 // of a 7 fps sequence.
-const char kDumpDirectory[] = "/data/vendor/camera/mot/exifData";
+const fs::path kDumpDirectory = "/data/vendor/camera/mot/exifData";
 std::string DumpName(int frame)
 {
     const auto tag = static_cast<uint64_t>(frame * (1e6 / 7.0));
     return "00_" + std::to_string(frame) + "_" + std::to_string(tag) + ".bin";
 }
 
+// Removes the run's dumps afterwards, and the index and the directories too
+// when the run created them.
+class DumpCleanup {
+public:
+    DumpCleanup()
+    {
+        for (fs::path p = kDumpDirectory; p != p.root_path(); p = p.parent_path()) {
+            if (!fs::exists(p)) missing.push_back(p);
+        }
+        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f));
+    }
+    ~DumpCleanup()
+    {
+        std::error_code ec;
+        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f), ec);
+        if (missing.empty()) return;
+        fs::remove(kDumpDirectory / "test_images.txt", ec);
+        for (const fs::path& p : missing) fs::remove(p, ec);  // innermost first
+    }
+
+private:
+    std::vector<fs::path> missing;
+};
+
 TEST(ReplayEndToEndTest, DumpInspectorReadsAndDrawsTheLibrarysDumps)
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    for (int f = 1; f <= 8; ++f) fs::remove(fs::path(kDumpDirectory) / DumpName(f));
+    DumpCleanup cleanup;
     const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
                                 {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--dump", "--library",
                                  VEDUZ_LIBRARY},
@@ -154,7 +178,7 @@ TEST(ReplayEndToEndTest, DumpInspectorReadsAndDrawsTheLibrarysDumps)
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     std::vector<std::string> dumps;
     for (int f = 1; f <= 8; ++f) {
-        const std::string dump = (fs::path(kDumpDirectory) / DumpName(f)).string();
+        const std::string dump = (kDumpDirectory / DumpName(f)).string();
         ASSERT_TRUE(fs::exists(dump)) << dump;
         dumps.push_back(dump);
     }
@@ -162,7 +186,6 @@ TEST(ReplayEndToEndTest, DumpInspectorReadsAndDrawsTheLibrarysDumps)
     std::vector<std::string> args = {"--json", "--png", dir + "/png"};
     args.insert(args.end(), dumps.begin(), dumps.end());
     const auto inspect = RunTool(VEDUZ_DUMP_TOOL, args, dir);
-    for (const std::string& dump : dumps) fs::remove(dump);
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
     // Frame 1 as fed: both detections in file order, ids not yet set.
     EXPECT_NE(inspect.out.find("\"frameNumber\": 1, \"frameTag\": 142857, \"frameExtra\": 0, \"width\": 320, "
