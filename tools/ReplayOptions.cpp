@@ -118,7 +118,7 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
     } else if (name == "--seed") {
         char* end = nullptr;
         o->input.seed = std::strtoull(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0') return bad;
+        if (value.empty() || value[0] == '-' || *end != '\0') return bad;
     } else if (name == "--write-scene") {
         o->writeScene = value;
     } else if (name == "--property") {
