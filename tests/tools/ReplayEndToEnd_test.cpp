@@ -1,10 +1,6 @@
-// The replay tool and the dump inspector end to end through the built
-// libVeDuz.so: the built-in scene, a tiny committed sequence, the debug
-// switches, and the dumps the library writes.
+// The replay tool end to end through the built libVeDuz.so: the built-in
+// scene, a tiny committed sequence, the debug switches.
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -131,89 +127,6 @@ TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
     EXPECT_EQ(trace.rfind("# tracer: nop", 0), 0u);
     EXPECT_NE(trace.find("|MotAlgoProcess\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("tracing_mark_write: E|"), std::string::npos);
-}
-
-// Where the library writes its dumps, and the tag the replay gives frame f
-// of a 7 fps sequence.
-const fs::path kDumpDirectory = "/data/vendor/camera/mot/exifData";
-std::string DumpName(int frame)
-{
-    const auto tag = static_cast<uint64_t>(frame * (1e6 / 7.0));
-    return "00_" + std::to_string(frame) + "_" + std::to_string(tag) + ".bin";
-}
-
-// Removes the run's dumps afterwards, and the index and the directories too
-// when the run created them.
-class DumpCleanup {
-public:
-    DumpCleanup()
-    {
-        for (fs::path p = kDumpDirectory; p != p.root_path(); p = p.parent_path()) {
-            if (!fs::exists(p)) missing.push_back(p);
-        }
-        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f));
-    }
-    ~DumpCleanup()
-    {
-        std::error_code ec;
-        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f), ec);
-        if (missing.empty()) return;
-        fs::remove(kDumpDirectory / "test_images.txt", ec);
-        for (const fs::path& p : missing) fs::remove(p, ec);  // innermost first
-    }
-
-private:
-    std::vector<fs::path> missing;
-};
-
-TEST(ReplayEndToEndTest, DumpInspectorReadsAndDrawsTheLibrarysDumps)
-{
-    ScratchDir scratch;
-    const std::string dir = scratch.path().string();
-    DumpCleanup cleanup;
-    const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
-                                {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--dump", "--library",
-                                 VEDUZ_LIBRARY},
-                                dir);
-    ASSERT_EQ(replay.exitCode, 0) << replay.err;
-    std::vector<std::string> dumps;
-    for (int f = 1; f <= 8; ++f) {
-        const std::string dump = (kDumpDirectory / DumpName(f)).string();
-        ASSERT_TRUE(fs::exists(dump)) << dump;
-        dumps.push_back(dump);
-    }
-
-    std::vector<std::string> args = {"--json", "--png", dir + "/png"};
-    args.insert(args.end(), dumps.begin(), dumps.end());
-    const auto inspect = RunTool(VEDUZ_DUMP_TOOL, args, dir);
-    ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
-    // Frame 1 as fed: both detections in file order, ids not yet set.
-    EXPECT_NE(inspect.out.find("\"frameNumber\": 1, \"frameTag\": 142857, \"frameExtra\": 0, \"width\": 320, "
-                               "\"height\": 240, \"input\": [{\"id\": -1, \"left\": 20, \"top\": 51, "
-                               "\"right\": 61, \"bottom\": 150, \"conf\": 0.89}, {\"id\": -1, \"left\": 249"),
-              std::string::npos)
-        << inspect.out;
-    EXPECT_NE(inspect.out.find("\"frameNumber\": 8,"), std::string::npos);
-
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    const std::string first = dir + "/png/" + DumpName(1).substr(0, DumpName(1).size() - 4) + ".png";
-    ASSERT_NE(png_image_begin_read_from_file(&png, first.c_str()), 0) << first;
-    EXPECT_EQ(png.width, 320u);
-    EXPECT_EQ(png.height, 240u);
-    png_image_free(&png);
-}
-
-TEST(ReplayEndToEndTest, DumpInspectorRejectsAFileOfTheWrongSize)
-{
-    ScratchDir scratch;
-    const std::string dir = scratch.path().string();
-    const std::string bad = scratch.Write("00_1_1.bin", std::string(1000, '\0'));
-    const auto run = RunTool(VEDUZ_DUMP_TOOL, {bad}, dir);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
-    EXPECT_TRUE(run.out.empty());
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "CBaseAlgo.h"
+
+#include "BuildInfo.h"
+#include "Logger.h"
+#include "Version.h"
+
+namespace {
+
+constexpr const char* kTag = "CBaseAlgo";
+
+void LogEntry(const char* operation, int line)
+{
+    VRL::LogDebug(kTag, "Enter Func: %s line: %d", operation, line);
+}
+
+}  // namespace
+
+MotResultCode CBaseAlgo::Init(const void* /*param*/)
+{
+    LogEntry("Init", 45);
+    return RC_OK;
+}
+
+MotResultCode CBaseAlgo::Process()
+{
+    LogEntry("Process", 51);
+    return RC_OK;
+}
+
+MotResultCode CBaseAlgo::Reset()
+{
+    LogEntry("Reset", 62);
+    return RC_OK;
+}
+
+MotResultCode CBaseAlgo::Deinit()
+{
+    LogEntry("Deinit", 68);
+    return RC_OK;
+}
+
+MotResultCode CBaseAlgo::PostProcess()
+{
+    return RC_OK;
+}
+
+void CBaseAlgo::ShowVersion()
+{
+    VRL::LogInfo(kTag,
+                 "[%-13.13s, %3d] VRLCompute.%s , Version Info: %s. Last Commit: %s Compiled at %s "
+                 "%s From branch %s",
+                 "ShowVersion", 27, veduz::kVersionTag, veduz::kProjectVersion, VEDUZ_GIT_COMMIT,
+                 __TIME__, __DATE__, VEDUZ_GIT_BRANCH);
+}

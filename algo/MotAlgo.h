@@ -1,0 +1,45 @@
+// The algorithm instance behind a host handle: three trackers (human, cat,
+// dog) and the operations the exported functions call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "BYTETracker.h"
+#include "CBaseAlgo.h"
+#include "MotAlgoInterface.h"
+
+class MotAlgo : public CBaseAlgo {
+public:
+    static constexpr int kHumanTracker = 0;
+    static constexpr int kCatTracker = 1;
+    static constexpr int kDogTracker = 2;
+    static constexpr int kTrackerCount = 3;
+    static constexpr int kReservedBytes = 32;
+
+    MotAlgo() = default;
+    ~MotAlgo() override;
+    MotAlgo(const MotAlgo&) = delete;
+    MotAlgo& operator=(const MotAlgo&) = delete;
+
+    // Hands the reserved area to the host and creates and initialises the
+    // trackers. RC_OK or RC_Error.
+    MotResultCode MotInit(MotInitParam* param);
+    // Tracks one frame and rewrites param->objects. RC_OK or RC_Error.
+    MotResultCode MotProcess(MotProcessParam* param);
+    // Forgets all tracks; restarts the identifier counters. RC_OK or RC_Error.
+    MotResultCode MotReset();
+    // Deinitialises the trackers; the destructor releases them.
+    MotResultCode MotDeinit();
+    // Writes one frame to a dump file: the input snapshot and the host's
+    // record after the frame. RC_OK or RC_Error.
+    MotResultCode MotDump(const MotProcessParam* input, const MotProcessParam* param);
+
+    // Test access to the trackers; null before MotInit.
+    ZQCF::BYTETracker* Trackers() { return trackers.get(); }
+    const uint8_t* ReservedArea() const { return reserved; }
+
+private:
+    std::unique_ptr<ZQCF::BYTETracker[]> trackers;
+    uint8_t reserved[kReservedBytes] = {};
+};

@@ -1,0 +1,128 @@
+// The debug dump: one fixed-size file per tracked frame, and a line naming it
+// in the index file that an offline test setup reads.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "DumpRecord.h"
+#include "Logger.h"
+#include "MotAlgo.h"
+#include "SecureMemory.h"
+
+namespace {
+
+constexpr const char* kTag = "CMotAlgo";
+constexpr const char* kFunc = "MotDump";
+constexpr std::size_t kFileNameBytes = 300;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The first entries of a list, as many as the dump keeps.
+void FillObjects(const MotObjectList* list, DumpObjects& block)
+{
+    const int32_t count = list->count;
+    block.count = count < kDumpFilledSlots ? count : kDumpFilledSlots;
+    for (int i = 0; i < block.count; ++i) {
+        const MotObjectInfo& o = list->objs[i];
+        block.boxes[i] = DumpBox{o.left, o.top, o.right, o.bottom, o.conf};
+        block.ids[i] = o.id;
+    }
+}
+
+// Bytes of a width x height 4:2:0 frame. Negative sizes, and sizes whose
+// true product does not fit the pixel area, give a count the copy refuses;
+// 32-bit wrap-around would otherwise read an arbitrary amount.
+std::size_t ImageBytes(int32_t width, int32_t height)
+{
+    if (width < 0 || height < 0) return SIZE_MAX;
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3u / 2u;
+    return bytes > kDumpPixelBytes ? SIZE_MAX : static_cast<std::size_t>(bytes);
+}
+
+void AppendIndexLine(const MotProcessParam* input)
+{
+    std::unique_ptr<std::FILE, FileCloser> index(std::fopen(kDumpIndexFile, "a"));
+    if (!index) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] data2.txt文件打开失败!", kFunc, 449);
+        return;
+    }
+    std::fprintf(index.get(), "../../testData/exifData/00_%" PRIu64 "_%" PRIu64 ".bin\n",
+                 input->frameNumber, input->frameTag);
+    std::fflush(index.get());
+}
+
+}  // namespace
+
+MotResultCode MotAlgo::MotDump(const MotProcessParam* input, const MotProcessParam* param)
+{
+    if (input == nullptr || param == nullptr) return RC_Error;
+    std::unique_ptr<MotDumpRecord, FreeDeleter> data(
+        static_cast<MotDumpRecord*>(std::calloc(1, sizeof(MotDumpRecord))));
+    if (!data) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] data calloc Failed", kFunc, 375);
+        return RC_Error;
+    }
+    data->frameNumber = input->frameNumber;
+    data->frameTag = input->frameTag;
+    data->frameExtra = input->frameExtra;
+
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->inPut.id", kFunc, 387);
+    FillObjects(input->objects, data->inPut);
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->outPut.id", kFunc, 397);
+    FillObjects(param->objects, data->outPut);
+
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->image", kFunc, 404);
+    int ret = memcpy_s(&data->image, sizeof(data->image), param->ibuf, sizeof(MotImage));
+    if (ret != kMemOk) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] memcpy_s data->image failed eRet[%d]", kFunc, 408,
+                      ret);
+        return RC_Error;
+    }
+    void* pixelArea = data->pixels;
+    void* const sourcePixels = data->image.pixelData;
+    data->image.pixelData = pixelArea;
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] IMG: %p", kFunc, 414, static_cast<void*>(input->ibuf));
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %p,%p", kFunc, 415, pixelArea, data->image.pixelData);
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %p, %p, %d", kFunc, 416, static_cast<void*>(data.get()),
+                  pixelArea, static_cast<int>(sizeof(MotDumpRecord)));
+    const int32_t width = data->image.width;
+    const int32_t height = data->image.height;
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] h, w%d, %d", kFunc, 418, height, width);
+
+    ret = memcpy_s(data->pixels, sizeof(data->pixels), sourcePixels, ImageBytes(width, height));
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] memcpy_s finish", kFunc, 421);
+    if (ret != kMemOk) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] memcpy_s img failed eRet[%d]", kFunc, 424, ret);
+        return RC_Error;
+    }
+
+    char fileName[kFileNameBytes];
+    std::snprintf(fileName, sizeof(fileName), "%s/00_%" PRIu64 "_%" PRIu64 ".bin", kDumpDirectory,
+                  input->frameNumber, input->frameTag);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "w"));
+    if (!file) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] %s() Can't Open file: %s", kFunc, 434, kFunc,
+                      fileName);
+        return RC_Error;
+    }
+    // Unbuffered, so that the count below is what reached the file.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const std::size_t written = std::fwrite(data.get(), 1, sizeof(MotDumpRecord), file.get());
+    if (written < sizeof(MotDumpRecord)) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] %s() write buffer failed: size=%d, real=%d", kFunc,
+                      441, kFunc, static_cast<int>(sizeof(MotDumpRecord)),
+                      static_cast<int>(written));
+        return RC_Error;
+    }
+    AppendIndexLine(input);
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %s() write buffer success: %s", kFunc, 457, kFunc,
+                  fileName);
+    return RC_OK;
+}
