@@ -19,11 +19,6 @@ bool Lookup(void* handle, const char* name, Fn* fn)
 
 }  // namespace
 
-VeDuzLibrary::~VeDuzLibrary()
-{
-    if (handle != nullptr) dlclose(handle);
-}
-
 Status VeDuzLibrary::Load(const std::string& nameOrPath)
 {
     handle = dlopen(nameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);

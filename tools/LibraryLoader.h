@@ -1,6 +1,9 @@
 // libVeDuz.so loaded at run time with dlopen and its five functions looked
 // up by name, as a camera host does; on the host also the stand-in's
 // controls for properties, log and trace, which the library brings along.
+// Once loaded it stays loaded until the process exits, as in a camera host:
+// its process-wide state (switches, logger, property table) ends with the
+// process, not with this object.
 #pragma once
 
 #include <string>
@@ -19,7 +22,6 @@ using GetVersionFn = const char* (*)();
 class VeDuzLibrary {
 public:
     VeDuzLibrary() = default;
-    ~VeDuzLibrary();
     VeDuzLibrary(const VeDuzLibrary&) = delete;
     VeDuzLibrary& operator=(const VeDuzLibrary&) = delete;
 
