@@ -19,6 +19,10 @@ function(veduz_target_defaults target)
   if(VEDUZ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  if(VEDUZ_BUILD_FUZZ)
+    # Coverage feedback for the fuzz targets from every layer they reach.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(VEDUZ_SANITIZERS)
     target_compile_options(${target} PRIVATE
       -fsanitize=${VEDUZ_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -5,11 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "DistanceMatrix.h"
 #include "HungarianAlgorithm.h"
 #include "KalmanFilter.h"
 #include "MotAlgoInterface.h"
 #include "STrack.h"
 #include "TrackerRecords.h"
+#include "TrackerWorkspace.h"
 
 namespace ZQCF {
 
@@ -22,8 +24,8 @@ public:
     // Creates the assignment solver; 0, or -1 when it cannot be allocated.
     int Init();
     // One frame of this class: at most MOT_MAX_OBJECT_NUM detections in host
-    // order; record receives the matches of each association; isHuman
-    // switches on the copy of keypoints; label is given to new tracks.
+    // order; record (unless null) receives the matches of each association;
+    // isHuman switches on the copy of keypoints; label is given to new tracks.
     // Returns copies of the confirmed tracks, each matched in this frame.
     std::vector<STrack> Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
                                bool isHuman, int label);
@@ -32,7 +34,64 @@ public:
     // Releases the solver and all tracks. 0.
     int Deinit();
 
-    // (private state and operations follow; see BYTETracker.cpp)
+private:
+    friend class BYTETrackerProbe;  // white-box tests of the private operations
+
+    // Update steps, in order; a non-zero result ends the update.
+    int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
+    void SplitTrackedStracks();
+    int FirstAssociation(AssociationRecord* record);
+    // A Tracked track is updated by det, any other re-activated.
+    void ApplyMatch(STrack& track, const STrack& det);
+    void SecondAssociation(AssociationRecord* record);
+    void FinalAssociation(AssociationRecord* record);
+    void InitNewStracks();
+    void UpdateState(std::vector<STrack>& output_stracks);
+    void LogOutput(const std::vector<STrack>& output_stracks) const;
+
+    // Track lists keyed by trackId; results go to the last argument(s),
+    // which are none of the inputs unless said otherwise.
+    // All of a, then the elements of b whose id is new at their turn.
+    static void JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b,
+                             std::vector<STrack*>& joint);
+    // joint may be a itself: b's new elements are then appended in place.
+    static void JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                             std::vector<STrack>& joint);
+    // The tracks of a (first of each id) whose id is not in b, ascending id.
+    void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                    std::vector<STrack>& rest);
+    // Of each tracked/lost pair with IoU distance below 0.15 the younger
+    // is dropped; on equal age the tracked one. keptTracked may be a itself
+    // (filtered in place).
+    void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                                std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
+
+    // |a| x |b| IoU of inclusive pixel boxes; empty when either is empty.
+    static void Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
+                     DistanceMatrix& ious);
+    // 1 - IoU of the tracks' boxTlbr; dists is left as passed when either
+    // list is empty. distSizeA and distSizeB receive |a| and |b|.
+    void IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
+                     DistanceMatrix& dists, int& distSizeA, int& distSizeB);
+    void IouDistance(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                     DistanceMatrix& dists);
+    void DistancesOfCollectedBoxes(DistanceMatrix& dists);
+    // Minimum-cost pairs (track, detection) of any overlap; appends to the
+    // three outputs, which the caller passes empty.
+    void LinearAssignment(const DistanceMatrix& dists, int distSizeA, int distSizeB,
+                          std::vector<TrackMatch>& matches, std::vector<int>& uTrack,
+                          std::vector<int>& uDetection);
+
+    float splitThresh;
+    float highThresh;
+    int frameId;
+    int maxTimeLost;
+    std::vector<STrack> trackedStracks;
+    std::vector<STrack> lostStracks;
+    std::vector<STrack> removedStracks;
+    KalmanFilter kalmanFilter;
+    std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
+    TrackerWorkspace work;
 };
 
 }  // namespace ZQCF

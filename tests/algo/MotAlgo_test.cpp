@@ -8,6 +8,7 @@
 #include <new>
 
 #include "LogCapture.h"
+#include "Logger.h"
 
 namespace {
 

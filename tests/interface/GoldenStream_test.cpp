@@ -51,7 +51,9 @@ std::vector<std::string> Replay()
     HostFrame frame;
     std::vector<std::string> lines;
     for (int f = 1; f <= kFrames; ++f) {
-        if (f == kResetAtFrame) EXPECT_EQ(lib.Reset(handle), RC_OK);
+        if (f == kResetAtFrame) {
+            EXPECT_EQ(lib.Reset(handle), RC_OK);
+        }
         frame.SetFrame(static_cast<uint64_t>(f));
         frame.SetObjects(stream.NextFrame());
         EXPECT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);

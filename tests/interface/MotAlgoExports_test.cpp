@@ -73,7 +73,9 @@ TEST_P(InitArguments, AreRefusedWithInvalidArgumentAndNoBanner)
     void* stale = &raw;  // a value the host left in its handle
     void** address = c.nullHandleAddress ? nullptr : &stale;
     EXPECT_EQ(lib.Init(address, c.nullParam ? nullptr : AsInit(raw), c.size), RC_InvalidArgument);
-    if (!c.nullHandleAddress) EXPECT_EQ(stale, nullptr);
+    if (!c.nullHandleAddress) {
+        EXPECT_EQ(stale, nullptr);
+    }
     for (std::size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(raw.data()[i], i) << "byte " << i;
     EXPECT_EQ(capture.Count("VRLCompute"), 0);
     EXPECT_EQ(capture.Count("sizeof(MotInitParam) = 64"), 1);

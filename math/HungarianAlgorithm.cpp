@@ -1,0 +1,381 @@
+#include "HungarianAlgorithm.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+#include "Logger.h"
+
+namespace ZQCF {
+
+namespace {
+
+const char* const kTag = "Hungarian";
+
+}  // namespace
+
+double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
+                                 std::vector<int>& assignment)
+{
+    if (costs.empty() || costs.front().empty()) {
+        return -1.0;
+    }
+    const std::size_t rowCount = costs.size();
+    const std::size_t columnCount = costs.front().size();
+    if (rowCount > static_cast<std::size_t>(INT_MAX) / columnCount) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] cost matrix of %zu x %zu is too large", "Solve", 38,
+                      rowCount, columnCount);
+        return -1.0;
+    }
+    const int rows = static_cast<int>(rowCount);
+    const int columns = static_cast<int>(columnCount);
+    for (int r = 0; r < rows; ++r) {
+        if (costs[r].size() < columnCount) {
+            VRL::LogError(kTag,
+                          "[%-13.13s, %3d] row[%d] holds %zu costs, fewer than nOfColumns[%d]",
+                          "Solve", 40, r, costs[r].size(), columns);
+            return -1.0;
+        }
+    }
+    inputCosts.resize(rowCount * columnCount);
+    rowAssignment.resize(rowCount);
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        const double* source = costs[r].data();
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            inputCosts[r + rowCount * c] = source[c];
+        }
+    }
+    double cost = 0.0;
+    if (AssignmentOptimal(rowAssignment.data(), &cost, inputCosts.data(), rows, columns) != 0) {
+        VRL::LogError(kTag, "[%-13.13s, %3d]  func[AssignmentOptimal] failed. ret[%d]", "Solve", 45,
+                      -1);
+        return -1.0;
+    }
+    assignment.assign(rowAssignment.begin(), rowAssignment.end());
+    return cost;
+}
+
+int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const double* costs,
+                                          int rows, int columns)
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "AssignmentOptimal", 61);
+    if (assignment == nullptr || cost == nullptr || costs == nullptr) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] null argument", "AssignmentOptimal", 64);
+        return -1;
+    }
+    const long long elements = static_cast<long long>(rows) * columns;
+    *cost = 0.0;
+    for (int r = 0; r < rows; ++r) {
+        assignment[r] = -1;
+    }
+    if (rows < 1 || columns < 1 || elements > INT_MAX) {
+        const int shown = elements > INT_MAX ? INT_MAX : static_cast<int>(elements);
+        VRL::LogError(kTag, "[%-13.13s, %3d] nOfElements[%d] not Valid. nOfRows[%d] nOfColumns[%d]",
+                      "AssignmentOptimal", 89, shown, rows, columns);
+        return -1;
+    }
+    nOfRows = rows;
+    nOfColumns = columns;
+    const auto count = static_cast<std::size_t>(elements);
+    work.assign(costs, costs + count);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (work[k] < 0.0) {
+            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be non-negative.",
+                          "AssignmentOptimal", 114);
+            return -1;
+        }
+        if (!std::isfinite(work[k])) {
+            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be finite.",
+                          "AssignmentOptimal", 118);
+            return -1;
+        }
+    }
+    starred.assign(count, 0);
+    newStarred.assign(count, 0);
+    primed.assign(count, 0);
+    rowCovered.assign(static_cast<std::size_t>(rows), 0);
+    colCovered.assign(static_cast<std::size_t>(columns), 0);
+
+    if (rows <= columns) {
+        starGoal = rows;
+        StarInitialZerosByRow();
+    } else {
+        starGoal = columns;
+        StarInitialZerosByColumn();
+    }
+
+    Next next = Next::Step2b;
+    while (next != Next::Done && next != Next::Failed) {
+        switch (next) {
+            case Next::Step2a:
+                next = Step2a();
+                break;
+            case Next::Step2b:
+                next = Step2b(assignment);
+                break;
+            case Next::Step3:
+                next = Step3();
+                break;
+            case Next::Step4:
+                next = Step4();
+                break;
+            case Next::Step5:
+                next = Step5();
+                break;
+            default:
+                next = Next::Failed;
+                break;
+        }
+    }
+    if (next == Next::Failed) {
+        for (int r = 0; r < rows; ++r) {
+            assignment[r] = -1;
+        }
+        return -1;
+    }
+    ComputeAssignmentCost(assignment, cost, costs);
+    return 0;
+}
+
+void HungarianAlgorithm::StarInitialZerosByRow()
+{
+    for (int r = 0; r < nOfRows; ++r) {
+        double minimum = work[r];
+        for (int c = 1; c < nOfColumns; ++c) {
+            const double value = work[r + static_cast<std::size_t>(nOfRows) * c];
+            if (value < minimum) {
+                minimum = value;
+            }
+        }
+        for (int c = 0; c < nOfColumns; ++c) {
+            work[r + static_cast<std::size_t>(nOfRows) * c] -= minimum;
+        }
+    }
+    for (int r = 0; r < nOfRows; ++r) {
+        for (int c = 0; c < nOfColumns; ++c) {
+            if (IsZero(r, c) && !colCovered[c]) {
+                starred[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                colCovered[c] = 1;
+                break;
+            }
+        }
+    }
+}
+
+void HungarianAlgorithm::StarInitialZerosByColumn()
+{
+    for (int c = 0; c < nOfColumns; ++c) {
+        double* column = work.data() + static_cast<std::size_t>(nOfRows) * c;
+        double minimum = column[0];
+        for (int r = 1; r < nOfRows; ++r) {
+            if (column[r] < minimum) {
+                minimum = column[r];
+            }
+        }
+        for (int r = 0; r < nOfRows; ++r) {
+            column[r] -= minimum;
+        }
+    }
+    for (int c = 0; c < nOfColumns; ++c) {
+        for (int r = 0; r < nOfRows; ++r) {
+            if (IsZero(r, c) && !rowCovered[r]) {
+                starred[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                colCovered[c] = 1;
+                rowCovered[r] = 1;
+                break;
+            }
+        }
+    }
+    for (int r = 0; r < nOfRows; ++r) {
+        rowCovered[r] = 0;
+    }
+}
+
+HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2a", 248);
+    for (int c = 0; c < nOfColumns; ++c) {
+        for (int r = 0; r < nOfRows; ++r) {
+            if (Starred(r, c)) {
+                colCovered[c] = 1;
+                break;
+            }
+        }
+    }
+    return Next::Step2b;
+}
+
+HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2b", 276);
+    int covered = 0;
+    for (int c = 0; c < nOfColumns; ++c) {
+        covered += colCovered[c] ? 1 : 0;
+    }
+    if (covered == starGoal) {
+        BuildAssignmentVector(assignment);
+        return Next::Done;
+    }
+    return Next::Step3;
+}
+
+HungarianAlgorithm::Next HungarianAlgorithm::Step3()
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step3", 307);
+    bool found = true;
+    while (found) {
+        found = false;
+        for (int c = 0; c < nOfColumns; ++c) {
+            if (colCovered[c]) {
+                continue;
+            }
+            for (int r = 0; r < nOfRows; ++r) {
+                if (rowCovered[r] || !IsZero(r, c)) {
+                    continue;
+                }
+                primed[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                int starCol = 0;
+                while (starCol < nOfColumns && !Starred(r, starCol)) {
+                    ++starCol;
+                }
+                if (starCol == nOfColumns) {
+                    primeRow = r;
+                    primeCol = c;
+                    return Next::Step4;
+                }
+                rowCovered[r] = 1;
+                colCovered[starCol] = 0;
+                found = true;
+                break;
+            }
+        }
+    }
+    return Next::Step5;
+}
+
+HungarianAlgorithm::Next HungarianAlgorithm::Step4()
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step4", 360);
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    newStarred = starred;
+    newStarred[primeRow + stride * primeCol] = 1;
+    int c = primeCol;
+    int starRow = 0;
+    while (starRow < nOfRows && !Starred(starRow, c)) {
+        ++starRow;
+    }
+    while (starRow < nOfRows) {
+        newStarred[starRow + stride * c] = 0;
+        int primeC = 0;
+        while (primeC < nOfColumns && !primed[starRow + stride * primeC]) {
+            ++primeC;
+        }
+        // A starred zero's row always holds a primed zero here; without one
+        // the path cannot continue.
+        if (primeC == nOfColumns) {
+            VRL::LogError(kTag, "[%-13.13s, %3d] no primed zero in row[%d]", "Step4", 392, starRow);
+            return Next::Failed;
+        }
+        newStarred[starRow + stride * primeC] = 1;
+        c = primeC;
+        starRow = 0;
+        while (starRow < nOfRows && !Starred(starRow, c)) {
+            ++starRow;
+        }
+    }
+    starred.swap(newStarred);
+    for (auto& p : primed) {
+        p = 0;
+    }
+    for (int r = 0; r < nOfRows; ++r) {
+        rowCovered[r] = 0;
+    }
+    return Next::Step2a;
+}
+
+HungarianAlgorithm::Next HungarianAlgorithm::Step5()
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step5", 427);
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    double h = DBL_MAX;
+    bool anyUncovered = false;
+    for (int r = 0; r < nOfRows; ++r) {
+        if (rowCovered[r]) {
+            continue;
+        }
+        for (int c = 0; c < nOfColumns; ++c) {
+            if (colCovered[c]) {
+                continue;
+            }
+            const double value = work[r + stride * c];
+            if (value <= DBL_MAX) {
+                anyUncovered = true;
+            }
+            if (value < h) {
+                h = value;
+            }
+        }
+    }
+    // Costs near the largest double can overflow while being reduced; with no
+    // finite uncovered cost left no further zero can appear.
+    if (!anyUncovered) {
+        VRL::LogError(kTag, "[%-13.13s, %3d] no finite uncovered cost left", "Step5", 445);
+        return Next::Failed;
+    }
+    for (int r = 0; r < nOfRows; ++r) {
+        if (!rowCovered[r]) {
+            continue;
+        }
+        for (int c = 0; c < nOfColumns; ++c) {
+            work[r + stride * c] += h;
+        }
+    }
+    for (int c = 0; c < nOfColumns; ++c) {
+        if (colCovered[c]) {
+            continue;
+        }
+        for (int r = 0; r < nOfRows; ++r) {
+            work[r + stride * c] -= h;
+        }
+    }
+    return Next::Step3;
+}
+
+void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "BuildAssignmentVector", 215);
+    for (int r = 0; r < nOfRows; ++r) {
+        for (int c = 0; c < nOfColumns; ++c) {
+            if (Starred(r, c)) {
+                assignment[r] = c;
+                break;
+            }
+        }
+    }
+}
+
+void HungarianAlgorithm::ComputeAssignmentCost(const int* assignment, double* cost,
+                                               const double* costs) const
+{
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "ComputeAssignmentCost", 234);
+    double total = 0.0;
+    for (int r = 0; r < nOfRows; ++r) {
+        const int c = assignment[r];
+        if (c >= 0) {
+            total += costs[r + static_cast<std::size_t>(nOfRows) * c];
+        }
+    }
+    *cost = total;
+}
+
+bool HungarianAlgorithm::IsZero(int r, int c) const
+{
+    return std::fabs(work[r + static_cast<std::size_t>(nOfRows) * c]) < DBL_EPSILON;
+}
+
+bool HungarianAlgorithm::Starred(int r, int c) const
+{
+    return starred[r + static_cast<std::size_t>(nOfRows) * c] != 0;
+}
+
+}  // namespace ZQCF

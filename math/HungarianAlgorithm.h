@@ -1,0 +1,59 @@
+// Minimum-cost assignment of rows to columns (Munkres' method with starred
+// and primed zeros and row and column covers) on a rectangular matrix of
+// double costs. Rows are detections, columns tracks. No result depends on an
+// earlier call; the working storage is kept between calls only to reuse its
+// capacity.
+#pragma once
+
+#include <vector>
+
+namespace ZQCF {
+
+class HungarianAlgorithm {
+public:
+    HungarianAlgorithm() = default;
+    virtual ~HungarianAlgorithm() = default;
+
+    // Total cost of the optimal assignment; assignment receives, per row, the
+    // assigned column or -1. Returns -1.0 and leaves assignment unchanged for
+    // an empty matrix, a row shorter than the first, or a negative or
+    // non-finite cost.
+    double Solve(const std::vector<std::vector<double>>& costs, std::vector<int>& assignment);
+
+    // costs is column-major: entry (r, c) at r + nOfRows * c. Returns 0, or -1
+    // on invalid input.
+    int AssignmentOptimal(int* assignment, double* cost, const double* costs, int nOfRows,
+                          int nOfColumns);
+
+private:
+    enum class Next { Step2a, Step2b, Step3, Step4, Step5, Done, Failed };
+
+    void StarInitialZerosByRow();
+    void StarInitialZerosByColumn();
+    Next Step2a();
+    Next Step2b(int* assignment);
+    Next Step3();
+    Next Step4();
+    Next Step5();
+    void BuildAssignmentVector(int* assignment);
+    void ComputeAssignmentCost(const int* assignment, double* cost, const double* costs) const;
+
+    bool IsZero(int r, int c) const;
+    bool Starred(int r, int c) const;
+
+    int nOfRows = 0;
+    int nOfColumns = 0;
+    int starGoal = 0;
+    int primeRow = 0;  // primed zero handed from Step3 to Step4
+    int primeCol = 0;
+    std::vector<double> inputCosts;  // column-major copy made by Solve
+    std::vector<int> rowAssignment;
+    std::vector<double> work;  // reduced costs, column-major
+    std::vector<unsigned char> starred;
+    std::vector<unsigned char> newStarred;
+    std::vector<unsigned char> primed;
+    std::vector<unsigned char> rowCovered;
+    std::vector<unsigned char> colCovered;
+};
+
+}  // namespace ZQCF

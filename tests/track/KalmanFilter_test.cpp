@@ -1,0 +1,363 @@
+#include "KalmanFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FloatBits.h"
+#include "KalmanReference.h"
+#include "KalmanStructured.h"
+#include "LogCapture.h"
+
+namespace {
+
+using ZQCF::CMatrix;
+using ZQCF::KalmanFilter;
+using State = std::pair<CMatrix, CMatrix>;
+namespace reference = ZQCF::kalman_reference;
+namespace structured = ZQCF::kalman_structured;
+
+const float kInf = std::numeric_limits<float>::infinity();
+
+CMatrix Row(const std::vector<float>& values)
+{
+    CMatrix row(1, static_cast<int>(values.size()), 0.0f);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        row.data[k] = values[k];
+    }
+    return row;
+}
+
+::testing::AssertionResult SameBits(const CMatrix& a, const CMatrix& b)
+{
+    if (a.GetRow() != b.GetRow() || a.GetCol() != b.GetCol() || a.null() != b.null()) {
+        return ::testing::AssertionFailure() << "shapes " << a.GetRow() << "x" << a.GetCol()
+                                             << " and " << b.GetRow() << "x" << b.GetCol();
+    }
+    for (int k = 0; !a.null() && k < a.GetRow() * a.GetCol(); ++k) {
+        if (!SameFloat(a.data[k], b.data[k])) {
+            return ::testing::AssertionFailure()
+                   << "element " << k << ": " << a.data[k] << " (" << std::hex
+                   << FloatBits(a.data[k]) << ") vs " << b.data[k] << " (" << FloatBits(b.data[k])
+                   << std::dec << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Elements (i, j) with i mod 4 != j mod 4 that are not exactly +0.
+int MixedElements(const CMatrix& covariance)
+{
+    int mixed = 0;
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            if (i % 4 != j % 4 && FloatBits(covariance.get(i, j)) != 0u) {
+                ++mixed;
+            }
+        }
+    }
+    return mixed;
+}
+
+TEST(KalmanFilterModel, ConstructorBuildsTheConstantVelocityModel)
+{
+    const KalmanFilter filter;
+    EXPECT_EQ(filter.posStdWeight, 0.05f);
+    EXPECT_EQ(filter.velStdWeight, 0.00625f);
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_EQ(filter.transitionMat.get(i, j), (i == j || j == i + 4) ? 1.0f : 0.0f);
+        }
+    }
+    ASSERT_EQ(filter.observationMat.GetRow(), 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            EXPECT_EQ(filter.observationMat.get(i, j), i == j ? 1.0f : 0.0f);
+        }
+    }
+}
+
+class KalmanFilterExample : public ::testing::Test {
+protected:
+    KalmanFilter filter;
+    State state = filter.CreateState(Row({100, 200, 0.5f, 40}));
+};
+
+TEST_F(KalmanFilterExample, CreateStateHasDiagonalCovarianceOfTheDeviations)
+{
+    EXPECT_TRUE(SameBits(state.first, Row({100, 200, 0.5f, 40, 0, 0, 0, 0})));
+    const std::vector<float> variances = {16, 16, 1e-4f, 16, 6.25f, 6.25f, 1e-10f, 6.25f};
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 8; ++j) {
+            if (i == j) {
+                EXPECT_FLOAT_EQ(state.second.get(i, j), variances[i]) << i;
+            } else {
+                EXPECT_EQ(FloatBits(state.second.get(i, j)), 0u);
+            }
+        }
+    }
+}
+
+TEST_F(KalmanFilterExample, PredictKeepsTheMeanAndCouplesPositionAndVelocity)
+{
+    filter.Predict(state.first, state.second);
+    EXPECT_TRUE(SameBits(state.first, Row({100, 200, 0.5f, 40, 0, 0, 0, 0})));
+    // (2, 2) is 2e-4 plus the aspect velocity's variance 1e-10.
+    const std::vector<float> diagonal = {26.25f,  26.25f,  2.000001e-4f, 26.25f,
+                                         6.3125f, 6.3125f, 2e-10f,       6.3125f};
+    const std::vector<float> coupling = {6.25f, 6.25f, 1e-10f, 6.25f};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FLOAT_EQ(state.second.get(i, i), diagonal[i]) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(state.second.get(i, i + 4), coupling[i]) << i;
+        EXPECT_FLOAT_EQ(state.second.get(i + 4, i), coupling[i]) << i;
+    }
+    EXPECT_EQ(MixedElements(state.second), 0);
+}
+
+TEST_F(KalmanFilterExample, ProjectGivesTheMeasurementSpace)
+{
+    filter.Predict(state.first, state.second);
+    const State projected = filter.Project(state.first, state.second);
+    EXPECT_TRUE(SameBits(projected.first, Row({100, 200, 0.5f, 40})));
+    const std::vector<float> diagonal = {30.25f, 30.25f, 0.0102f, 30.25f};
+    ASSERT_EQ(projected.second.GetRow(), 4);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_FLOAT_EQ(projected.second.get(i, j), i == j ? diagonal[i] : 0.0f);
+        }
+    }
+}
+
+TEST_F(KalmanFilterExample, UpdateMovesTowardTheMeasurement)
+{
+    filter.Predict(state.first, state.second);
+    const CMatrix meanBefore = state.first;
+    const State corrected = filter.Update(state.first, state.second, Row({104, 200, 0.5f, 40}));
+    const std::vector<float> mean = {103.47107f, 200, 0.5f, 40, 0.82644624f, 0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_FLOAT_EQ(corrected.first.get(0, k), mean[k]) << k;
+    }
+    EXPECT_FLOAT_EQ(corrected.second.get(0, 0), 3.4710751f);
+    EXPECT_FLOAT_EQ(corrected.second.get(0, 4), 0.82644653f);
+    EXPECT_FLOAT_EQ(corrected.second.get(4, 4), 5.0211778f);
+    EXPECT_EQ(MixedElements(corrected.second), 0);
+    EXPECT_TRUE(SameBits(state.first, meanBefore));
+}
+
+// Random walk of boxes: the covariance must keep its coordinates apart.
+TEST(KalmanFilterInvariant, CoordinatesNeverMixOverLongSequences)
+{
+    const KalmanFilter filter;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> jitter(-8.0f, 8.0f);
+    std::uniform_real_distribution<float> height(5.0f, 400.0f);
+    for (int track = 0; track < 20; ++track) {
+        State state = filter.CreateState(Row({300, 200, 0.4f, height(rng)}));
+        for (int step = 0; step < 500; ++step) {
+            filter.Predict(state.first, state.second);
+            if (rng() % 4 != 0) {
+                const float h = state.first.get(0, 3) + jitter(rng) * 0.1f;
+                const CMatrix z = Row({state.first.get(0, 0) + jitter(rng),
+                                       state.first.get(0, 1) + jitter(rng), 0.4f, h});
+                state = filter.Update(state.first, state.second, z);
+            }
+            ASSERT_EQ(MixedElements(state.second), 0) << track << " " << step;
+        }
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_TRUE(std::isfinite(state.first.get(0, k)));
+        }
+    }
+}
+
+// One Predict and one Update of a state, by the structured and by the plain
+// path.
+struct PathCase {
+    const char* name;
+    std::function<void(KalmanFilter&, State&, CMatrix&)> setUp;
+    bool predictStructured;
+    bool updateStructured;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KalmanFilterPaths : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
+{
+    const PathCase& c = GetParam();
+    KalmanFilter filter;
+    State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
+    filter.Predict(state.first, state.second);
+    state = filter.Update(state.first, state.second, Row({322.5f, 238, 0.47f, 121}));
+    CMatrix z = Row({318, 244.25f, 0.44f, 118.5f});
+    c.setUp(filter, state, z);
+
+    State plain = state;
+    State fast = state;
+    reference::Predict(filter, plain.first, plain.second);
+    EXPECT_EQ(structured::Predict(filter, fast.first, fast.second), c.predictStructured);
+    if (!c.predictStructured) {
+        EXPECT_TRUE(SameBits(fast.first, state.first));
+        EXPECT_TRUE(SameBits(fast.second, state.second));
+    }
+    State viaFilter = state;
+    filter.Predict(viaFilter.first, viaFilter.second);
+    EXPECT_TRUE(SameBits(viaFilter.first, plain.first));
+    EXPECT_TRUE(SameBits(viaFilter.second, plain.second));
+
+    const State plainUpdate = reference::Update(filter, state.first, state.second, z);
+    State fastUpdate = state;
+    EXPECT_EQ(structured::Update(filter, fastUpdate.first, fastUpdate.second, z),
+              c.updateStructured);
+    if (!c.updateStructured) {
+        EXPECT_TRUE(SameBits(fastUpdate.first, state.first));
+        EXPECT_TRUE(SameBits(fastUpdate.second, state.second));
+    }
+    const State filterUpdate = filter.Update(state.first, state.second, z);
+    EXPECT_TRUE(SameBits(filterUpdate.first, plainUpdate.first));
+    EXPECT_TRUE(SameBits(filterUpdate.second, plainUpdate.second));
+    State corrected = state;
+    filter.Correct(corrected.first, corrected.second, z);
+    EXPECT_TRUE(SameBits(corrected.first, plainUpdate.first));
+    EXPECT_TRUE(SameBits(corrected.second, plainUpdate.second));
+}
+
+void Scale(CMatrix& m, float factor)
+{
+    for (int k = 0; k < m.GetRow() * m.GetCol(); ++k) {
+        m.data[k] = m.data[k] * factor;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, KalmanFilterPaths,
+    ::testing::Values(
+        PathCase{"Typical", [](KalmanFilter&, State&, CMatrix&) {}, true, true},
+        PathCase{"NegativeZeros",
+                 [](KalmanFilter&, State& s, CMatrix& z) {
+                     s.first.at(0, 5) = -0.0f;
+                     s.first.at(0, 1) = -0.0f;
+                     s.second.at(0, 1) = -0.0f;
+                     s.second.at(7, 2) = -0.0f;
+                     s.second.at(1, 5) = -0.0f;
+                     z.at(0, 1) = -0.0f;
+                 },
+                 true, true},
+        PathCase{"NegativeHeight",
+                 [](KalmanFilter&, State& s, CMatrix& z) {
+                     s.first.at(0, 3) = -50.0f;
+                     z.at(0, 3) = -48.0f;
+                 },
+                 true, true},
+        PathCase{"ZeroHeightSingularInnovation",
+                 [](KalmanFilter& f, State& s, CMatrix& z) {
+                     s = f.CreateState(Row({10, 10, 0.5f, 0}));
+                     z.at(0, 3) = 0.0f;
+                 },
+                 true, false},
+        PathCase{"InfiniteAspect",
+                 [](KalmanFilter&, State& s, CMatrix& z) {
+                     s.first.at(0, 2) = kInf;
+                     z.at(0, 2) = kInf;
+                 },
+                 false, false},
+        PathCase{"NaNMeasurement",
+                 [](KalmanFilter&, State&, CMatrix& z) { z.at(0, 0) = std::nanf(""); }, true,
+                 false},
+        PathCase{"CovarianceOverflowsInProducts",
+                 [](KalmanFilter&, State& s, CMatrix&) { Scale(s.second, 1e37f); }, false, false},
+        PathCase{"HugeFiniteValues",
+                 [](KalmanFilter&, State& s, CMatrix& z) {
+                     Scale(s.second, 1e20f);
+                     Scale(s.first, 1e15f);
+                     Scale(z, -1e15f);
+                 },
+                 true, true},
+        PathCase{"DenormalInnovation",
+                 [](KalmanFilter&, State& s, CMatrix&) {
+                     Scale(s.second, 1e-42f);
+                     s.first.at(0, 3) = 1e-30f;
+                 },
+                 true, false},
+        PathCase{"CoordinatesMixed",
+                 [](KalmanFilter&, State& s, CMatrix&) { s.second.at(0, 1) = 0.5f; }, false, false},
+        PathCase{"OtherTransition",
+                 [](KalmanFilter& f, State&, CMatrix&) { f.transitionMat.at(0, 4) = 0.5f; }, false,
+                 false},
+        PathCase{"OtherObservation",
+                 [](KalmanFilter& f, State&, CMatrix&) { f.observationMat.at(1, 0) = -0.0f; },
+                 false, false},
+        PathCase{"OtherWeights",
+                 [](KalmanFilter& f, State&, CMatrix&) {
+                     f.posStdWeight = 0.3f;
+                     f.velStdWeight = 0.0f;
+                 },
+                 true, true}),
+    [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
+
+TEST(KalmanFilterPaths, RandomSequencesAgreeBitForBit)
+{
+    const KalmanFilter filter;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+    std::uniform_real_distribution<float> height(0.5f, 600.0f);
+    for (int track = 0; track < 50; ++track) {
+        State fast = filter.CreateState(Row({value(rng), value(rng), 0.6f, height(rng)}));
+        State plain = fast;
+        for (int step = 0; step < 60; ++step) {
+            filter.Predict(fast.first, fast.second);
+            reference::Predict(filter, plain.first, plain.second);
+            const CMatrix z = Row({value(rng), value(rng), height(rng) / 300.0f, height(rng)});
+            fast = filter.Update(fast.first, fast.second, z);
+            plain = reference::Update(filter, plain.first, plain.second, z);
+            ASSERT_TRUE(SameBits(fast.first, plain.first)) << track << " " << step;
+            ASSERT_TRUE(SameBits(fast.second, plain.second)) << track << " " << step;
+        }
+    }
+}
+
+TEST(KalmanFilterBadInput, ZeroHeightGivesNonFiniteStateWithoutMessages)
+{
+    veduz_test::LogCapture capture;
+    const KalmanFilter filter;
+    State state = filter.CreateState(Row({10, 10, kInf, 0}));
+    filter.Predict(state.first, state.second);
+    const State corrected = filter.Update(state.first, state.second, Row({12, 10, kInf, 0}));
+    EXPECT_FALSE(std::isfinite(corrected.first.get(0, 0)));
+    EXPECT_EQ(corrected.first.GetCol(), 8);
+    EXPECT_EQ(corrected.second.GetRow(), 8);
+    EXPECT_TRUE(capture.Lines().empty());
+}
+
+TEST(KalmanFilterBadInput, NullOrMisshapenArgumentsLogAndGiveNullResults)
+{
+    const KalmanFilter filter;
+    CMatrix mean;
+    CMatrix covariance;
+    veduz_test::LogCapture capture;
+    filter.Predict(mean, covariance);
+    EXPECT_TRUE(mean.null());
+    EXPECT_TRUE(covariance.null());
+    const State state = filter.CreateState(Row({1, 2, 3, 4}));
+    const State corrected = filter.Update(state.first, state.second, Row({1, 2, 3}));
+    EXPECT_TRUE(corrected.first.null());
+    const auto lines = capture.Lines();
+    EXPECT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.prio, 6) << line.text;
+        EXPECT_EQ(line.tag, "VRL.VeDuz.IMatrixLib") << line.text;
+    }
+}
+
+}  // namespace

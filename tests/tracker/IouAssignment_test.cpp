@@ -1,0 +1,261 @@
+// IoU of inclusive pixel boxes, the IoU distance and the linear assignment.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "LogCapture.h"
+#include "TrackerProbe.h"
+
+namespace {
+
+using tracker_test::TrackWith;
+using veduz_test::LogCapture;
+using ZQCF::BYTETracker;
+using ZQCF::BYTETrackerProbe;
+using ZQCF::DistanceMatrix;
+using ZQCF::STrack;
+using ZQCF::TrackBox;
+using ZQCF::TrackMatch;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+struct IouCase {
+    const char* name;
+    TrackBox a;
+    TrackBox b;
+    float iou;
+    const char* warning;  // expected W message, or "" for none
+};
+
+// inter / (ua + 1e-6) in double, stored as float.
+float Quotient(double inter, double ua)
+{
+    return static_cast<float>(inter / (ua + 1e-6));
+}
+
+class IouOfBoxes : public ::testing::TestWithParam<IouCase> {};
+
+TEST_P(IouOfBoxes, MatchesTheInclusivePixelOverlap)
+{
+    const IouCase& c = GetParam();
+    LogCapture capture;
+    const DistanceMatrix ious = BYTETrackerProbe::Ious({c.a}, {c.b});
+    ASSERT_EQ(ious.rows, 1);
+    ASSERT_EQ(ious.cols, 1);
+    EXPECT_EQ(ious.at(0, 0), c.iou);
+    const std::vector<std::string> warnings = capture.Texts("VRL.VeDuz.BYTETracker");
+    if (std::string(c.warning).empty()) {
+        EXPECT_TRUE(warnings.empty());
+    } else {
+        EXPECT_EQ(warnings, std::vector<std::string>{c.warning});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, IouOfBoxes,
+    ::testing::Values(
+        IouCase{"Identical", {10, 10, 19, 19}, {10, 10, 19, 19}, Quotient(100, 100), ""},
+        IouCase{"SharedPixelColumn", {0, 0, 9, 9}, {9, 0, 18, 9}, Quotient(10, 190), ""},
+        IouCase{"AdjacentColumns", {0, 0, 9, 9}, {10, 0, 19, 9}, 0.0f, ""},
+        IouCase{"TruncatedEdgesMeet",
+                {0.9f, 0, 9.9f, 9},
+                {9.5f, 0, 20, 9},
+                Quotient(10, (11.5f * 10.0f + (9.9f - 0.9f + 1.0f) * 10.0f) - 10.0f),
+                ""},
+        // Rounding would give 10 and 10; truncation gives 9 and 10.
+        IouCase{"TruncationIsNotRounding", {0, 0, 9.9f, 9}, {10.2f, 0, 20, 9}, 0.0f, ""},
+        // Flooring would give -1 and 0; truncation gives 0 and 0.
+        IouCase{"TruncationIsNotFlooring",
+                {-20, 0, -0.5f, 9},
+                {0, 0, 10, 9},
+                Quotient(10, (11.0f * 10.0f + 20.5f * 10.0f) - 10.0f),
+                ""},
+        IouCase{"DegenerateUnion",
+                {0.5f, 0.5f, 0, 0},
+                {0.5f, 0.5f, 0, 0},
+                0.0f,
+                "[Ious         , 797] IOU: ua: -0.500000"},
+        IouCase{"AboveOneIsClamped",
+                {0.9f, 0, 1.0f, 9},
+                {0.9f, 0, 1.0f, 9},
+                1.0f,
+                "[Ious         , 802] iou larger 1: 1.000000"},
+        IouCase{"NotANumberCorner",
+                {kNaN, 0, 10, 10},
+                {0, 0, 10, 10},
+                0.0f,
+                "[Ious         , 805] iou is nan"},
+        IouCase{"InfiniteCorners", {-kInf, -kInf, kInf, kInf}, {0, 0, 10, 10}, 0.0f, ""},
+        // Width infinite, height zero: an area that is not a number.
+        IouCase{"InfiniteTimesEmptyExtent",
+                {-kInf, 0.5f, kInf, -0.5f},
+                {0, 0, 10, 10},
+                0.0f,
+                "[Ious         , 805] iou is nan"},
+        // Corners saturate to the int32 range; the intersection still fits.
+        IouCase{"BeyondTheInt32Range",
+                {-3e9f, -3e9f, 3e9f, 3e9f},
+                {-3e9f, -3e9f, 3e9f, 3e9f},
+                Quotient(4294967296.0f * 4294967296.0f,
+                         (6e9f * 6e9f + 6e9f * 6e9f) - 4294967296.0f * 4294967296.0f),
+                ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(Ious, EmptyListGivesEmptyMatrix)
+{
+    EXPECT_TRUE(BYTETrackerProbe::Ious({}, {{0, 0, 9, 9}}).empty());
+    EXPECT_TRUE(BYTETrackerProbe::Ious({{0, 0, 9, 9}}, {}).empty());
+}
+
+TEST(Ious, RowsAreTheFirstListColumnsTheSecond)
+{
+    const DistanceMatrix ious =
+        BYTETrackerProbe::Ious({{0, 0, 9, 9}, {100, 100, 109, 109}},
+                               {{100, 100, 109, 109}, {0, 0, 9, 9}, {500, 0, 509, 9}});
+    ASSERT_EQ(ious.rows, 2);
+    ASSERT_EQ(ious.cols, 3);
+    const float same = Quotient(100, 100);
+    const float expected[2][3] = {{0, same, 0}, {same, 0, 0}};
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(ious.at(i, j), expected[i][j]) << i << "," << j;
+    }
+}
+
+class IouDistanceTest : public ::testing::Test {
+protected:
+    BYTETracker tracker{30, 15};
+    BYTETrackerProbe probe{tracker};
+};
+
+TEST_F(IouDistanceTest, IsOneMinusIouInBothForms)
+{
+    std::vector<STrack> a = {TrackWith(1, {0, 0, 9, 9}), TrackWith(2, {0, 0, 99, 99})};
+    const std::vector<STrack> b = {TrackWith(3, {9, 0, 18, 9})};
+    const std::vector<STrack*> pointers = {&a[0], &a[1]};
+    DistanceMatrix dists;
+    int rows = -1;
+    int cols = -1;
+    probe.IouDistance(pointers, b, dists, rows, cols);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(cols, 1);
+    ASSERT_EQ(dists.rows, 2);
+    ASSERT_EQ(dists.cols, 1);
+    EXPECT_EQ(dists.at(0, 0), 1.0f - Quotient(10, 190));
+    EXPECT_EQ(dists.at(1, 0), 1.0f - Quotient(100, 10000));
+    EXPECT_EQ(probe.IouDistance(a, b).values, dists.values);
+}
+
+TEST_F(IouDistanceTest, EmptyListReportsDimensionsAndLeavesTheMatrixEmpty)
+{
+    std::vector<STrack> tracks = {TrackWith(1, {0, 0, 9, 9})};
+    const std::vector<STrack*> pointers = {&tracks[0]};
+    DistanceMatrix dists;
+    int rows = -1;
+    int cols = -1;
+    probe.IouDistance({}, tracks, dists, rows, cols);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cols, 1);
+    EXPECT_TRUE(dists.empty());
+    probe.IouDistance(pointers, {}, dists, rows, cols);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(cols, 0);
+    EXPECT_TRUE(dists.empty());
+    EXPECT_TRUE(probe.IouDistance(tracks, {}).empty());
+}
+
+struct AssignmentCase {
+    const char* name;
+    int rows;
+    int cols;
+    std::vector<float> dists;  // rows x cols, row-major; empty for no matrix
+    std::vector<TrackMatch> matches;
+    std::vector<int> uTrack;
+    std::vector<int> uDetection;
+};
+
+class LinearAssignmentOf : public IouDistanceTest,
+                           public ::testing::WithParamInterface<AssignmentCase> {};
+
+TEST_P(LinearAssignmentOf, PairsAnyOverlapInDetectionOrder)
+{
+    const AssignmentCase& c = GetParam();
+    ASSERT_EQ(tracker.Init(), 0);
+    DistanceMatrix dists;
+    if (!c.dists.empty()) {
+        dists.Assign(c.rows, c.cols, 0.0f);
+        dists.values = c.dists;
+    }
+    std::vector<TrackMatch> matches;
+    std::vector<int> uTrack;
+    std::vector<int> uDetection;
+    probe.LinearAssignment(dists, c.rows, c.cols, matches, uTrack, uDetection);
+    EXPECT_EQ(matches, c.matches);
+    EXPECT_EQ(uTrack, c.uTrack);
+    EXPECT_EQ(uDetection, c.uDetection);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, LinearAssignmentOf,
+    ::testing::Values(
+        AssignmentCase{"NoTracks", 0, 3, {}, {}, {}, {0, 1, 2}},
+        AssignmentCase{"NoDetections", 2, 0, {}, {}, {0, 1}, {}},
+        AssignmentCase{"BestOfThreeTracks", 3, 1, {0.9f, 0.8f, 0.1f}, {{2, 0}}, {0, 1}, {}},
+        AssignmentCase{"SecondDetectionLeftOver", 1, 2, {0.3f, 0.6f}, {{0, 0}}, {}, {1}},
+        // Whichever detection the solver gives the track, both end unmatched.
+        AssignmentCase{"OneTrackNoOverlap", 1, 2, {1.0f, 1.0f}, {}, {0}, {0, 1}},
+        AssignmentCase{"SinglePairWithoutOverlap", 1, 1, {1.0f}, {}, {0}, {0}},
+        AssignmentCase{"SmallestOverlapStillMatches", 1, 1, {0.99999994f}, {{0, 0}}, {}, {}},
+        AssignmentCase{"CrossedPairsInDetectionOrder",
+                       2,
+                       2,
+                       {0.9f, 0.1f, 0.1f, 0.9f},
+                       {{1, 0}, {0, 1}},
+                       {},
+                       {}},
+        AssignmentCase{"UnassignedTrackLeftOver",
+                       3,
+                       2,
+                       {0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f},
+                       {{0, 0}, {2, 1}},
+                       {1},
+                       {}},
+        AssignmentCase{
+            "ZeroOverlapPairAmongMatches", 2, 2, {0.2f, 1.0f, 1.0f, 1.0f}, {{0, 0}}, {1}, {1}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(IouDistanceTest, AssignmentWritesItsDebugLines)
+{
+    VEDUZ_USE_DEBUG_SWITCHES(true);
+    ASSERT_EQ(tracker.Init(), 0);
+    DistanceMatrix dists;
+    dists.Assign(3, 1, 0.0f);
+    dists.values = {0.9f, 1.0f, 0.1f};
+    std::vector<TrackMatch> matches;
+    std::vector<int> uTrack;
+    std::vector<int> uDetection;
+    LogCapture capture;
+    probe.LinearAssignment(dists, 3, 1, matches, uTrack, uDetection);
+    const std::vector<std::string> expected = {"[LinearAssignm, 670] 3, 1",
+                                               "[LinearAssignm, 671] 3, 1",
+                                               "[LinearAssignm, 682] 1, 3",
+                                               "[LinearAssignm, 685] matchRes_size: 1",
+                                               "[LinearAssignm, 688] matchRes[0]: 2",
+                                               "[LinearAssignm, 714] unmatched_a_track: 0",
+                                               "[LinearAssignm, 714] unmatched_a_track: 1"};
+    EXPECT_EQ(capture.Texts("VRL.VeDuz.BYTETracker"), expected);
+
+    capture.Clear();
+    dists.Assign(1, 1, 1.0f);
+    probe.LinearAssignment(dists, 1, 1, matches, uTrack, uDetection);
+    EXPECT_EQ(capture.Count("[LinearAssignm, 692] unmatched_b_track: 0"), 1);
+
+    capture.Clear();
+    dists.Clear();
+    probe.LinearAssignment(dists, 0, 3, matches, uTrack, uDetection);
+    EXPECT_TRUE(capture.Texts("VRL.VeDuz.BYTETracker").empty());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Predict and Update take the exact structured shortcut where it applies and
+// the plain matrix expressions everywhere else.
+#include "KalmanFilter.h"
+
+#include "KalmanReference.h"
+#include "KalmanStructured.h"
+
+namespace ZQCF {
+
+namespace {
+
+// Every filter starts as a copy of this one, which is cheaper than building
+// the two matrices again.
+const KalmanFilter& StandardFilter()
+{
+    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
+    return standard;
+}
+
+}  // namespace
+
+KalmanFilter::KalmanFilter() : KalmanFilter(StandardFilter()) {}
+
+KalmanFilter::KalmanFilter(BuildTag)
+    : posStdWeight(0.05f),
+      velStdWeight(0.00625f),
+      transitionMat(8, 8, "identity"),
+      observationMat(4, 8, "identity")
+{
+    for (int k = 0; k < 4; ++k) {
+        transitionMat.at(k, k + 4) = 1.0f;
+    }
+}
+
+std::pair<CMatrix, CMatrix> KalmanFilter::CreateState(const CMatrix& measurement) const
+{
+    return kalman_reference::CreateState(*this, measurement);
+}
+
+void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
+{
+    if (!kalman_structured::Predict(*this, mean, covariance)) {
+        kalman_reference::Predict(*this, mean, covariance);
+    }
+}
+
+std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
+                                                  const CMatrix& covariance) const
+{
+    return kalman_reference::Project(*this, mean, covariance);
+}
+
+std::pair<CMatrix, CMatrix> KalmanFilter::Update(const CMatrix& mean, const CMatrix& covariance,
+                                                 const CMatrix& measurement) const
+{
+    std::pair<CMatrix, CMatrix> result(mean, covariance);
+    if (kalman_structured::Update(*this, result.first, result.second, measurement)) {
+        return result;
+    }
+    return kalman_reference::Update(*this, mean, covariance, measurement);
+}
+
+void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const
+{
+    if (kalman_structured::Update(*this, mean, covariance, measurement)) {
+        return;
+    }
+    std::pair<CMatrix, CMatrix> corrected =
+        kalman_reference::Update(*this, mean, covariance, measurement);
+    mean = corrected.first;
+    covariance = corrected.second;
+}
+
+}  // namespace ZQCF

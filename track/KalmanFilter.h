@@ -1,0 +1,43 @@
+// Constant-velocity Kalman filter over the state (cx, cy, a, h, vcx, vcy, va,
+// vh) of a box, with noise scaled by the box height. The filter holds only
+// constant parameters; the mean (1x8) and covariance (8x8) belong to the
+// caller. Single precision throughout, except inside the inversion.
+#pragma once
+
+#include <utility>
+
+#include "CMatrix.h"
+
+namespace ZQCF {
+
+class KalmanFilter {
+public:
+    KalmanFilter();
+    KalmanFilter(const KalmanFilter&) = default;
+    KalmanFilter& operator=(const KalmanFilter&) = default;
+    virtual ~KalmanFilter() = default;
+
+    // Mean and covariance of a new track from a 1x4 measurement (cx, cy, a, h).
+    std::pair<CMatrix, CMatrix> CreateState(const CMatrix& measurement) const;
+    // One time step, in place.
+    void Predict(CMatrix& mean, CMatrix& covariance) const;
+    // Mean (1x4) and covariance (4x4) in measurement space.
+    std::pair<CMatrix, CMatrix> Project(const CMatrix& mean, const CMatrix& covariance) const;
+    // Corrected mean and covariance for a 1x4 measurement; the arguments are
+    // not changed.
+    std::pair<CMatrix, CMatrix> Update(const CMatrix& mean, const CMatrix& covariance,
+                                       const CMatrix& measurement) const;
+    // Update with the result written into mean and covariance.
+    void Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const;
+
+    // Builds the standard model from scratch; the default constructor copies it.
+    struct BuildTag {};
+    explicit KalmanFilter(BuildTag);
+
+    float posStdWeight;
+    float velStdWeight;
+    CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
+    CMatrix observationMat;  // 4x8: the first half of the state
+};
+
+}  // namespace ZQCF

@@ -1,0 +1,21 @@
+// Exact shortcut for the filter's Predict and Update: for the standard model
+// and a finite covariance whose four coordinates never mix, the same bits as
+// the plain matrix expressions with a few operations per element. Each
+// returns false, changing nothing, for any input it does not cover.
+#pragma once
+
+#include "CMatrix.h"
+
+namespace ZQCF {
+
+class KalmanFilter;
+
+namespace kalman_structured {
+
+bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
+// Corrects mean and covariance in place.
+bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const CMatrix& measurement);
+
+}  // namespace kalman_structured
+}  // namespace ZQCF

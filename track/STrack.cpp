@@ -1,0 +1,179 @@
+#include "STrack.h"
+
+#include "Logger.h"
+
+namespace ZQCF {
+
+namespace {
+
+const char* const kTag = "STrack";
+
+CMatrix MeasurementRow(const std::array<float, 4>& measurement)
+{
+    CMatrix row(1, 4, 0.0f);
+    for (int k = 0; k < 4; ++k) {
+        row.data[k] = measurement[k];
+    }
+    return row;
+}
+
+}  // namespace
+
+int STrack::_human_count = 0;
+int STrack::_cat_count = 0;
+int STrack::_dog_count = 0;
+
+STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int label,
+               const std::array<int, 4>& detectionBox, float score)
+    : is_activated(false),
+      trackId(0),
+      state(New),
+      objectInfo(info),
+      detBox(tlwh),
+      boxTlwh{},
+      boxTlbr{},
+      outDet(detectionBox),
+      frameId(0),
+      updateCount(0),
+      firstFrame(0),
+      conf(score),
+      classLabel(label)
+{
+    RefreshBox();
+    if (VRL::DebugLogOn()) {
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d", "STrack", 34,
+                      static_cast<int>(outDet.size()));
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d, %d, %d, %d", "STrack", 35, outDet[0],
+                      outDet[1], outDet[2], outDet[3]);
+    }
+}
+
+void STrack::Activate(const KalmanFilter& filter, int frame)
+{
+    kalmanFilter = filter;
+    trackId = NextId();
+    const std::pair<CMatrix, CMatrix> created =
+        kalmanFilter.CreateState(MeasurementRow(MeasurementFromBox(detBox)));
+    mean = created.first;
+    covariance = created.second;
+    RefreshBox();
+    updateCount = 0;
+    state = Tracked;
+    if (frame == 1) {
+        is_activated = true;
+    }
+    frameId = frame;
+    firstFrame = frame;
+}
+
+void STrack::Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
+                        bool newId)
+{
+    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    RefreshBox();
+    updateCount = 0;
+    state = Tracked;
+    is_activated = true;
+    frameId = frame;
+    conf = newTrack.conf;
+    objectInfo = newTrack.objectInfo;
+    outDet = detectionBox;
+    if (newId) {
+        trackId = NextId();
+    }
+}
+
+void STrack::Update(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox)
+{
+    frameId = frame;
+    updateCount += 1;
+    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    RefreshBox();
+    state = Tracked;
+    is_activated = true;
+    conf = newTrack.conf;
+    objectInfo = newTrack.objectInfo;
+    outDet = detectionBox;
+}
+
+void STrack::SetLost()
+{
+    state = Lost;
+}
+
+void STrack::SetRemoved()
+{
+    state = Removed;
+}
+
+int STrack::GetFrameId() const
+{
+    return frameId;
+}
+
+void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter)
+{
+    for (STrack* track : tracks) {
+        if (track == nullptr) {
+            continue;
+        }
+        if (track->state != Tracked) {
+            track->mean.at(0, 7) = 0.0f;
+        }
+        filter.Predict(track->mean, track->covariance);
+    }
+}
+
+void STrack::Reset()
+{
+    VRL::LogInfo(kTag, "[%-13.13s, %3d] enter, _human_count:%d _cat_count:%d _dog_count:%d",
+                 "Reset", 219, _human_count, _cat_count, _dog_count);
+    _human_count = 0;
+    _cat_count = 0;
+    _dog_count = 0;
+}
+
+int STrack::NextId()
+{
+    int& counter = classLabel == 2 ? _cat_count : (classLabel == 1 ? _human_count : _dog_count);
+    counter += 1;
+    return counter;
+}
+
+void STrack::RefreshBox()
+{
+    if (state == New) {
+        boxTlwh = detBox;
+    } else {
+        const float cx = mean.get(0, 0);
+        const float cy = mean.get(0, 1);
+        const float a = mean.get(0, 2);
+        const float h = mean.get(0, 3);
+        const float w = h * a;
+        boxTlwh = {cx + w * -0.5f, cy + h * -0.5f, w, h};
+    }
+    boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
+}
+
+std::array<float, 4> STrack::BoxFromCorners(std::array<float, 4>& corners)
+{
+    corners[2] -= corners[0];
+    corners[3] -= corners[1];
+    return corners;
+}
+
+std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)
+{
+    const float left = tlwh[0];
+    const float top = tlwh[1];
+    const float width = tlwh[2];
+    const float height = tlwh[3];
+    return {left + width * 0.5f, top + height * 0.5f, width / height, height};
+}
+
+std::array<float, 4> STrack::CurrentMeasurement() const
+{
+    return MeasurementFromBox(boxTlwh);
+}
+
+}  // namespace ZQCF

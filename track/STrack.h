@@ -1,0 +1,81 @@
+// One tracked object: the detection it was last matched with, its
+// identifier, its life-cycle state and its Kalman state. Tracks are values;
+// copies are deep and need no heap.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "CMatrix.h"
+#include "KalmanFilter.h"
+#include "ObjectInfo.h"
+
+namespace ZQCF {
+
+enum TrackState { New = 0, Tracked = 1, Lost = 2, Removed = 3 };
+
+class STrack {
+public:
+    // A New track from a tlwh box (left, top, width, height) and the
+    // detection's attributes, class label, corner box and score.
+    STrack(const std::array<float, 4>& tlwh, const ObjectInfo& objectInfo, int classLabel,
+           const std::array<int, 4>& outDet, float conf);
+    STrack(const STrack&) = default;
+    STrack& operator=(const STrack&) = default;
+    virtual ~STrack() = default;
+
+    // Starts the track with the filter's parameters and a new identifier;
+    // confirmed at once only on frame 1.
+    void Activate(const KalmanFilter& filter, int frame);
+    // Revives a lost track with newTrack's detection; a new identifier only
+    // when newId is set.
+    void Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
+                    bool newId);
+    // Corrects the track with newTrack's detection and confirms it.
+    void Update(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox);
+    void SetLost();
+    void SetRemoved();
+    int GetFrameId() const;
+
+    // One prediction of every listed track; a track that is not Tracked has
+    // its height velocity zeroed first. Boxes are not refreshed. Null
+    // entries are skipped.
+    static void PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter);
+    // Restarts the identifiers of every class.
+    static void Reset();
+    // Advances the counter of this track's class and returns its new value.
+    int NextId();
+    // boxTlwh and boxTlbr from detBox (state New) or from the mean.
+    void RefreshBox();
+
+    // Corner box (left, top, right, bottom) to tlwh, in place; returns a copy.
+    static std::array<float, 4> BoxFromCorners(std::array<float, 4>& corners);
+    // tlwh box to measurement (cx, cy, width / height, height).
+    static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);
+    std::array<float, 4> CurrentMeasurement() const;
+
+    bool is_activated;
+    int trackId;
+    int state;
+    ObjectInfo objectInfo;
+    std::array<float, 4> detBox;   // tlwh box given at construction
+    std::array<float, 4> boxTlwh;  // current box (left, top, width, height)
+    std::array<float, 4> boxTlbr;  // current box (left, top, right, bottom)
+    std::array<int, 4> outDet;     // matched detection's corner box
+    int frameId;
+    int updateCount;
+    int firstFrame;
+    CMatrix mean;        // 1x8
+    CMatrix covariance;  // 8x8
+    float conf;
+    int classLabel;
+    KalmanFilter kalmanFilter;
+
+    // Identifier counters shared by every tracker of the process: label 1,
+    // label 2, and every other label.
+    static int _human_count;
+    static int _cat_count;
+    static int _dog_count;
+};
+
+}  // namespace ZQCF

@@ -1,0 +1,173 @@
+// IoU matrix, IoU distance and the linear assignment of tracks to detections.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "BYTETracker.h"
+#include "FloatToInt.h"
+#include "Logger.h"
+
+namespace ZQCF {
+
+namespace {
+
+const char* const kTag = "BYTETracker";
+
+// 2^-52: a distance this close to 1 is no overlap.
+constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
+
+// Width or height of an inclusive pixel range.
+float InclusiveExtent(float low, float high)
+{
+    return high - low + 1.0f;
+}
+
+// A box of the second list: its corners converted toward zero (in 64 bits,
+// so that no intersection overflows) and its float area.
+struct ColumnBox {
+    int64_t x1;
+    int64_t y1;
+    int64_t x2;
+    int64_t y2;
+    float area;
+};
+
+ColumnBox ColumnBoxOf(const TrackBox& b)
+{
+    return ColumnBox{FloatToIntTowardZero(b[0]), FloatToIntTowardZero(b[1]),
+                     FloatToIntTowardZero(b[2]), FloatToIntTowardZero(b[3]),
+                     InclusiveExtent(b[0], b[2]) * InclusiveExtent(b[1], b[3])};
+}
+
+float Iou(const TrackBox& a, const ColumnBox& b)
+{
+    const int64_t iw = std::min<int64_t>(FloatToIntTowardZero(a[2]), b.x2) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[0]), b.x1);
+    if (iw < 0) return 0.0f;
+    const int64_t ih = std::min<int64_t>(FloatToIntTowardZero(a[3]), b.y2) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[1]), b.y1);
+    if (ih < 0) return 0.0f;
+
+    const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
+    const float areaA = InclusiveExtent(a[0], a[2]) * InclusiveExtent(a[1], a[3]);
+    const double ua = static_cast<double>((b.area + areaA) - inter);
+    if (ua < 1e-9) {
+        VRL::LogWarn(kTag, "[%-13.13s, %3d] IOU: ua: %f", "Ious", 797, ua);
+        return 0.0f;
+    }
+    // Values above 2 only ever meet the clamp; capped so the narrowing is defined.
+    const double quotient = static_cast<double>(inter) / (ua + 1e-6);
+    float iou = static_cast<float>(std::isnan(quotient) ? quotient : std::min(quotient, 2.0));
+    if (iou > 1.0f) {
+        iou = 1.0f;
+        VRL::LogWarn(kTag, "[%-13.13s, %3d] iou larger 1: %f", "Ious", 802,
+                     static_cast<double>(iou));
+    }
+    if (std::isnan(iou)) {
+        VRL::LogWarn(kTag, "[%-13.13s, %3d] iou is nan", "Ious", 805);
+        iou = 0.0f;
+    }
+    return iou;
+}
+
+}  // namespace
+
+void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
+                       DistanceMatrix& ious)
+{
+    if (a.empty() || b.empty()) {
+        ious.Clear();
+        return;
+    }
+    ious.Assign(static_cast<int>(a.size()), static_cast<int>(b.size()), 0.0f);
+    for (int k = 0; k < ious.cols; ++k) {
+        const ColumnBox box = ColumnBoxOf(b[static_cast<std::size_t>(k)]);
+        for (int i = 0; i < ious.rows; ++i) {
+            ious.at(i, k) = Iou(a[static_cast<std::size_t>(i)], box);
+        }
+    }
+}
+
+void BYTETracker::IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
+                              DistanceMatrix& dists, int& distSizeA, int& distSizeB)
+{
+    distSizeA = static_cast<int>(a.size());
+    distSizeB = static_cast<int>(b.size());
+    if (a.empty() || b.empty()) return;
+    work.boxesA.clear();
+    work.boxesB.clear();
+    for (const STrack* track : a) work.boxesA.push_back(track->boxTlbr);
+    for (const STrack& track : b) work.boxesB.push_back(track.boxTlbr);
+    DistancesOfCollectedBoxes(dists);
+}
+
+void BYTETracker::IouDistance(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                              DistanceMatrix& dists)
+{
+    dists.Clear();
+    if (a.empty() || b.empty()) return;
+    work.boxesA.clear();
+    work.boxesB.clear();
+    for (const STrack& track : a) work.boxesA.push_back(track.boxTlbr);
+    for (const STrack& track : b) work.boxesB.push_back(track.boxTlbr);
+    DistancesOfCollectedBoxes(dists);
+}
+
+void BYTETracker::DistancesOfCollectedBoxes(DistanceMatrix& dists)
+{
+    Ious(work.boxesA, work.boxesB, dists);
+    for (float& value : dists.values) value = 1.0f - value;
+}
+
+void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, int distSizeB,
+                                   std::vector<TrackMatch>& matches, std::vector<int>& uTrack,
+                                   std::vector<int>& uDetection)
+{
+    const char* const func = "LinearAssignment";
+    if (dists.rows == 0) {
+        for (int i = 0; i < distSizeA; ++i) uTrack.push_back(i);
+        for (int j = 0; j < distSizeB; ++j) uDetection.push_back(j);
+        return;
+    }
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 670, distSizeA, distSizeB);
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 671, dists.rows, dists.cols);
+
+    // Row-major distances are the detection-by-track costs in the solver's
+    // column-major order: cost (detection j, track i) at j + cols * i.
+    work.costs.assign(dists.values.begin(), dists.values.end());
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 682, dists.cols, dists.rows);
+    std::vector<int>& matchRes = work.matchRes;
+    matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
+    double totalCost = 0.0;
+    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, work.costs.data(),
+                                           dists.cols, dists.rows);
+    VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes_size: %d", func, 685,
+                  static_cast<int>(matchRes.size()));
+
+    for (int j = 0; j < dists.cols; ++j) {
+        const int t = matchRes[static_cast<std::size_t>(j)];
+        if (t < 0) {
+            uDetection.push_back(j);
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 701, j);
+            continue;
+        }
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes[%d]: %d", func, 688, j, t);
+        if (std::fabs(static_cast<double>(dists.at(t, j)) - 1.0) < kNoOverlapTolerance) {
+            uDetection.push_back(j);
+            uTrack.push_back(t);
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 692, j);
+        } else {
+            matches.push_back({t, j});
+        }
+    }
+
+    if (distSizeA == 1 && distSizeB == 1) return;
+    for (int i = 0; i < distSizeA; ++i) {
+        if (std::find(matchRes.begin(), matchRes.end(), i) == matchRes.end()) {
+            uTrack.push_back(i);
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_a_track: %d", func, 714, i);
+        }
+    }
+}
+
+}  // namespace ZQCF

@@ -1,0 +1,112 @@
+// Track lists keyed by trackId: union, difference and the removal of
+// tracked/lost duplicates.
+#include <algorithm>
+
+#include "BYTETracker.h"
+
+namespace ZQCF {
+
+namespace {
+
+// Distance below which a tracked and a lost track cover the same object.
+constexpr float kDuplicateDistance = 0.15f;
+
+template <typename Element>
+bool HoldsId(const std::vector<Element>& list, int trackId)
+{
+    return std::any_of(list.begin(), list.end(),
+                       [trackId](const Element& e) { return TrackOf(e).trackId == trackId; });
+}
+
+// kept = the unmarked elements of list, in order; filtered in place when
+// kept is list itself.
+void KeepUnmarked(const std::vector<STrack>& list, const std::vector<unsigned char>& marked,
+                  std::vector<STrack>& kept)
+{
+    if (&kept != &list) {
+        kept.clear();
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (!marked[k]) kept.push_back(list[k]);
+        }
+        return;
+    }
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (marked[k]) continue;
+        if (next != k) kept[next] = kept[k];
+        ++next;
+    }
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
+}
+
+}  // namespace
+
+void BYTETracker::JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b,
+                               std::vector<STrack*>& joint)
+{
+    joint.assign(a.begin(), a.end());
+    for (STrack& track : b) {
+        if (!HoldsId(joint, track.trackId)) joint.push_back(&track);
+    }
+}
+
+void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                               std::vector<STrack>& joint)
+{
+    if (&joint != &a) joint.assign(a.begin(), a.end());
+    for (const STrack& track : b) {
+        if (!HoldsId(joint, track.trackId)) joint.push_back(track);
+    }
+}
+
+void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                             std::vector<STrack>& rest)
+{
+    rest.clear();
+    if (a.empty()) return;
+
+    // Ascending id, the first occurrence of each id kept.
+    std::vector<std::pair<int, int>>& order = work.idOrder;
+    order.clear();
+    for (std::size_t k = 0; k < a.size(); ++k)
+        order.emplace_back(a[k].trackId, static_cast<int>(k));
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end(),
+                            [](const auto& x, const auto& y) { return x.first == y.first; }),
+                order.end());
+
+    // An erased entry keeps its id with index -1.
+    for (const STrack& track : b) {
+        auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(track.trackId, -1));
+        if (it != order.end() && it->first == track.trackId) it->second = -1;
+    }
+    for (const auto& entry : order) {
+        if (entry.second >= 0) rest.push_back(a[static_cast<std::size_t>(entry.second)]);
+    }
+}
+
+void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                                         std::vector<STrack>& keptTracked,
+                                         std::vector<STrack>& keptLost)
+{
+    DistanceMatrix& pdist = work.pdist;
+    IouDistance(a, b, pdist);
+    work.markedA.assign(a.size(), 0);
+    work.markedB.assign(b.size(), 0);
+    for (int i = 0; i < pdist.rows; ++i) {
+        for (int j = 0; j < pdist.cols; ++j) {
+            if (!(pdist.at(i, j) < kDuplicateDistance)) continue;
+            const int ageA = a[i].frameId - a[i].firstFrame;
+            const int ageB = b[j].frameId - b[j].firstFrame;
+            if (ageA > ageB) {
+                work.markedB[j] = 1;
+            } else {
+                work.markedA[i] = 1;
+            }
+        }
+    }
+    KeepUnmarked(a, work.markedA, keptTracked);
+    KeepUnmarked(b, work.markedB, keptLost);
+}
+
+}  // namespace ZQCF

@@ -1,0 +1,69 @@
+// Working lists of one tracker update and the scratch of its list
+// operations. Emptied as each update uses them; kept between updates only so
+// that their storage is reused.
+#pragma once
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "DistanceMatrix.h"
+#include "STrack.h"
+
+namespace ZQCF {
+
+// The track of an element of a value list or of a pointer list.
+inline const STrack& TrackOf(const STrack& track)
+{
+    return track;
+}
+
+inline const STrack& TrackOf(const STrack* track)
+{
+    return *track;
+}
+
+// (track index, detection index) of one association.
+using TrackMatch = std::array<int, 2>;
+
+struct TrackerWorkspace {
+    // Detection tracks.
+    std::vector<STrack> detections;     // high score; then low score; then detections_cp
+    std::vector<STrack> detectionsLow;  // low score
+    std::vector<STrack> detections_cp;  // high score, unmatched by the first association
+
+    // Pointers into the tracker's member lists; valid until they are rebuilt.
+    std::vector<STrack*> trackedStracks;   // confirmed tracks
+    std::vector<STrack*> unconfirmed;      // tracks not yet confirmed
+    std::vector<STrack*> strackPool;       // confirmed tracks, then lost ones
+    std::vector<STrack*> rTrackedStracks;  // pool tracks unmatched first and still Tracked
+
+    // Copies of the tracks changed in this update.
+    std::vector<STrack> activatedStracks;  // updated or started
+    std::vector<STrack> refindStracks;     // lost tracks re-activated
+    std::vector<STrack> lostStracks;       // marked lost
+    std::vector<STrack> removedStracks;    // marked removed
+
+    // Association of the current pass.
+    DistanceMatrix dists;
+    std::vector<TrackMatch> matches;
+    std::vector<int> uTrack;
+    std::vector<int> u_unconfirmed;
+    std::vector<int> uDetection;
+
+    // Results of the list operations before they become member lists.
+    std::vector<STrack> rest;
+    std::vector<STrack> keptLost;
+
+    // Scratch of the list operations and the assignment.
+    std::vector<TrackBox> boxesA;
+    std::vector<TrackBox> boxesB;
+    DistanceMatrix pdist;
+    std::vector<std::pair<int, int>> idOrder;  // (trackId, index), ascending
+    std::vector<unsigned char> markedA;
+    std::vector<unsigned char> markedB;
+    std::vector<double> costs;  // detection-by-track costs, column-major
+    std::vector<int> matchRes;
+};
+
+}  // namespace ZQCF
