@@ -40,3 +40,12 @@ function(veduz_link_hardening target)
   target_link_options(${target} PRIVATE
     LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
 endfunction()
+
+# A shared library must resolve every symbol at link time, except under
+# clang's sanitizers, whose runtime only the final executable carries.
+function(veduz_no_undefined target)
+  if(VEDUZ_SANITIZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  target_link_options(${target} PRIVATE LINKER:--no-undefined)
+endfunction()

@@ -2,7 +2,9 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "Logger.h"
@@ -15,13 +17,17 @@ namespace {
 // Android tags longer than this are cut.
 constexpr std::size_t kAndroidTagMax = 40;
 
+// Built on the stack: every message of the library passes here.
 void PrintToSystemLog(int level, const char* tag, const char* format, va_list args)
 {
-    std::string androidTag = kLogTagPrefix;
-    androidTag += tag;
-    if (androidTag.size() > kAndroidTagMax) androidTag.resize(kAndroidTagMax);
+    char androidTag[kAndroidTagMax + 1];
+    const std::size_t prefix = std::min(kLogTagPrefix.size(), kAndroidTagMax);
+    std::memcpy(androidTag, kLogTagPrefix.data(), prefix);
+    std::size_t length = prefix;
+    for (; length < kAndroidTagMax && *tag != '\0'; ++tag) androidTag[length++] = *tag;
+    androidTag[length] = '\0';
     const int priority = kAndroidPriorityOfLevel.at(level);
-    __android_log_vprint(priority, androidTag.c_str(), format, args);
+    __android_log_vprint(priority, androidTag, format, args);
 }
 
 }  // namespace

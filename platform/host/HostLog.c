@@ -87,6 +87,11 @@ int veduz_host_log_set_file(const char* path)
 VEDUZ_HOST_EXPORT int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap)
 {
     pthread_once(&g_once, read_environment);
+    pthread_mutex_lock(&g_mutex);
+    const int anywhere = g_stderr || g_file != NULL || g_sink != NULL;
+    pthread_mutex_unlock(&g_mutex);
+    /* A message with nowhere to go is not even formatted. */
+    if (!anywhere) return 1;
     char message[HOST_LOG_MESSAGE_MAX];
     message[0] = '\0';
     if (fmt != NULL) vsnprintf(message, sizeof(message), fmt, ap);

@@ -10,7 +10,8 @@
 /* The platform functions this library stands in for, with their Android
  * prototypes. */
 int __system_property_get(const char* name, char* value);
-int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap);
+int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap)
+    __attribute__((format(printf, 3, 0)));
 void atrace_setup(void);
 void atrace_begin_body(const char* name);
 void atrace_end_body(void);

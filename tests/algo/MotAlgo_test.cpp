@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 
 #include "LogCapture.h"
@@ -18,48 +17,36 @@ int gFailAt = 0;
 
 }  // namespace
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+// Memory still comes from the ordinary operator new, so the ordinary
+// operator delete releases it.
+namespace {
+
+bool FailThisAllocation()
 {
     ++gNothrowAllocations;
-    if (gFailAt != 0 && gNothrowAllocations == gFailAt) return nullptr;
-    return std::malloc(size != 0 ? size : 1);
+    return gFailAt != 0 && gNothrowAllocations == gFailAt;
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+}  // namespace
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    return operator new(size, tag);
+    if (FailThisAllocation()) return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-void operator delete(void* p) noexcept
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void* operator new(std::size_t size)
-{
-    void* p = std::malloc(size != 0 ? size : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
+    if (FailThisAllocation()) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 extern "C" MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param, uint64_t sizeofParam);

@@ -68,16 +68,16 @@ TEST_F(FrameDriverTest, FirstFrameReturnsEveryClassWithIdsFromOne)
     ASSERT_EQ(Process({Grid(C, 0), Grid(H, 1), Grid(D, 2), Grid(H, 3), Grid(C, 4)}), RC_OK);
     ASSERT_EQ(frame.count(), 5);
     const int32_t labels[] = {H, H, C, C, D};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(frame.Object(i).label, labels[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(+frame.Object(i).label, labels[i]) << i;
     EXPECT_EQ(Ids(H), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(Ids(C), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(Ids(D), (std::vector<int32_t>{1}));
     // The returned box and score are the matched detection's own.
     const MotObjectInfo firstHuman = frame.Object(0);
     const Det expected = Grid(H, 1);
-    EXPECT_EQ(firstHuman.left, expected.left);
-    EXPECT_EQ(firstHuman.bottom, expected.bottom);
-    EXPECT_EQ(firstHuman.conf, expected.conf);
+    EXPECT_EQ(+firstHuman.left, expected.left);
+    EXPECT_EQ(+firstHuman.bottom, expected.bottom);
+    EXPECT_EQ(+firstHuman.conf, expected.conf);
 }
 
 TEST_F(FrameDriverTest, ObjectAfterTheFirstFrameIsReturnedFromItsSecondMatch)
@@ -110,8 +110,8 @@ TEST_F(FrameDriverTest, OtherObjectsComeFirstUnchangedAndKeepTheirIds)
     const MotObjectInfo expectedB = veduz_test::MakeObject(other3);
     EXPECT_EQ(std::memcmp(&a, &expectedA, sizeof(a)), 0);
     EXPECT_EQ(std::memcmp(&b, &expectedB, sizeof(b)), 0);
-    EXPECT_EQ(frame.Object(2).id, 1) << "a human's input id is replaced";
-    EXPECT_EQ(frame.Object(3).id, 2);
+    EXPECT_EQ(+frame.Object(2).id, 1) << "a human's input id is replaced";
+    EXPECT_EQ(+frame.Object(3).id, 2);
 }
 
 TEST_F(FrameDriverTest, KeypointsAndHeadCentreAreReturnedForHumansOnly)
@@ -130,14 +130,14 @@ TEST_F(FrameDriverTest, KeypointsAndHeadCentreAreReturnedForHumansOnly)
     const unsigned char zeros[MOT_KEYPOINT_BYTES] = {};
     for (int i = 0; i < 3; ++i) {
         const MotObjectInfo o = frame.Object(i);
-        EXPECT_EQ(o.mass.x, 100 + i);
-        EXPECT_EQ(o.extra, 0xE0 + i);
+        EXPECT_EQ(+o.mass.x, 100 + i);
+        EXPECT_EQ(+o.extra, 0xE0 + i);
         if (i == 0) {
-            EXPECT_EQ(o.headCenter.x, 300);
-            EXPECT_EQ(o.kypts[100], 0x11);
+            EXPECT_EQ(+o.headCenter.x, 300);
+            EXPECT_EQ(+o.kypts[100], 0x11);
         } else {
-            EXPECT_EQ(o.headCenter.x, 0);
-            EXPECT_EQ(o.headCenter.score, 0.0f);
+            EXPECT_EQ(+o.headCenter.x, 0);
+            EXPECT_EQ(+o.headCenter.score, 0.0f);
             EXPECT_EQ(std::memcmp(o.kypts, zeros, sizeof(zeros)), 0);
         }
     }
@@ -179,7 +179,7 @@ TEST_F(FrameDriverTest, SixteenthAndLaterObjectsOfAClassAreDropped)
     ASSERT_EQ(Process(dets), RC_OK);
     EXPECT_EQ(capture.Count("human count >= 15"), 5);
     ASSERT_EQ(frame.count(), 15);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(frame.Object(i).left, Grid(H, i).left) << i;
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(+frame.Object(i).left, Grid(H, i).left) << i;
 }
 
 TEST_F(FrameDriverTest, OnlyTheFirstSixtyEntriesAreRead)
@@ -192,8 +192,8 @@ TEST_F(FrameDriverTest, OnlyTheFirstSixtyEntriesAreRead)
     frame.list()->objs[59].label = H;
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     EXPECT_EQ(frame.count(), 60);
-    EXPECT_EQ(frame.Object(58).id, 58);
-    EXPECT_EQ(frame.Object(59).label, H);
+    EXPECT_EQ(+frame.Object(58).id, 58);
+    EXPECT_EQ(+frame.Object(59).label, H);
     EXPECT_TRUE(frame.GuardsIntact());
 }
 
@@ -212,7 +212,7 @@ TEST_P(BoxValidity, OnlyValidBoxesAreTracked)
     ASSERT_EQ(frame.count(), 1);
     // A tracked entry carries its track id; an untracked one comes back as
     // it was, since nothing else in the frame was tracked.
-    EXPECT_EQ(frame.Object(0).id, c.valid ? 1 : 77);
+    EXPECT_EQ(+frame.Object(0).id, c.valid ? 1 : 77);
 }
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -235,13 +235,13 @@ TEST_F(FrameDriverTest, OtherObjectAfterAnInvalidEntryIsStillPassedThrough)
     const Det other{5, 300, 300, 320, 320, 0.4f, 42};
     ASSERT_EQ(Process({invalid, Grid(C, 1), other}), RC_OK);
     ASSERT_EQ(frame.count(), 2);
-    EXPECT_EQ(frame.Object(0).label, 5);
-    EXPECT_EQ(frame.Object(0).id, 42);
-    EXPECT_EQ(frame.Object(1).label, C);
+    EXPECT_EQ(+frame.Object(0).label, 5);
+    EXPECT_EQ(+frame.Object(0).id, 42);
+    EXPECT_EQ(+frame.Object(1).label, C);
 
     ASSERT_EQ(Process({invalid, other}), RC_OK);
     EXPECT_EQ(frame.count(), 2) << "a frame with nothing tracked keeps its count";
-    EXPECT_EQ(frame.Object(1).id, 42);
+    EXPECT_EQ(+frame.Object(1).id, 42);
 }
 
 TEST_F(FrameDriverTest, ScoresOfAnyValueGiveADefinedResult)
@@ -273,9 +273,9 @@ TEST(TwoInstances, ShareTheIdentifierCounters)
     fb.SetObjects({Grid(H, 0)});
     ASSERT_EQ(lib.Process(a, fa.param(), 56), RC_OK);
     ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);
-    EXPECT_EQ(fa.Object(0).id, 1);
-    EXPECT_EQ(fa.Object(1).id, 2);
-    EXPECT_EQ(fb.Object(0).id, 3);
+    EXPECT_EQ(+fa.Object(0).id, 1);
+    EXPECT_EQ(+fa.Object(1).id, 2);
+    EXPECT_EQ(+fb.Object(0).id, 3);
 
     // A reset of one instance restarts the ids for both.
     ASSERT_EQ(lib.Reset(a), RC_OK);
@@ -284,7 +284,7 @@ TEST(TwoInstances, ShareTheIdentifierCounters)
     fb.SetObjects({Grid(H, 5)});
     ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);
     ASSERT_EQ(fb.count(), 1);
-    EXPECT_EQ(fb.Object(0).id, 1);
+    EXPECT_EQ(+fb.Object(0).id, 1);
     lib.Deinit(&a);
     lib.Deinit(&b);
 }

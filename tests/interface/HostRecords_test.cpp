@@ -34,16 +34,18 @@ TEST(HostRecordsTest, ObjectListFieldsLieAtTheirByteOffsets)
     raw[entry + 220] = 0xEE;
 
     const auto* list = reinterpret_cast<const MotObjectList*>(raw.data() + base);
-    EXPECT_EQ(list->count, 7);
+    // Unary plus reads each packed field into a value; a reference to it
+    // would be misaligned.
+    EXPECT_EQ(+list->count, 7);
     const MotObjectInfo& obj = list->objs[5];
-    EXPECT_EQ(obj.left, -3);
-    EXPECT_EQ(obj.bottom, 400);
-    EXPECT_EQ(obj.conf, 0.75f);
-    EXPECT_EQ(obj.label, MOT_LABEL_CAT);
-    EXPECT_EQ(obj.id, 99);
-    EXPECT_EQ(obj.headCenter.x, 11);
-    EXPECT_EQ(obj.kypts[0], 0x5A);
-    EXPECT_EQ(obj.extra, 0xEE);
+    EXPECT_EQ(+obj.left, -3);
+    EXPECT_EQ(+obj.bottom, 400);
+    EXPECT_EQ(+obj.conf, 0.75f);
+    EXPECT_EQ(+obj.label, MOT_LABEL_CAT);
+    EXPECT_EQ(+obj.id, 99);
+    EXPECT_EQ(+obj.headCenter.x, 11);
+    EXPECT_EQ(+obj.kypts[0], 0x5A);
+    EXPECT_EQ(+obj.extra, 0xEE);
 }
 
 TEST(HostRecordsTest, ProcessParamObjectsPointerIsAtByte28)
@@ -57,10 +59,11 @@ TEST(HostRecordsTest, ProcessParamObjectsPointerIsAtByte28)
     PutLE<int32_t>(raw, 24, -8);
     MotProcessParam param;
     std::memcpy(&param, raw.data(), sizeof(param));
-    EXPECT_EQ(param.objects, &list);
-    EXPECT_EQ(param.frameNumber, 12u);
-    EXPECT_EQ(param.frameTag, 345u);
-    EXPECT_EQ(param.frameExtra, -8);
+    MotObjectList* const objects = param.objects;
+    EXPECT_EQ(objects, &list);
+    EXPECT_EQ(+param.frameNumber, 12u);
+    EXPECT_EQ(+param.frameTag, 345u);
+    EXPECT_EQ(+param.frameExtra, -8);
 }
 
 TEST(HostRecordsTest, SizesMatchTheHost)

@@ -177,12 +177,12 @@ TEST_F(ExportsTest, BypassMakesEveryCallReturnAtOnceAndFollowsTheProperty)
     props.Set("vendor.camera.vrl.MotAlgo.bypass", nullptr);
     EXPECT_EQ(lib.Process(handle, frame.param(), 56), RC_OK);
     ASSERT_EQ(frame.count(), 1);
-    EXPECT_EQ(frame.Object(0).id, 1) << "first tracker frame confirms at once";
+    EXPECT_EQ(+frame.Object(0).id, 1) << "first tracker frame confirms at once";
 }
 
 TEST_F(ExportsTest, EveryCheckedCallClosesItsTraceSectionAlsoOnFailure)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, true);
     props.Set("debug.atrace.tags.enableflags", "0x400");
     TraceCapture trace;
     RawRecord raw = MakeInitRecord();
@@ -216,7 +216,7 @@ TEST_F(ExportsTest, EveryCheckedCallClosesItsTraceSectionAlsoOnFailure)
 
 TEST_F(ExportsTest, SuccessfulProcessWritesOneTimingLine)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(true, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, true, true);
     RawRecord raw = MakeInitRecord();
     ASSERT_EQ(lib.Init(&handle, AsInit(raw), sizeof(MotInitParam)), RC_OK);
     HostFrame frame;

@@ -66,12 +66,16 @@ private:
 
 class DumpTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void TearDown() override
+    {
+        if (handle != nullptr) lib.Deinit(&handle);
+    }
+    // Creates the instance, once the test has set its switches.
+    void Start()
     {
         MotInitParam init{};
         ASSERT_EQ(lib.Init(&handle, &init, sizeof(init)), RC_OK);
     }
-    void TearDown() override { lib.Deinit(&handle); }
     // Needs an empty dump directory of the test's own making.
     bool MakeFreshDirectory()
     {
@@ -94,8 +98,9 @@ protected:
 
 TEST_F(DumpTest, TrackedFrameIsWrittenWholeAndListedInTheIndex)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false, false, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
     REQUIRE_FRESH_DUMP_DIRECTORY();
+    Start();
     std::vector<unsigned char> pixels(640 * 480 * 3 / 2);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 7);
     HostFrame frame;
@@ -113,22 +118,22 @@ TEST_F(DumpTest, TrackedFrameIsWrittenWholeAndListedInTheIndex)
     ASSERT_EQ(bytes.size(), 928900u);
     MotDumpRecord* record = new MotDumpRecord;
     std::memcpy(record, bytes.data(), sizeof(*record));
-    EXPECT_EQ(record->inPut.count, 15);
-    EXPECT_EQ(record->inPut.ids[0], 70);
-    EXPECT_EQ(record->inPut.ids[1], 71) << "the input block is the frame as received";
-    EXPECT_EQ(record->inPut.boxes[1].right, 10);
-    EXPECT_EQ(record->inPut.ids[14], 112);
-    EXPECT_EQ(record->inPut.ids[15], 0);
-    EXPECT_EQ(record->outPut.count, 15);
-    EXPECT_EQ(record->outPut.ids[0], 70);
-    EXPECT_EQ(record->outPut.ids[1], 1);
-    EXPECT_EQ(record->outPut.boxes[1].left, 10);
-    EXPECT_EQ(record->outPut.boxes[1].conf, 0.8f);
-    EXPECT_EQ(record->frameNumber, 12u);
-    EXPECT_EQ(record->frameTag, 345u);
-    EXPECT_EQ(record->frameExtra, -9);
-    EXPECT_EQ(record->image.width, 640);
-    EXPECT_EQ(record->image.height, 480);
+    EXPECT_EQ(+record->inPut.count, 15);
+    EXPECT_EQ(+record->inPut.ids[0], 70);
+    EXPECT_EQ(+record->inPut.ids[1], 71) << "the input block is the frame as received";
+    EXPECT_EQ(+record->inPut.boxes[1].right, 10);
+    EXPECT_EQ(+record->inPut.ids[14], 112);
+    EXPECT_EQ(+record->inPut.ids[15], 0);
+    EXPECT_EQ(+record->outPut.count, 15);
+    EXPECT_EQ(+record->outPut.ids[0], 70);
+    EXPECT_EQ(+record->outPut.ids[1], 1);
+    EXPECT_EQ(+record->outPut.boxes[1].left, 10);
+    EXPECT_EQ(+record->outPut.boxes[1].conf, 0.8f);
+    EXPECT_EQ(+record->frameNumber, 12u);
+    EXPECT_EQ(+record->frameTag, 345u);
+    EXPECT_EQ(+record->frameExtra, -9);
+    EXPECT_EQ(+record->image.width, 640);
+    EXPECT_EQ(+record->image.height, 480);
     EXPECT_EQ(std::memcmp(record->pixels, pixels.data(), pixels.size()), 0);
     for (std::size_t i = pixels.size(); i < sizeof(record->pixels); ++i) {
         ASSERT_EQ(record->pixels[i], 0) << i;
@@ -139,8 +144,9 @@ TEST_F(DumpTest, TrackedFrameIsWrittenWholeAndListedInTheIndex)
 
 TEST_F(DumpTest, OversizedImageIsRefusedAndTheFrameStillSucceeds)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false, false, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
     REQUIRE_FRESH_DUMP_DIRECTORY();
+    Start();
     struct SizeCase {
         int32_t width, height;
     };
@@ -165,22 +171,26 @@ TEST_F(DumpTest, OversizedImageIsRefusedAndTheFrameStillSucceeds)
 
 TEST_F(DumpTest, MissingDirectoryFailsTheDumpOnly)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false, false, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
     if (Exists(kDir)) GTEST_SKIP() << kDir << " exists on this machine";
+    Start();
+    std::vector<unsigned char> pixels(16 * 16 * 3 / 2);
     HostFrame frame;
     frame.SetFrame(5, 6);
+    frame.SetImage(pixels.data(), 16, 16);
     frame.SetObjects({{MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f}});
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     EXPECT_EQ(capture.Count("MotDump() Can't Open file: " + kDir + "/00_5_6.bin"), 1);
     EXPECT_EQ(frame.count(), 1);
-    EXPECT_EQ(frame.Object(0).id, 1);
+    EXPECT_EQ(+frame.Object(0).id, 1);
     EXPECT_FALSE(Exists(kIndex));
 }
 
 TEST_F(DumpTest, FrameWithoutTrackedObjectsIsNotDumped)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false, false, true);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
     REQUIRE_FRESH_DUMP_DIRECTORY();
+    Start();
     HostFrame frame;
     frame.SetFrame(8, 9);
     frame.SetObjects({{0, 10, 10, 60, 90, 0.8f}});
@@ -191,8 +201,9 @@ TEST_F(DumpTest, FrameWithoutTrackedObjectsIsNotDumped)
 
 TEST_F(DumpTest, DumpSwitchOffWritesNoFile)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false, false, false);
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, false);
     REQUIRE_FRESH_DUMP_DIRECTORY();
+    Start();
     HostFrame frame;
     frame.SetFrame(3, 4);
     frame.SetObjects({{MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f, 55}});
@@ -200,7 +211,7 @@ TEST_F(DumpTest, DumpSwitchOffWritesNoFile)
     EXPECT_FALSE(Exists(kDir + "/00_3_4.bin"));
     EXPECT_FALSE(Exists(kIndex));
     ASSERT_EQ(frame.count(), 1);
-    EXPECT_EQ(frame.Object(0).id, 1);
+    EXPECT_EQ(+frame.Object(0).id, 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "VeDuzPlatformHost.h"
+
 namespace veduz_test {
 
 namespace {
@@ -21,6 +23,9 @@ Fn Resolve(void* handle, const char* name)
 
 VeDuzLibrary::VeDuzLibrary()
 {
+    void* already = dlopen(VEDUZ_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    freshlyLoaded = already == nullptr;
+    if (already != nullptr) dlclose(already);
     handle = dlopen(VEDUZ_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(handle, nullptr) << dlerror();
     if (handle == nullptr) return;
@@ -127,6 +132,16 @@ std::vector<unsigned char> HostFrame::ListBytes() const
 bool HostFrame::GuardsIntact() const
 {
     return paramRaw.GuardsIntact() && imageRaw.GuardsIntact() && listRaw.GuardsIntact();
+}
+
+void SetHostDebugSwitches(bool debuglog, bool time, bool systrace, bool logiDisable,
+                          bool dumpfile)
+{
+    veduz_host_property_set("vendor.camera.vrl.mot.debuglog.enable", debuglog ? "1" : nullptr);
+    veduz_host_property_set("vendor.camera.vrl.mot.time.enable", time ? "1" : nullptr);
+    veduz_host_property_set("vendor.camera.vrl.mot.systrace.enable", systrace ? "1" : nullptr);
+    veduz_host_property_set("vendor.camera.vrl.mot.logi.disable", logiDisable ? "1" : nullptr);
+    veduz_host_property_set("vendor.camera.vrl.mot.dumpfile.enable", dumpfile ? "1" : nullptr);
 }
 
 }  // namespace veduz_test

@@ -25,6 +25,9 @@ struct VeDuzLibrary {
     VeDuzLibrary& operator=(const VeDuzLibrary&) = delete;
 
     void* handle = nullptr;
+    // False when the library was loaded already in this process, so that its
+    // debug switches may have been read before this test set them.
+    bool freshlyLoaded = false;
     InitFn Init = nullptr;
     ProcessFn Process = nullptr;
     ResetFn Reset = nullptr;
@@ -85,4 +88,21 @@ private:
 
 MotObjectInfo MakeObject(const Det& d);
 
+// Sets the debug switches a host test needs; they must be set before the
+// library's first call of the process, which reads them once.
+void SetHostDebugSwitches(bool debuglog, bool time = false, bool systrace = false,
+                          bool logiDisable = false, bool dumpfile = false);
+
 }  // namespace veduz_test
+
+// For host tests: sets the switches, and skips when the library was loaded
+// before in this process (the test then needs its own process, as under
+// CTest). Use before the first call into the library.
+#define VEDUZ_HOST_DEBUG_SWITCHES(lib, ...)                                            \
+    do {                                                                               \
+        ::veduz_test::SetHostDebugSwitches(__VA_ARGS__);                               \
+        if (!(lib).freshlyLoaded) {                                                    \
+            GTEST_SKIP() << "libVeDuz.so was loaded before in this process; its debug " \
+                            "switches are read once: run this test in its own process";   \
+        }                                                                              \
+    } while (0)
