@@ -56,6 +56,9 @@ TEST(DumpToolTest, ReadsAndDrawsTheLibrarysDumps)
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     DumpCleanup cleanup;
+    std::error_code ec;
+    fs::create_directories(kDumpDirectory, ec);
+    if (ec) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root): " << ec.message();
     const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
                                 {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--dump", "--library",
                                  VEDUZ_LIBRARY},
