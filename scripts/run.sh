@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Builds the library and its host tools and runs the main job.
+# The main command: builds libVeDuz.so and the host tools, then replays the
+# built-in scene (people, cats and dogs walking, crossing and hiding each
+# other, seen by a noisy detector) through the library as a camera host
+# does. Prints the run's summary, the tracking metrics against the scene's
+# ground truth and where the result files and the track timeline (SVG) were
+# written. Extra arguments go to veduz-replay (see --help), for example a
+# MOTChallenge sequence directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset host -DVEDUZ_BUILD_TESTS=OFF -DVEDUZ_BUILD_BENCH=OFF >/dev/null
-cmake --build --preset host -j "$jobs" --target veduz-version
-./build/host/tools/veduz-version ./build/host/interface/libVeDuz.so
+cmake --build --preset host -j "$jobs" --target veduz-replay veduz-dump veduz-version
+exec ./build/host/tools/veduz-replay -o build/replay "$@"

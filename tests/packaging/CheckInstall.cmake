@@ -1,0 +1,65 @@
+# Installs the build into a scratch prefix, then uses it as an outside
+# project would: find_package(VeDuz) and target VeDuz::VeDuz, pkg-config
+# veduz, and the installed replay tool loading the installed library.
+# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, OBJDUMP, PKG_CONFIG,
+# WITH_TOOLS.
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(expected
+  include/MotAlgoInterface.h
+  include/VeDuzPlatformHost.h
+  lib/libVeDuz.so
+  lib/libVeDuzPlatformHost.so
+  lib/cmake/VeDuz/VeDuzConfig.cmake
+  lib/cmake/VeDuz/VeDuzConfigVersion.cmake
+  lib/cmake/VeDuz/VeDuzTargets.cmake
+  lib/pkgconfig/veduz.pc)
+if(WITH_TOOLS)
+  list(APPEND expected bin/veduz-replay bin/veduz-dump)
+endif()
+foreach(file IN LISTS expected)
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# The host loads the library by this name, so it is also its soname.
+run("objdump" ${OBJDUMP} -p ${prefix}/lib/libVeDuz.so)
+if(NOT run_output MATCHES "SONAME +libVeDuz\\.so\n")
+  message(FATAL_ERROR "libVeDuz.so has another soname:\n${run_output}")
+endif()
+
+# find_package from another project.
+run("configuring the example against the package" ${CMAKE_COMMAND}
+  -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/example
+  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER})
+run("building the example" ${CMAKE_COMMAND} --build ${WORK_DIR}/example)
+run("the example built with find_package" ${WORK_DIR}/example/veduz-example-host)
+
+# pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs veduz)
+separate_arguments(flags UNIX_COMMAND "${run_output}")
+run("compiling the example with pkg-config's flags" ${C_COMPILER} -std=c11
+  ${SOURCE_DIR}/examples/ExampleHost.c ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/example-pc)
+run("the example built with pkg-config" ${WORK_DIR}/example-pc)
+
+# The installed tool finds the installed library through its run path.
+if(WITH_TOOLS)
+  run("the installed veduz-replay" ${prefix}/bin/veduz-replay --no-progress -o ${WORK_DIR}/replay)
+  if(NOT run_output MATCHES "library   ${prefix}/bin/\\.\\./lib/libVeDuz\\.so")
+    message(FATAL_ERROR "the installed tool did not load the installed library:\n${run_output}")
+  endif()
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})

@@ -1,0 +1,133 @@
+// The replay tool end to end through the built libVeDuz.so: the built-in
+// scene, a tiny committed sequence, the debug switches.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <set>
+
+#include "MotFormat.h"
+#include "ScoreMode.h"
+#include "ToolRunner.h"
+#include "ToolTestFiles.h"
+
+namespace veduz_tools {
+namespace {
+
+namespace fs = std::filesystem;
+using veduz_tools_test::ReadText;
+using veduz_tools_test::RunTool;
+using veduz_tools_test::ScratchDir;
+
+const std::string kData = VEDUZ_TOOLS_DATA;
+
+std::vector<MotRow> ReadRows(const std::string& path, MotFileKind kind)
+{
+    std::vector<MotRow> rows;
+    const Status status = ReadMotFile(path, MotReadOptions{kind, false, 0}, &rows);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return rows;
+}
+
+TEST(ReplayEndToEndTest, BuiltInSceneWritesResultsThatScoreAsPrinted)
+{
+    ScratchDir scratch;
+    const std::string out = (scratch.path() / "out").string();
+    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
+                             {"-o", out, "--write-scene", out + "/scene", "--no-progress", "--library", VEDUZ_LIBRARY},
+                             scratch.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_NE(run.out.find("sequence  veduz-synthetic: 300 frames, 640x480, 25 fps"), std::string::npos);
+    EXPECT_NE(run.out.find("MotAlgoProcess per frame: median "), std::string::npos);
+    EXPECT_NE(run.out.find("timeline  " + out + "/veduz-synthetic.timeline.svg"), std::string::npos);
+
+    const char* const classes[] = {"human", "cat", "dog"};
+    for (int label = 1; label <= 3; ++label) {
+        const std::string results = out + "/" + classes[label - 1] + "/veduz-synthetic.txt";
+        const std::vector<MotRow> rows = ReadRows(results, MotFileKind::Results);
+        ASSERT_FALSE(rows.empty()) << results;
+        for (const MotRow& row : rows) {
+            ASSERT_GT(row.id, 0) << results << ":" << row.line;
+            ASSERT_TRUE(row.box.left >= 0 && row.box.width > 0 && row.box.height > 0) << results << ":" << row.line;
+        }
+        // The files read back score exactly as the run printed.
+        ScoreRequest request;
+        request.resultPath = results;
+        request.gtPath = out + "/scene/gt/gt.txt";
+        request.seqInfoPath = out + "/scene/seqinfo.ini";
+        request.format = GroundTruthFormat::Labels;
+        request.label = label;
+        ScoreOutcome outcome;
+        ASSERT_TRUE(ScoreResultFile(request, &outcome).ok());
+        const std::string table = FormatMetricsTable({{classes[label - 1], outcome.metrics}});
+        const std::string row = table.substr(table.find('\n') + 1);
+        EXPECT_NE(run.out.find(row), std::string::npos) << "expected row:\n" << row << "in:\n" << run.out;
+    }
+    EXPECT_NE(run.out.find("\nall "), std::string::npos);
+    const std::string svg = ReadText(out + "/veduz-synthetic.timeline.svg");
+    EXPECT_NE(svg.find("<title>cat "), std::string::npos);
+    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+}
+
+// Detection boxes of each frame, as host corners.
+std::vector<std::set<std::vector<int>>> DetectionBoxes(const std::string& path, int frames)
+{
+    std::vector<std::set<std::vector<int>>> boxes(static_cast<std::size_t>(frames + 1));
+    for (const MotRow& row : ReadRows(path, MotFileKind::Detections)) {
+        const int l = static_cast<int>(row.box.left), t = static_cast<int>(row.box.top);
+        boxes[static_cast<std::size_t>(row.frame)].insert(
+            {l, t, l + static_cast<int>(row.box.width), t + static_cast<int>(row.box.height)});
+    }
+    return boxes;
+}
+
+TEST(ReplayEndToEndTest, SequenceDirectoryTracksWithTheMatchedDetectionsBoxes)
+{
+    ScratchDir scratch;
+    const std::string out = (scratch.path() / "out").string();
+    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
+                             {kData + "/tiny-seq", "-o", out, "--no-progress", "--library", VEDUZ_LIBRARY},
+                             scratch.path().string());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("sequence  tiny-seq: 8 frames, 320x240, 7 fps"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("metrics against " + kData + "/tiny-seq/gt/gt.txt ground truth (mot15"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(fs::exists(out + "/cat")) << "no cat detections, so no cat results";
+
+    const auto detections = DetectionBoxes(kData + "/tiny-seq/det/det.txt", 8);
+    const std::vector<MotRow> rows = ReadRows(out + "/human/tiny-seq.txt", MotFileKind::Results);
+    ASSERT_FALSE(rows.empty());
+    std::set<int> ids;
+    for (const MotRow& row : rows) {
+        const int l = static_cast<int>(row.box.left), t = static_cast<int>(row.box.top);
+        const std::vector<int> box = {l, t, l + static_cast<int>(row.box.width), t + static_cast<int>(row.box.height)};
+        EXPECT_EQ(detections[static_cast<std::size_t>(row.frame)].count(box), 1u)
+            << "line " << row.line << " is no detection of frame " << row.frame;
+        ids.insert(row.id);
+    }
+    const std::string svg = ReadText(out + "/tiny-seq.timeline.svg");
+    for (int id : ids) EXPECT_NE(svg.find("<title>human " + std::to_string(id) + ":"), std::string::npos);
+}
+
+TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
+                             {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--debuglog", "--time",
+                              "--systrace", "--log", dir + "/run.log", "--trace", dir + "/run.trace", "--library",
+                              VEDUZ_LIBRARY},
+                             dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("VRL.VeDuz"), std::string::npos) << "library log reached standard output";
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    const std::string log = ReadText(dir + "/run.log");
+    EXPECT_NE(log.find(" D VRL.VeDuz.MOTInterface: [MotAlgoInit  ,  39] enter"), std::string::npos) << log;
+    const std::string trace = ReadText(dir + "/run.trace");
+    EXPECT_EQ(trace.rfind("# tracer: nop", 0), 0u);
+    EXPECT_NE(trace.find("|MotAlgoProcess\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("tracing_mark_write: E|"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veduz_tools

@@ -1,0 +1,137 @@
+// Detection files turned into what the host hands the library, and the
+// summary printed after a run.
+#include <gtest/gtest.h>
+
+#include "ReplayInput.h"
+#include "ReplaySummary.h"
+#include "ToolTestFiles.h"
+
+namespace veduz_tools {
+namespace {
+
+using veduz_tools_test::ScratchDir;
+
+TEST(ReplayInputTest, DetectionFileBecomesHostBoxesInsideTheImage)
+{
+    ScratchDir dir;
+    InputRequest request;
+    request.path = dir.Write("cats.txt",
+                             "1,-1,10.5,20.4,30,40,0.9,-1\n"
+                             "1,-1,-5,-3,20,20,0.3,-1\n"
+                             "3,-1,50,40,30,30,0.6,-1\n");
+    request.label = 2;
+    request.width = 64;
+    request.height = 48;
+    ReplayInput input;
+    ASSERT_TRUE(LoadReplayInput(request, &input).ok());
+    EXPECT_EQ(input.info.name, "cats");
+    EXPECT_EQ(input.info.length, 3);
+    ASSERT_EQ(input.frames.size(), 3u);
+    ASSERT_EQ(input.frames[0].size(), 2u);
+    EXPECT_TRUE(input.frames[1].empty());
+    const ReplayDetection& a = input.frames[0][0];
+    EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom, a.label}),
+              std::vector<int>({11, 20, 41, 48, 2}));
+    EXPECT_FLOAT_EQ(a.conf, 0.9f);
+    const ReplayDetection& b = input.frames[0][1];
+    EXPECT_EQ(std::vector<int>({b.left, b.top, b.right, b.bottom}), std::vector<int>({0, 0, 15, 17}));
+    const ReplayDetection& c = input.frames[2][0];
+    EXPECT_EQ(std::vector<int>({c.left, c.top, c.right, c.bottom}), std::vector<int>({50, 40, 64, 48}));
+    EXPECT_FALSE(input.hasGroundTruth);
+}
+
+TEST(ReplayInputTest, ClassColumnSetsEachLabelAndTheImageFollowsTheBoxes)
+{
+    ScratchDir dir;
+    InputRequest request;
+    request.path = dir.Write("det.txt", "1,-1,0,0,10,10,0.9,3\n1,-1,100,50,33,21,0.9,7\n");
+    request.classColumn = 8;
+    ReplayInput input;
+    ASSERT_TRUE(LoadReplayInput(request, &input).ok());
+    EXPECT_EQ(input.frames[0][0].label, 3);
+    EXPECT_EQ(input.frames[0][1].label, 7);
+    EXPECT_EQ(input.info.width, 134);  // right edge 133, rounded up to even
+    EXPECT_EQ(input.info.height, 72);  // bottom edge 71
+}
+
+TEST(ReplayInputTest, FrameBeyondSixtyDetectionsKeepsTheBestScoresInOrder)
+{
+    ScratchDir dir;
+    std::string text;
+    for (int k = 0; k < 62; ++k) {
+        const double conf = (k == 5 || k == 40) ? 0.1 : 0.5 + k / 1000.0;
+        text += "1,-1," + std::to_string(k) + ",0,5,5," + std::to_string(conf) + "\n";
+    }
+    InputRequest request;
+    request.path = dir.Write("det.txt", text);
+    ReplayInput input;
+    ASSERT_TRUE(LoadReplayInput(request, &input).ok());
+    EXPECT_EQ(input.detectionsRead, 62);
+    EXPECT_EQ(input.droppedOverCapacity, 2);
+    ASSERT_EQ(input.frames[0].size(), 60u);
+    EXPECT_EQ(input.frames[0][4].left, 4);
+    EXPECT_EQ(input.frames[0][5].left, 6);
+    EXPECT_EQ(input.frames[0][59].left, 61);
+}
+
+struct LatencyCase {
+    const char* name;
+    std::vector<double> micros;
+    double median;
+    double p99;
+    double max;
+};
+VEDUZ_PRINT_CASE_NAME(LatencyCase)
+
+class LatencyTest : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(LatencyTest, MedianNearestRankPercentileAndMaximum)
+{
+    const LatencyStats s = ComputeLatency(GetParam().micros);
+    EXPECT_DOUBLE_EQ(s.median, GetParam().median);
+    EXPECT_DOUBLE_EQ(s.p99, GetParam().p99);
+    EXPECT_DOUBLE_EQ(s.max, GetParam().max);
+}
+
+std::vector<double> OneTo(int n)
+{
+    std::vector<double> v;
+    for (int k = n; k >= 1; --k) v.push_back(k);
+    return v;
+}
+
+const LatencyCase kLatencies[] = {
+    {"Empty", {}, 0, 0, 0},
+    {"One", {7}, 7, 7, 7},
+    {"OddUnsorted", {5, 1, 3}, 3, 5, 5},
+    {"Even", {4, 1, 3, 2}, 2.5, 4, 4},
+    {"TwoHundred", OneTo(200), 100.5, 198, 200},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LatencyTest, ::testing::ValuesIn(kLatencies),
+                         veduz_tools_test::CaseName<LatencyCase>);
+
+TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
+{
+    ReplayInput input;
+    input.info = SeqInfo{"walk", 3, 640, 480, 25};
+    ReplayRun run;
+    run.version = "MotAlgo Project V2023.1.3";
+    run.detections[1] = 12;
+    run.returned[1] = 9;
+    run.results[1] = {{1, 4, 0, 0, 1, 1, 1}, {2, 4, 0, 0, 1, 1, 1}, {3, 5, 0, 0, 1, 1, 1}};
+    run.detections[0] = 2;
+    run.returned[0] = 2;
+    run.processMicros = {10, 30, 20};
+    const std::string text = FormatSummary(input, run, "/lib/libVeDuz.so");
+    EXPECT_NE(text.find("sequence  walk: 3 frames, 640x480, 25 fps\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("library   /lib/libVeDuz.so (MotAlgo Project V2023.1.3)\n"), std::string::npos);
+    EXPECT_NE(text.find("human             12          9          2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other              2          2          -\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cat "), std::string::npos);
+    EXPECT_NE(text.find("MotAlgoProcess per frame: median 20.0 us, p99 30.0 us, max 30.0 us (3 frames)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace veduz_tools

@@ -1,0 +1,38 @@
+#include "ToolTestFiles.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace veduz_tools_test {
+
+ScratchDir::ScratchDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "veduz-tools-XXXXXX").string();
+    if (mkdtemp(&pattern[0]) != nullptr) root = pattern;
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    if (!root.empty()) std::filesystem::remove_all(root, ec);
+}
+
+std::string ScratchDir::Write(const std::string& name, const std::string& text) const
+{
+    const std::filesystem::path file = root / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file.string();
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace veduz_tools_test

@@ -1,0 +1,40 @@
+// Scratch files for the tool tests: a fresh directory per test, removed at
+// the end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace veduz_tools_test {
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return root; }
+    // Writes text to a file below the directory and returns its path.
+    std::string Write(const std::string& name, const std::string& text) const;
+
+private:
+    std::filesystem::path root;
+};
+
+std::string ReadText(const std::string& path);
+
+// Shows a case of a parameter table by its "name" member.
+#define VEDUZ_PRINT_CASE_NAME(Case) \
+    inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Names the cases of a parameter table by their "name" member.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+}  // namespace veduz_tools_test

@@ -1,0 +1,134 @@
+#include "EvalPreparation.h"
+
+#include <algorithm>
+
+#include "MinCostAssignment.h"
+
+namespace veduz_tools {
+namespace {
+
+constexpr int kMot17Pedestrian = 1;
+constexpr int kMot17ClassColumn = 8;
+
+bool IsMot17Distractor(int cls)
+{
+    // person on vehicle, static person, distractor, reflection
+    return cls == 2 || cls == 7 || cls == 8 || cls == 12;
+}
+
+int Classify(const MotRow& row)
+{
+    return static_cast<int>(row.Column(kMot17ClassColumn));
+}
+
+// Rows of each frame, frame 1 at index 0.
+std::vector<std::vector<const MotRow*>> ByFrame(const std::vector<MotRow>& rows, int frames)
+{
+    std::vector<std::vector<const MotRow*>> byFrame(static_cast<std::size_t>(frames));
+    for (const MotRow& row : rows) byFrame[static_cast<std::size_t>(row.frame - 1)].push_back(&row);
+    return byFrame;
+}
+
+bool IsScoredGt(const MotRow& row, const EvalSetup& setup)
+{
+    if (row.Conf() == 0) return false;
+    switch (setup.format) {
+        case GroundTruthFormat::Mot17: return Classify(row) == kMot17Pedestrian;
+        case GroundTruthFormat::Labels: return Classify(row) == setup.label;
+        default: return true;
+    }
+}
+
+// Marks the result rows that pair (IoU >= 0.5, one to one, largest IoU
+// first) with a ground-truth row of a distractor class.
+std::vector<bool> MatchedToDistractor(const std::vector<const MotRow*>& gt,
+                                      const std::vector<const MotRow*>& results)
+{
+    const int rows = static_cast<int>(gt.size());
+    const int cols = static_cast<int>(results.size());
+    std::vector<bool> drop(results.size(), false);
+    if (rows == 0 || cols == 0) return drop;
+    std::vector<double> iou(static_cast<std::size_t>(rows) * cols);
+    std::vector<double> cost(iou.size(), 0.0);
+    for (int g = 0; g < rows; ++g) {
+        for (int r = 0; r < cols; ++r) {
+            const std::size_t k = static_cast<std::size_t>(g) * cols + r;
+            iou[k] = BoxIou(gt[g]->box, results[r]->box);
+            if (IsMatchIou(iou[k])) cost[k] = -iou[k];
+        }
+    }
+    const std::vector<int> pairs = SolveMinCostAssignment(cost, rows, cols);
+    for (int g = 0; g < rows; ++g) {
+        const int r = pairs[g];
+        if (r < 0 || !IsMatchIou(iou[static_cast<std::size_t>(g) * cols + r])) continue;
+        if (IsMot17Distractor(Classify(*gt[g]))) drop[r] = true;
+    }
+    return drop;
+}
+
+int LastFrame(const std::vector<MotRow>& rows)
+{
+    int last = 0;
+    for (const MotRow& row : rows) last = std::max(last, row.frame);
+    return last;
+}
+
+}  // namespace
+
+bool ParseGroundTruthFormat(const std::string& text, GroundTruthFormat* format)
+{
+    const GroundTruthFormat all[] = {GroundTruthFormat::Auto, GroundTruthFormat::Mot15,
+                                     GroundTruthFormat::Mot17, GroundTruthFormat::Labels};
+    for (GroundTruthFormat f : all) {
+        if (text == GroundTruthFormatName(f)) {
+            *format = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* GroundTruthFormatName(GroundTruthFormat format)
+{
+    switch (format) {
+        case GroundTruthFormat::Mot15: return "mot15";
+        case GroundTruthFormat::Mot17: return "mot17";
+        case GroundTruthFormat::Labels: return "labels";
+        default: return "auto";
+    }
+}
+
+GroundTruthFormat ResolveGroundTruthFormat(GroundTruthFormat requested,
+                                           const std::vector<MotRow>& gt)
+{
+    if (requested != GroundTruthFormat::Auto) return requested;
+    if (!gt.empty() && gt.front().columns == 9) return GroundTruthFormat::Mot17;
+    return GroundTruthFormat::Mot15;
+}
+
+EvalSequence BuildEvalSequence(const std::vector<MotRow>& gt, const std::vector<MotRow>& results,
+                               const EvalSetup& setup)
+{
+    const int frames = std::max({setup.frames, LastFrame(gt), LastFrame(results)});
+    const auto gtByFrame = ByFrame(gt, frames);
+    const auto resultsByFrame = ByFrame(results, frames);
+    EvalSequence sequence(static_cast<std::size_t>(frames));
+    for (int f = 0; f < frames; ++f) {
+        EvalFrame& frame = sequence[static_cast<std::size_t>(f)];
+        for (const MotRow* row : gtByFrame[f]) {
+            if (IsScoredGt(*row, setup)) frame.gt.push_back(EvalBox{row->id, row->box});
+        }
+        std::vector<bool> drop(resultsByFrame[f].size(), false);
+        if (setup.format == GroundTruthFormat::Mot17) {
+            drop = MatchedToDistractor(gtByFrame[f], resultsByFrame[f]);
+        }
+        for (std::size_t r = 0; r < resultsByFrame[f].size(); ++r) {
+            if (!drop[r]) {
+                frame.tracker.push_back(EvalBox{resultsByFrame[f][r]->id, resultsByFrame[f][r]->box});
+            }
+        }
+    }
+    return sequence;
+}
+
+}  // namespace veduz_tools

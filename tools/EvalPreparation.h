@@ -1,0 +1,38 @@
+// Turns ground-truth and result rows into the boxes the evaluation scores,
+// following the benchmark's rules for the ground truth's layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EvalSequence.h"
+#include "MotFormat.h"
+
+namespace veduz_tools {
+
+enum class GroundTruthFormat {
+    Auto,   // 9 columns: Mot17; otherwise Mot15
+    Mot15,  // frame,id,box,flag,x,y,z: every row is of the scored class
+    // frame,id,box,flag,class,visibility: pedestrians (class 1) are scored;
+    // result boxes matched to a distractor class (person on vehicle, static
+    // person, distractor, reflection) are dropped before scoring
+    Mot17,
+    Labels,  // frame,id,box,flag,label,...: rows of the scored label
+};
+
+bool ParseGroundTruthFormat(const std::string& text, GroundTruthFormat* format);
+const char* GroundTruthFormatName(GroundTruthFormat format);
+GroundTruthFormat ResolveGroundTruthFormat(GroundTruthFormat requested,
+                                           const std::vector<MotRow>& gt);
+
+struct EvalSetup {
+    GroundTruthFormat format = GroundTruthFormat::Mot15;  // resolved, not Auto
+    int label = 1;   // the class the results hold (Labels format)
+    int frames = 0;  // at least this many frames (seqLength)
+};
+
+// Ground-truth rows whose consider flag (7th column) is 0 are left out.
+EvalSequence BuildEvalSequence(const std::vector<MotRow>& gt, const std::vector<MotRow>& results,
+                               const EvalSetup& setup);
+
+}  // namespace veduz_tools

@@ -1,0 +1,243 @@
+#include "MotFormat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <numeric>
+
+#include "AtomicFile.h"
+
+namespace veduz_tools {
+namespace {
+
+const char* const kColumnNames[] = {"frame", "id", "left", "top", "width", "height"};
+
+std::string Trim(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return std::string();
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = line.find(',', start);
+        fields.push_back(Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+bool ParseFinite(const std::string& field, double* value)
+{
+    if (field.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(field.c_str(), &end);
+    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    *value = parsed;
+    return true;
+}
+
+bool IsInt(double value)
+{
+    return value == std::floor(value) && value >= std::numeric_limits<int>::min() &&
+           value <= std::numeric_limits<int>::max();
+}
+
+std::string ColumnName(int column)
+{
+    std::string name = "column " + std::to_string(column);
+    if (column <= 6) name += std::string(" (") + kColumnNames[column - 1] + ")";
+    return name;
+}
+
+int MinimumColumns(MotFileKind kind)
+{
+    return kind == MotFileKind::Results ? 6 : 7;
+}
+
+// Parses one non-blank line into row; returns an error text or "".
+std::string ParseRow(const std::string& text, const MotReadOptions& options, MotRow* row)
+{
+    const std::vector<std::string> fields = SplitFields(text);
+    const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
+    if (static_cast<int>(fields.size()) < needed) {
+        return "expected at least " + std::to_string(needed) + " comma-separated columns, found " +
+               std::to_string(fields.size());
+    }
+    row->columns = static_cast<int>(fields.size());
+    for (int c = 1; c <= row->columns; ++c) {
+        double value = 0;
+        if (!ParseFinite(fields[c - 1], &value)) {
+            return ColumnName(c) + " is not a finite number: '" + fields[c - 1] + "'";
+        }
+        if (c <= kMotStoredColumns) row->values[c - 1] = value;
+    }
+    for (int c = row->columns + 1; c <= kMotStoredColumns; ++c) row->values[c - 1] = -1.0;
+    if (!IsInt(row->values[0]) || row->values[0] < 1) {
+        return "frame must be an integer of at least 1, found '" + fields[0] + "'";
+    }
+    if (!IsInt(row->values[1])) return "id must be an integer, found '" + fields[1] + "'";
+    if (row->values[4] < 0) return "negative width " + fields[4];
+    if (row->values[5] < 0) return "negative height " + fields[5];
+    if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
+        return "class label in column " + std::to_string(options.labelColumn) +
+               " must be an integer, found '" + fields[options.labelColumn - 1] + "'";
+    }
+    row->frame = static_cast<int>(row->values[0]);
+    row->id = static_cast<int>(row->values[1]);
+    row->box = MotBox{row->values[2], row->values[3], row->values[4], row->values[5]};
+    return std::string();
+}
+
+// Ids must be unique within a frame in ground truth and results.
+Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
+{
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+        if (rows[a].frame != rows[b].frame) return rows[a].frame < rows[b].frame;
+        if (rows[a].id != rows[b].id) return rows[a].id < rows[b].id;
+        return rows[a].line < rows[b].line;
+    });
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const MotRow& before = rows[order[k - 1]];
+        const MotRow& row = rows[order[k]];
+        if (row.frame == before.frame && row.id == before.id) {
+            return Status::At(path, row.line,
+                              "id " + std::to_string(row.id) + " appears twice in frame " +
+                                  std::to_string(row.frame) + " (also line " +
+                                  std::to_string(before.line) + ")");
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadMotFile(const std::string& path, const MotReadOptions& options,
+                   std::vector<MotRow>* rows)
+{
+    rows->clear();
+    std::ifstream in(path);
+    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::string text;
+    long line = 0;
+    int lastFrame = 0;
+    while (std::getline(in, text)) {
+        ++line;
+        if (Trim(text).empty()) continue;
+        MotRow row;
+        row.line = line;
+        const std::string error = ParseRow(text, options, &row);
+        if (!error.empty()) return Status::At(path, line, error);
+        if (options.framesInOrder && row.frame < lastFrame) {
+            return Status::At(path, line,
+                              "frame " + std::to_string(row.frame) + " comes after frame " +
+                                  std::to_string(lastFrame) + " (frames must not go backwards)");
+        }
+        lastFrame = row.frame;
+        rows->push_back(row);
+    }
+    if (in.bad()) return Status::At(path, line, "read error");
+    if (options.kind == MotFileKind::Detections) return Status::Ok();
+    return CheckUniqueIds(path, *rows);
+}
+
+namespace {
+
+// Parses a positive integer field of seqinfo.ini.
+bool ParsePositiveInt(const std::string& text, int* value)
+{
+    double parsed = 0;
+    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1) return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+std::string ApplySeqInfoKey(const std::string& key, const std::string& value, SeqInfo* info)
+{
+    if (key == "name") {
+        info->name = value;
+    } else if (key == "seqLength") {
+        if (!ParsePositiveInt(value, &info->length)) return "seqLength must be a positive integer";
+    } else if (key == "imWidth") {
+        if (!ParsePositiveInt(value, &info->width)) return "imWidth must be a positive integer";
+    } else if (key == "imHeight") {
+        if (!ParsePositiveInt(value, &info->height)) return "imHeight must be a positive integer";
+    } else if (key == "frameRate") {
+        if (!ParseFinite(value, &info->frameRate) || info->frameRate <= 0) {
+            return "frameRate must be a positive number";
+        }
+    }
+    return std::string();
+}
+
+}  // namespace
+
+Status ReadSeqInfo(const std::string& path, SeqInfo* info)
+{
+    *info = SeqInfo();
+    std::ifstream in(path);
+    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::string text;
+    long line = 0;
+    bool inSequence = false;
+    while (std::getline(in, text)) {
+        ++line;
+        const std::string trimmed = Trim(text);
+        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
+        if (trimmed.front() == '[') {
+            if (trimmed.back() != ']') return Status::At(path, line, "malformed section header");
+            inSequence = trimmed == "[Sequence]";
+            continue;
+        }
+        const auto eq = trimmed.find('=');
+        if (eq == std::string::npos) return Status::At(path, line, "expected key=value");
+        if (!inSequence) continue;
+        const std::string error = ApplySeqInfoKey(Trim(trimmed.substr(0, eq)),
+                                                  Trim(trimmed.substr(eq + 1)), info);
+        if (!error.empty()) return Status::At(path, line, error);
+    }
+    if (info->length == 0) return Status::At(path, 0, "no seqLength in section [Sequence]");
+    return Status::Ok();
+}
+
+std::string FormatSeqInfo(const SeqInfo& info)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof(rate), "%g", info.frameRate);
+    return "[Sequence]\nname=" + info.name + "\nimDir=img1\nframeRate=" + rate +
+           "\nseqLength=" + std::to_string(info.length) + "\nimWidth=" + std::to_string(info.width) +
+           "\nimHeight=" + std::to_string(info.height) + "\nimExt=.jpg\n";
+}
+
+std::string FormatResultRow(const ResultRow& row)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d,%.6g,-1,-1,-1\n", row.frame, row.id,
+                  row.left, row.top, row.width, row.height, static_cast<double>(row.conf));
+    return text;
+}
+
+Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows)
+{
+    AtomicFile out;
+    Status opened = out.Open(path);
+    if (!opened.ok()) return opened;
+    for (const ResultRow& row : rows) std::fputs(FormatResultRow(row).c_str(), out.stream());
+    return out.Commit();
+}
+
+}  // namespace veduz_tools

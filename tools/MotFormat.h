@@ -1,0 +1,88 @@
+// MOTChallenge text files: detections, ground truth and tracker results
+// ("frame,id,left,top,width,height,..." one box per line, frames from 1),
+// and the sequence description seqinfo.ini.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ToolStatus.h"
+
+namespace veduz_tools {
+
+// Box in pixels: top-left corner and size; may be fractional.
+struct MotBox {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
+constexpr int kMotStoredColumns = 10;
+
+// One line of a MOTChallenge file. Column n (1-based) is values[n - 1];
+// columns beyond those present read as -1.
+struct MotRow {
+    int frame = 0;
+    int id = -1;
+    MotBox box;
+    double values[kMotStoredColumns] = {};
+    int columns = 0;
+    long line = 0;
+
+    double Column(int n) const { return (n >= 1 && n <= columns && n <= kMotStoredColumns) ? values[n - 1] : -1.0; }
+    // Detection or result score; consider flag in ground truth.
+    double Conf() const { return Column(7); }
+};
+
+enum class MotFileKind {
+    Detections,   // at least 7 columns; the 7th is the score
+    GroundTruth,  // at least 7 columns; the 7th is the consider flag; ids unique per frame
+    Results,      // at least 6 columns; ids unique per frame
+};
+
+struct MotReadOptions {
+    MotFileKind kind = MotFileKind::Detections;
+    // Reject a frame number lower than the one before it.
+    bool framesInOrder = false;
+    // 1-based column that holds each row's class label (an integer); 0: none.
+    int labelColumn = 0;
+};
+
+// Reads every row. Fails on the first bad line, naming file and line: too few
+// columns, a field that is not a finite number, a frame below 1, a
+// non-integer frame, id or label, a negative width or height, a frame going
+// backwards (when asked), an id given twice in one frame.
+Status ReadMotFile(const std::string& path, const MotReadOptions& options,
+                   std::vector<MotRow>* rows);
+
+// The [Sequence] section of seqinfo.ini.
+struct SeqInfo {
+    std::string name;
+    int length = 0;  // seqLength, required
+    int width = 0;   // imWidth, 0 when absent
+    int height = 0;  // imHeight, 0 when absent
+    double frameRate = 0;
+};
+
+Status ReadSeqInfo(const std::string& path, SeqInfo* info);
+std::string FormatSeqInfo(const SeqInfo& info);
+
+// One tracked object as a result line: integer pixel box and score.
+struct ResultRow {
+    int frame = 0;
+    int id = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    float conf = 0;
+};
+
+// "frame,id,left,top,width,height,conf,-1,-1,-1" and a newline.
+std::string FormatResultRow(const ResultRow& row);
+// Writes the rows (already in frame order) so that the file appears only
+// when complete.
+Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows);
+
+}  // namespace veduz_tools

@@ -1,0 +1,22 @@
+// A one-line progress bar on a terminal; silent when the stream is not one.
+#pragma once
+
+#include <cstdio>
+
+namespace veduz_tools {
+
+class ProgressBar {
+public:
+    // Draws only when enabled and stream is a terminal.
+    ProgressBar(FILE* stream, bool enabled);
+    void Update(int done, int total);
+    // Clears the line.
+    void Finish();
+
+private:
+    FILE* out;
+    bool active;
+    int lastDrawn = -1;
+};
+
+}  // namespace veduz_tools

@@ -1,0 +1,189 @@
+// veduz-replay: replays detections through libVeDuz.so, writes the tracks as
+// MOTChallenge result files and a timeline, and scores them when there is
+// ground truth. See kReplayUsage.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "LibraryLoader.h"
+#include "ProgressBar.h"
+#include "ReplayInput.h"
+#include "ReplayOptions.h"
+#include "ReplayRunner.h"
+#include "ReplaySummary.h"
+#include "ScoreMode.h"
+#include "TrackTimeline.h"
+
+namespace fs = std::filesystem;
+using namespace veduz_tools;
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr char kDumpDirectory[] = "/data/vendor/camera/mot/exifData";
+constexpr char kCameraTraceTag[] = "0x400";
+
+int Failed(const Status& status)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n", status.message().c_str());
+    return kExitFailed;
+}
+
+int RunScore(const ReplayOptions& options)
+{
+    ScoreRequest request;
+    request.resultPath = options.scoreResult;
+    request.format = options.input.gtFormat;
+    request.label = options.input.label;
+    request.gtPath = options.input.gtPath;
+    std::error_code ec;
+    if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
+        const fs::path dir(options.input.path);
+        if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
+        if (fs::exists(dir / "seqinfo.ini", ec)) request.seqInfoPath = (dir / "seqinfo.ini").string();
+    }
+    if (request.gtPath.empty()) {
+        std::fprintf(stderr, "veduz-replay: --score needs --gt FILE or a sequence directory\n");
+        return kExitUsage;
+    }
+    ScoreOutcome outcome;
+    Status scored = ScoreResultFile(request, &outcome);
+    if (!scored.ok()) return Failed(scored);
+    std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
+                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
+    std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
+    return 0;
+}
+
+// Properties, log file and trace file of the run; before the library's first
+// call, since it reads its switches once.
+Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath,
+                        const std::string& tracePath, const VeDuzLibrary& library)
+{
+    if (!library.HasHostControls()) {
+        if (options.properties.empty()) return Status::Ok();
+        return Status::Error("the library has no host stand-in; set its properties on the device");
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(logPath).parent_path(), ec);
+    if (library.setLogFile(logPath.c_str()) != 0) return Status::At(logPath, 0, "cannot write the log");
+    library.setLogStderr(0);
+    for (const auto& property : options.properties) {
+        if (library.setProperty(property.first.c_str(), property.second.c_str()) != 0) {
+            return Status::Error("property refused: " + property.first + "=" + property.second);
+        }
+    }
+    if (options.systrace) {
+        library.setProperty("debug.atrace.tags.enableflags", kCameraTraceTag);
+        fs::create_directories(fs::path(tracePath).parent_path(), ec);
+        if (library.setTraceFile(tracePath.c_str()) != 0) {
+            return Status::At(tracePath, 0, "cannot write the trace");
+        }
+    }
+    if (options.dump) {
+        fs::create_directories(kDumpDirectory, ec);
+        if (ec) {
+            std::fprintf(stderr, "veduz-replay: warning: cannot create %s (%s); no dumps will be written\n",
+                         kDumpDirectory, ec.message().c_str());
+        }
+    }
+    return Status::Ok();
+}
+
+struct WrittenFiles {
+    std::vector<std::string> results;
+    std::string timeline;
+};
+
+// Results per tracked class that went in or came out, then the timeline; each
+// file appears only when complete.
+Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
+                    WrittenFiles* written)
+{
+    const fs::path dir(options.outputDir);
+    std::vector<TimelineLane> lanes;
+    for (int label = 1; label < kClassSlots; ++label) {
+        if (run.detections[label] == 0 && run.results[label].empty()) continue;
+        const std::string path = (dir / ClassName(label) / (input.info.name + ".txt")).string();
+        Status status = WriteResultFile(path, run.results[label]);
+        if (!status.ok()) return status;
+        written->results.push_back(path);
+        const auto classLanes = BuildTimelineLanes(label, run.results[label]);
+        lanes.insert(lanes.end(), classLanes.begin(), classLanes.end());
+    }
+    written->timeline = (dir / (input.info.name + ".timeline.svg")).string();
+    const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
+    return WriteTextFile(written->timeline, RenderTimelineSvg(title, input.info.length, lanes));
+}
+
+void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
+                 const ReplayOptions& options, const WrittenFiles& written, const std::string& logPath)
+{
+    std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
+    const auto metrics = ScoreReplay(input, run, options.input.label);
+    if (!metrics.empty()) {
+        const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
+        std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
+                    GroundTruthFormatName(input.gtFormat));
+        std::fputs(FormatMetricsTable(metrics).c_str(), stdout);
+    }
+    std::printf("\n");
+    for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
+    std::printf("timeline  %s\n", written.timeline.c_str());
+    if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
+    if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
+}
+
+int RunReplayTool(ReplayOptions options)
+{
+    ReplayInput input;
+    Status loaded = LoadReplayInput(options.input, &input);
+    if (!loaded.ok()) return Failed(loaded);
+    if (!options.writeScene.empty()) {
+        if (!input.scene) return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
+        Status written = WriteSceneDirectory(*input.scene, options.writeScene);
+        if (!written.ok()) return Failed(written);
+    }
+    VeDuzLibrary library;
+    Status opened = library.Load(options.library);
+    if (!opened.ok()) return Failed(opened);
+
+    const fs::path dir(options.outputDir);
+    const std::string logPath = options.logPath.empty() ? (dir / (input.info.name + ".log")).string() : options.logPath;
+    if (options.tracePath.empty()) options.tracePath = (dir / (input.info.name + ".trace")).string();
+    Status configured = ConfigureLibrary(options, logPath, options.tracePath, library);
+    if (!configured.ok()) return Failed(configured);
+
+    ProgressBar bar(stderr, options.progress);
+    ReplayRun run;
+    Status ran = RunReplay(library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
+    bar.Finish();
+    if (!ran.ok()) return Failed(ran);
+
+    WrittenFiles written;
+    Status saved = WriteOutputs(options, input, run, &written);
+    if (!saved.ok()) return Failed(saved);
+    PrintReport(input, run, library, options, written, logPath);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ReplayOptions options;
+    Status parsed = ParseReplayOptions(argc, argv, &options);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n", parsed.message().c_str());
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(kReplayUsage, stdout);
+        return 0;
+    }
+    if (!options.scoreResult.empty()) return RunScore(options);
+    return RunReplayTool(options);
+}

@@ -1,0 +1,34 @@
+// Feeds a replay input through the loaded library frame by frame, exactly
+// as a camera host does, and collects what it returns.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "LibraryLoader.h"
+#include "MotFormat.h"
+#include "ReplayInput.h"
+
+namespace veduz_tools {
+
+// Tracked classes are indexed by their label 1..3; index 0 counts the
+// other objects.
+constexpr int kClassSlots = 4;
+
+struct ReplayRun {
+    std::vector<ResultRow> results[kClassSlots];  // tracked objects per class, frame order
+    long detections[kClassSlots] = {};  // fed in, by class (0: other labels)
+    long returned[kClassSlots] = {};    // handed back, by class
+    std::vector<double> processMicros;  // MotAlgoProcess, one per frame
+    std::string version;                // GetVersion
+};
+
+// Called after each frame with the frames done and the total.
+using ProgressFn = std::function<void(int done, int total)>;
+
+// Init, one Process per frame (frame numbers from 1), Deinit. A failing call,
+// or a returned list that breaks its contract, stops the run with an error.
+Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const ProgressFn& progress,
+                 ReplayRun* run);
+
+}  // namespace veduz_tools

@@ -1,0 +1,77 @@
+#include "ReplaySummary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+namespace veduz_tools {
+
+LatencyStats ComputeLatency(std::vector<double> micros)
+{
+    LatencyStats stats;
+    if (micros.empty()) return stats;
+    std::sort(micros.begin(), micros.end());
+    const std::size_t n = micros.size();
+    stats.median = n % 2 == 1 ? micros[n / 2] : 0.5 * (micros[n / 2 - 1] + micros[n / 2]);
+    const std::size_t rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(n)));
+    stats.p99 = micros[std::max<std::size_t>(rank, 1) - 1];
+    stats.max = micros.back();
+    return stats;
+}
+
+int DistinctIds(const std::vector<ResultRow>& rows)
+{
+    std::set<int> ids;
+    for (const ResultRow& row : rows) ids.insert(row.id);
+    return static_cast<int>(ids.size());
+}
+
+const char* ClassName(int label)
+{
+    switch (label) {
+        case 1: return "human";
+        case 2: return "cat";
+        case 3: return "dog";
+        default: return "other";
+    }
+}
+
+std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
+                          const std::string& libraryPath)
+{
+    char line[512];
+    std::string text;
+    std::snprintf(line, sizeof(line), "sequence  %s: %d frames, %dx%d, %g fps\n",
+                  input.info.name.c_str(), input.info.length, input.info.width, input.info.height,
+                  input.info.frameRate);
+    text += line;
+    std::snprintf(line, sizeof(line), "library   %s (%s)\n", libraryPath.c_str(), run.version.c_str());
+    text += line;
+    if (input.droppedOverCapacity > 0) {
+        std::snprintf(line, sizeof(line),
+                      "note      %ld detections beyond %d in a frame were not fed (lowest scores)\n",
+                      input.droppedOverCapacity, 60);
+        text += line;
+    }
+    text += "\nclass     detections    tracked  track ids\n";
+    for (int label = 1; label < kClassSlots; ++label) {
+        if (run.detections[label] == 0 && run.returned[label] == 0) continue;
+        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10d\n", ClassName(label),
+                      run.detections[label], run.returned[label], DistinctIds(run.results[label]));
+        text += line;
+    }
+    if (run.detections[0] > 0 || run.returned[0] > 0) {
+        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10s\n", "other", run.detections[0],
+                      run.returned[0], "-");
+        text += line;
+    }
+    const LatencyStats latency = ComputeLatency(run.processMicros);
+    std::snprintf(line, sizeof(line),
+                  "\nMotAlgoProcess per frame: median %.1f us, p99 %.1f us, max %.1f us (%zu frames)\n",
+                  latency.median, latency.p99, latency.max, run.processMicros.size());
+    text += line;
+    return text;
+}
+
+}  // namespace veduz_tools

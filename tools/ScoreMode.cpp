@@ -1,0 +1,86 @@
+#include "ScoreMode.h"
+
+#include <algorithm>
+
+#include "ReplayInput.h"
+#include "ReplayRunner.h"
+#include "ReplaySummary.h"
+
+namespace veduz_tools {
+
+Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
+{
+    SeqInfo info;
+    if (!request.seqInfoPath.empty()) {
+        Status read = ReadSeqInfo(request.seqInfoPath, &info);
+        if (!read.ok()) return read;
+    }
+    std::vector<MotRow> gt;
+    Status gtRead = ReadMotFile(request.gtPath, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &gt);
+    if (!gtRead.ok()) return gtRead;
+    std::vector<MotRow> results;
+    Status resultRead =
+        ReadMotFile(request.resultPath, MotReadOptions{MotFileKind::Results, false, 0}, &results);
+    if (!resultRead.ok()) return resultRead;
+
+    EvalSetup setup;
+    setup.format = ResolveGroundTruthFormat(request.format, gt);
+    setup.label = request.label;
+    setup.frames = info.length;
+    const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
+    outcome->metrics = Evaluate(sequence);
+    outcome->format = setup.format;
+    outcome->frames = static_cast<int>(sequence.size());
+    return Status::Ok();
+}
+
+namespace {
+
+MotRow ResultAsRow(const ResultRow& r)
+{
+    MotRow row;
+    row.frame = r.frame;
+    row.id = r.id;
+    row.box = MotBox{double(r.left), double(r.top), double(r.width), double(r.height)};
+    const double values[7] = {double(r.frame), double(r.id), row.box.left, row.box.top,
+                              row.box.width, row.box.height, double(r.conf)};
+    for (int c = 0; c < kMotStoredColumns; ++c) row.values[c] = c < 7 ? values[c] : -1.0;
+    row.columns = 10;
+    return row;
+}
+
+bool HasLabel(const std::vector<MotRow>& gt, int label)
+{
+    for (const MotRow& row : gt) {
+        if (static_cast<int>(row.Column(8)) == label) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
+                                                            const ReplayRun& run, int inputLabel)
+{
+    std::vector<std::pair<std::string, MotMetrics>> rows;
+    if (!input.hasGroundTruth) return rows;
+    MotMetrics all;
+    for (int label = 1; label < kClassSlots; ++label) {
+        const bool labels = input.gtFormat == GroundTruthFormat::Labels;
+        if (!labels && label != inputLabel) continue;
+        if (labels && run.results[label].empty() && !HasLabel(input.groundTruth, label)) continue;
+        std::vector<MotRow> results;
+        for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
+        EvalSetup setup;
+        setup.format = input.gtFormat;
+        setup.label = label;
+        setup.frames = input.info.length;
+        const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
+        all.Add(metrics);
+        rows.emplace_back(ClassName(label), metrics);
+    }
+    if (rows.size() > 1) rows.emplace_back("all", all);
+    return rows;
+}
+
+}  // namespace veduz_tools
