@@ -60,6 +60,9 @@ private:
     // The tracks of a (first of each id) whose id is not in b, ascending id.
     void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                     std::vector<STrack>& rest);
+    // The same with b given as ascending ids.
+    void SubStracks(const std::vector<STrack>& a, const std::vector<int>& sortedIds,
+                    std::vector<STrack>& rest);
     // Of each tracked/lost pair with IoU distance below 0.15 the younger
     // is dropped; on equal age the tracked one. keptTracked may be a itself
     // (filtered in place).
@@ -88,7 +91,11 @@ private:
     int maxTimeLost;
     std::vector<STrack> trackedStracks;
     std::vector<STrack> lostStracks;
-    std::vector<STrack> removedStracks;
+    // Ids of the tracks removed since the last Reset or Deinit, ascending; a
+    // track removed twice is there twice. Only the ids are kept: they are
+    // all the subtraction from the lost list needs, and a camera left
+    // running for hours removes tracks all the time.
+    std::vector<int> removedStracks;
     KalmanFilter kalmanFilter;
     std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
     TrackerWorkspace work;

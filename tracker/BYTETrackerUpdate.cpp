@@ -1,5 +1,6 @@
 // One frame of a class's tracker: three association passes, new tracks, and
 // the rebuilding of the member lists.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -394,7 +395,9 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
     SubStracks(lostStracks, removedStracks, work.rest);
     lostStracks.swap(work.rest);
     for (const STrack& track : work.removedStracks) {
-        removedStracks.push_back(track);
+        removedStracks.insert(
+            std::upper_bound(removedStracks.begin(), removedStracks.end(), track.trackId),
+            track.trackId);
         LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
 

@@ -59,30 +59,55 @@ void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<S
     }
 }
 
+namespace {
+
+// The first occurrence of each id of a, ascending by id, as (id, index).
+void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
+{
+    order.clear();
+    for (std::size_t k = 0; k < a.size(); ++k) order.emplace_back(a[k].trackId, static_cast<int>(k));
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end(),
+                            [](const auto& x, const auto& y) { return x.first == y.first; }),
+                order.end());
+}
+
+void CopyKept(const std::vector<STrack>& a, const std::vector<std::pair<int, int>>& order,
+              std::vector<STrack>& rest)
+{
+    for (const auto& entry : order) {
+        if (entry.second >= 0) rest.push_back(a[static_cast<std::size_t>(entry.second)]);
+    }
+}
+
+}  // namespace
+
 void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                              std::vector<STrack>& rest)
 {
     rest.clear();
     if (a.empty()) return;
-
-    // Ascending id, the first occurrence of each id kept.
     std::vector<std::pair<int, int>>& order = work.idOrder;
-    order.clear();
-    for (std::size_t k = 0; k < a.size(); ++k)
-        order.emplace_back(a[k].trackId, static_cast<int>(k));
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end(),
-                            [](const auto& x, const auto& y) { return x.first == y.first; }),
-                order.end());
-
+    SortedFirstIds(a, order);
     // An erased entry keeps its id with index -1.
     for (const STrack& track : b) {
         auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(track.trackId, -1));
         if (it != order.end() && it->first == track.trackId) it->second = -1;
     }
-    for (const auto& entry : order) {
-        if (entry.second >= 0) rest.push_back(a[static_cast<std::size_t>(entry.second)]);
+    CopyKept(a, order, rest);
+}
+
+void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int>& sortedIds,
+                             std::vector<STrack>& rest)
+{
+    rest.clear();
+    if (a.empty()) return;
+    std::vector<std::pair<int, int>>& order = work.idOrder;
+    SortedFirstIds(a, order);
+    for (auto& entry : order) {
+        if (std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) entry.second = -1;
     }
+    CopyKept(a, order, rest);
 }
 
 void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,

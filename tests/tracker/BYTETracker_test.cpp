@@ -260,7 +260,7 @@ TEST_P(SecondMatch, ConfirmsATrackStartedAfterTheFirstFrame)
     const std::vector<STrack> out = Step(rows);
     EXPECT_EQ(IdsOf(out), c.returned ? (std::vector<int>{1, 2}) : std::vector<int>{1});
     if (!c.returned) {
-        EXPECT_EQ(IdsWithState(probe.Removed(), ZQCF::Removed), std::vector<int>{2});
+        EXPECT_EQ(probe.Removed(), std::vector<int>{2});
     }
 }
 
@@ -351,10 +351,10 @@ TEST_F(TrackerTest, TimedOutTrackLeavesTheLostListOneUpdateLater)
     EXPECT_TRUE(probe.Removed().empty());
     Step({});  // frame 17 = 1 + 16
     EXPECT_EQ(IdsWithState(probe.Lost(), ZQCF::Removed), std::vector<int>{1});
-    EXPECT_EQ(IdsOf(probe.Removed()), std::vector<int>{1});
+    EXPECT_EQ(probe.Removed(), std::vector<int>{1});
     Step({});
     EXPECT_TRUE(probe.Lost().empty());
-    EXPECT_EQ(IdsOf(probe.Removed()), (std::vector<int>{1, 1}));
+    EXPECT_EQ(probe.Removed(), (std::vector<int>{1, 1}));
 }
 
 TEST_F(TrackerTest, EmptyFrameLosesConfirmedAndRemovesUnconfirmedTracks)
@@ -364,7 +364,7 @@ TEST_F(TrackerTest, EmptyFrameLosesConfirmedAndRemovesUnconfirmedTracks)
     EXPECT_TRUE(Step({}).empty());
     EXPECT_TRUE(probe.Tracked().empty());
     EXPECT_EQ(IdsWithState(probe.Lost(), ZQCF::Lost), std::vector<int>{1});
-    EXPECT_EQ(IdsWithState(probe.Removed(), ZQCF::Removed), std::vector<int>{2});
+    EXPECT_EQ(probe.Removed(), std::vector<int>{2});
 }
 
 TEST_F(TrackerTest, ResultKeepsTrackedOrderThenReFoundTracks)

@@ -20,7 +20,8 @@ public:
     const HungarianAlgorithm* Solver() const { return tracker.mHungarianAlgorithm.get(); }
     const std::vector<STrack>& Tracked() const { return tracker.trackedStracks; }
     const std::vector<STrack>& Lost() const { return tracker.lostStracks; }
-    const std::vector<STrack>& Removed() const { return tracker.removedStracks; }
+    // Ids of the removed tracks, ascending.
+    const std::vector<int>& Removed() const { return tracker.removedStracks; }
 
     static std::vector<STrack*> JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b)
     {
