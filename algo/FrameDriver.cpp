@@ -24,12 +24,6 @@ struct ClassInfo {
 constexpr ClassInfo kClasses[MotAlgo::kTrackerCount] = {
     {MOT_LABEL_HUMAN, true}, {MOT_LABEL_CAT, false}, {MOT_LABEL_DOG, false}};
 
-// The detections of one class accepted in this frame.
-struct ClassInput {
-    MotObjectInfo objects[MOT_TRACKED_PER_CLASS];
-    int count;
-};
-
 // A copy of the host's record and whole object list, taken before anything
 // in the list changes; only made when dumps are on.
 struct InputSnapshot {
@@ -47,17 +41,24 @@ bool IsTrackedLabel(int32_t label)
     return label == MOT_LABEL_HUMAN || label == MOT_LABEL_CAT || label == MOT_LABEL_DOG;
 }
 
-void InitAssociationRecords(ZQCF::AssociationRecord* records)
+// Every byte zero except the reserved word of each entry, which is -1.
+void InitAssociationRecord(ZQCF::AssociationRecord& r)
 {
-    for (int k = 0; k < MotAlgo::kTrackerCount; ++k) {
-        ZQCF::AssociationRecord& r = records[k];
-        std::memset(&r, 0, sizeof(r));
-        for (int i = 0; i < ZQCF::MOT_MAX_OBJECT_NUM; ++i) {
-            r.firstAssociation[i].reserved = -1;
-            r.secondAssociation[i].reserved = -1;
-            r.finalAssociation[i].reserved = -1;
-        }
+    std::memset(&r, 0, sizeof(r));
+    for (int i = 0; i < ZQCF::MOT_MAX_OBJECT_NUM; ++i) {
+        r.firstAssociation[i].reserved = -1;
+        r.secondAssociation[i].reserved = -1;
+        r.finalAssociation[i].reserved = -1;
     }
+}
+
+// Appends a copy of a host record to a class's detections.
+bool AppendRecord(std::vector<MotObjectInfo>& list, const MotObjectInfo& o)
+{
+    list.emplace_back();
+    if (memcpy_s(&list.back(), kRecordBytes, &o, kRecordBytes) == kMemOk) return true;
+    list.pop_back();
+    return false;
 }
 
 // Frame numbers are 64-bit; the log texts print them with %d.
@@ -92,61 +93,64 @@ MotResultCode TakeSnapshot(const MotProcessParam* param, InputSnapshot& snapshot
 }
 
 // The per-entry debug line shared by the input scan and the pass-through.
-#define VEDUZ_LOG_ENTRY(line, form, param, index, o)                                        \
-    VRL::LogDebug(kTag, form, kFunc, line, FrameNo(param), index, (o).label,                \
-                  static_cast<double>((o).conf), (o).left, (o).top, (o).right, (o).bottom)
+#define VEDUZ_LOG_ENTRY(line, form, param, index, o)                                          \
+    do {                                                                                      \
+        if (VRL::DebugLogOn()) {                                                              \
+            VRL::LogDebug(kTag, form, kFunc, line, FrameNo(param), index, (o).label,          \
+                          static_cast<double>((o).conf), (o).left, (o).top, (o).right,        \
+                          (o).bottom);                                                        \
+        }                                                                                     \
+    } while (0)
 
 // Copies entry i into its class's array, or drops it when the class is full.
-MotResultCode AcceptDetection(const MotProcessParam* param, int i, ClassInput* inputs)
+MotResultCode AcceptDetection(const MotProcessParam* param, int i, std::vector<MotObjectInfo>* inputs)
 {
     const MotObjectInfo& o = param->objects->objs[i];
     if (o.label == MOT_LABEL_DOG) {
-        ClassInput& dogs = inputs[MotAlgo::kDogTracker];
-        if (dogs.count >= MOT_TRACKED_PER_CLASS) {
+        std::vector<MotObjectInfo>& dogs = inputs[MotAlgo::kDogTracker];
+        if (dogs.size() >= MOT_TRACKED_PER_CLASS) {
             VRL::LogError(kTag, "[%-13.13s, %3d] dog count >= 15", kFunc, 138);
             return RC_OK;
         }
-        if (memcpy_s(&dogs.objects[dogs.count], kRecordBytes, &o, kRecordBytes) != kMemOk) {
+        if (!AppendRecord(dogs, o)) {
             VRL::LogError(kTag,
                           "[%-13.13s, %3d] &eachMotCatObjectInfo[catCount] failed!!!!!!!!!!!!!",
                           kFunc, 143);
             return RC_Error;
         }
-        ++dogs.count;
         VEDUZ_LOG_ENTRY(147,
                  "[%-13.13s, %3d] process dog input:[frameNumber: %d], [index: %d], [label: %d], "
                  "[conf: %f],[index: %d,%d,%d,%d]",
                  param, i, o);
     } else if (o.label == MOT_LABEL_CAT) {
-        ClassInput& cats = inputs[MotAlgo::kCatTracker];
-        if (cats.count >= MOT_TRACKED_PER_CLASS) {
+        std::vector<MotObjectInfo>& cats = inputs[MotAlgo::kCatTracker];
+        if (cats.size() >= MOT_TRACKED_PER_CLASS) {
             VRL::LogError(kTag, "[%-13.13s, %3d] cat count >= 15", kFunc, 123);
             return RC_OK;
         }
-        if (memcpy_s(&cats.objects[cats.count], kRecordBytes, &o, kRecordBytes) != kMemOk) {
+        if (!AppendRecord(cats, o)) {
             VRL::LogError(kTag,
                           "[%-13.13s, %3d] &eachMotCatObjectInfo[catCount] failed!!!!!!!!!!!!!",
                           kFunc, 128);
             return RC_Error;
         }
-        ++cats.count;
         VEDUZ_LOG_ENTRY(132,
                  "[%-13.13s, %3d] process cat input:[frameNumber: %d], [index: %d], [label: %d], "
                  "[conf: %f],[index: %d,%d,%d,%d]",
                  param, i, o);
     } else if (o.label == MOT_LABEL_HUMAN) {
-        ClassInput& humans = inputs[MotAlgo::kHumanTracker];
-        if (humans.count >= MOT_TRACKED_PER_CLASS) {
+        std::vector<MotObjectInfo>& humans = inputs[MotAlgo::kHumanTracker];
+        if (humans.size() >= MOT_TRACKED_PER_CLASS) {
             VRL::LogError(kTag, "[%-13.13s, %3d] human count >= 15", kFunc, 107);
             return RC_OK;
         }
-        if (memcpy_s(&humans.objects[humans.count], kRecordBytes, &o, kRecordBytes) != kMemOk) {
+        if (!AppendRecord(humans, o)) {
             VRL::LogError(kTag,
                           "[%-13.13s, %3d] &eachMotObjectInfo[humanCount] failed!!!!!!!!!!!!!",
                           kFunc, 112);
             return RC_Error;
         }
-        ++humans.count;
+        if (!VRL::DebugLogOn()) return RC_OK;
         VRL::LogDebug(kTag,
                       "[%-13.13s, %3d] process human input:[frameNumber: %d], [index: %d], [id: "
                       "%d], [conf: %f],[index: %d,%d,%d,%d]\n",
@@ -193,6 +197,7 @@ MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo&
 
 void LogOutputRecord(int k, const MotObjectInfo& out)
 {
+    if (!VRL::DebugLogOn()) return;
     if (k == MotAlgo::kHumanTracker) {
         VRL::LogDebug(kTag,
                       "[%-13.13s, %3d] kf Update: [id: %d], [score: %f], [cord: %d, %d, %d, %d]\n",
@@ -243,13 +248,15 @@ MotResultCode WriteTracked(const MotProcessParam* param, int k,
                          "[id: %d], [conf: %f],[index: %d,%d,%d,%d]\n",
                          kFunc, 290, FrameNo(param), index, out.id, static_cast<double>(out.conf),
                          out.left, out.top, out.right, out.bottom);
-            VRL::LogDebug(kTag,
-                          "[%-13.13s, %3d] process human result:[frameNumber: %d], [index: %d], "
-                          "[id: %d], [mass: %d, %d, %f], [headcenter: %d, %d, %f]",
-                          kFunc, 295, FrameNo(param), index, out.id, out.mass.x, out.mass.y,
-                          static_cast<double>(out.mass.score), out.headCenter.x,
-                          out.headCenter.y, static_cast<double>(out.headCenter.score));
-        } else {
+            if (VRL::DebugLogOn()) {
+                VRL::LogDebug(kTag,
+                              "[%-13.13s, %3d] process human result:[frameNumber: %d], [index: "
+                              "%d], [id: %d], [mass: %d, %d, %f], [headcenter: %d, %d, %f]",
+                              kFunc, 295, FrameNo(param), index, out.id, out.mass.x, out.mass.y,
+                              static_cast<double>(out.mass.score), out.headCenter.x,
+                              out.headCenter.y, static_cast<double>(out.headCenter.score));
+            }
+        } else if (VRL::DebugLogOn()) {
             VRL::LogDebug(kTag,
                           k == MotAlgo::kCatTracker
                               ? "[%-13.13s, %3d] process cat result:[frameNumber: %d],[index: "
@@ -306,7 +313,6 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", kFunc, 50);
 
     ZQCF::AssociationRecord records[kTrackerCount];
-    InitAssociationRecords(records);
 
     if (param == nullptr) {
         VRL::LogDebug(kTag, "[%-13.13s, %3d] processParams %p is nullptr", kFunc, 58,
@@ -327,14 +333,18 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     // later scans cover the same first n entries so no other object is lost.
     const int32_t count = param->objects->count;
     const int n = std::clamp<int32_t>(count, 0, MOT_OBJECT_LIST_CAPACITY);
-    ClassInput inputs[kTrackerCount] = {};
+    std::vector<MotObjectInfo>* inputs = work.detections;
+    for (int k = 0; k < kTrackerCount; ++k) {
+        inputs[k].clear();
+        inputs[k].reserve(MOT_TRACKED_PER_CLASS);
+    }
     for (int i = 0; i < n; ++i) {
         if (!IsValidBox(param->objects->objs[i])) continue;
         if (AcceptDetection(param, i, inputs) != RC_OK) return RC_Error;
     }
 
-    if (inputs[kHumanTracker].count == 0 && inputs[kCatTracker].count == 0 &&
-        inputs[kDogTracker].count == 0) {
+    if (inputs[kHumanTracker].empty() && inputs[kCatTracker].empty() &&
+        inputs[kDogTracker].empty()) {
         ReportNothingTracked(param, n);
         return RC_OK;
     }
@@ -343,18 +353,17 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     const char* classNames[kTrackerCount] = {"human", "cat", "dog"};
     const int classLines[kTrackerCount] = {177, 186, 195};
     for (int k = 0; k < kTrackerCount; ++k) {
-        if (inputs[k].count == 0) continue;
-        const std::vector<MotObjectInfo> detections(inputs[k].objects,
-                                                    inputs[k].objects + inputs[k].count);
+        if (inputs[k].empty()) continue;
+        InitAssociationRecord(records[k]);
         VRL::LogDebug(kTag, "[%-13.13s, %3d] %s", kFunc, classLines[k], classNames[k]);
-        tracks[k] = trackers[k].Update(detections, &records[k], kClasses[k].isHuman,
+        tracks[k] = trackers[k].Update(inputs[k], &records[k], kClasses[k].isHuman,
                                        kClasses[k].label);
     }
 
-    std::vector<MotObjectInfo> outputs[kTrackerCount];
+    std::vector<MotObjectInfo>* outputs = work.outputs;
     for (int k = 0; k < kTrackerCount; ++k) {
-        const std::size_t m = std::min<std::size_t>(
-            {tracks[k].size(), MOT_TRACKED_PER_CLASS, static_cast<std::size_t>(inputs[k].count)});
+        const std::size_t m =
+            std::min<std::size_t>({tracks[k].size(), MOT_TRACKED_PER_CLASS, inputs[k].size()});
         outputs[k].assign(m, MotObjectInfo{});
         for (std::size_t r = 0; r < m; ++r) {
             if (FillOutput(tracks[k][r], kClasses[k].isHuman, outputs[k][r]) != RC_OK) {

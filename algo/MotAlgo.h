@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "BYTETracker.h"
 #include "CBaseAlgo.h"
@@ -40,6 +41,14 @@ public:
     const uint8_t* ReservedArea() const { return reserved; }
 
 private:
+    // Storage the frame driver reuses from frame to frame; nothing in it
+    // carries over between frames.
+    struct FrameWorkspace {
+        std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
+        std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
+    };
+
     std::unique_ptr<ZQCF::BYTETracker[]> trackers;
+    FrameWorkspace work;
     uint8_t reserved[kReservedBytes] = {};
 };

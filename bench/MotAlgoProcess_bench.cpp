@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "MotAlgoInterface.h"
@@ -37,21 +40,27 @@ void RunScene(benchmark::State& state, const SceneSpec& spec)
     param.objects = &list;
 
     int t = 0;
-    auto processNext = [&]() {
+    // The host refills its list before every call; that copy is not timed.
+    auto loadNext = [&]() {
         std::memcpy(&list, &frames[t % veduz_bench::kScenePeriod], sizeof(list));
         param.frameNumber = static_cast<uint64_t>(++t);
-        return MotAlgoProcess(handle, &param, sizeof(param));
     };
-    for (int i = 0; i < kWarmupFrames; ++i) processNext();
+    for (int i = 0; i < kWarmupFrames; ++i) {
+        loadNext();
+        MotAlgoProcess(handle, &param, sizeof(param));
+    }
 
     int64_t returned = 0;
     std::vector<double> callMicros;
     callMicros.reserve(1 << 20);
     uint64_t allocations = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        loadNext();
+        state.ResumeTiming();
         const uint64_t allocationsBefore = veduz_bench::HeapAllocations();
         const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(processNext());
+        benchmark::DoNotOptimize(MotAlgoProcess(handle, &param, sizeof(param)));
         const auto stop = std::chrono::steady_clock::now();
         allocations += veduz_bench::HeapAllocations() - allocationsBefore;
         if (callMicros.size() < callMicros.capacity()) {
@@ -90,11 +99,77 @@ void BM_Churn(benchmark::State& state)
     RunScene(state, SceneSpec{15, 15, 15, true});
 }
 
+// Resident set size of the process, from /proc/self/statm.
+double ResidentKiB()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    long pages = 0;
+    long resident = 0;
+    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0
+                     : 0.0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// One simulated hour at 30 frames per second of the churn scene: resident
+// memory and the median time per frame of the first and the last tenth.
+void BM_SoakChurnOneHour(benchmark::State& state)
+{
+    constexpr int kFrames = 108000;
+    constexpr int kTenth = kFrames / 10;
+    const SceneSpec spec{15, 15, 15, true};
+    veduz_host_log_set_stderr(0);
+    for (auto _ : state) {
+        void* handle = nullptr;
+        MotInitParam init{};
+        if (MotAlgoInit(&handle, &init, sizeof(init)) != RC_OK) {
+            state.SkipWithError("MotAlgoInit failed");
+            return;
+        }
+        MotImage image{};
+        MotObjectList list{};
+        MotProcessParam param{};
+        param.ibuf = &image;
+        param.objects = &list;
+        // Reserved up front, so that the measurement itself does not grow.
+        std::vector<double> first;
+        std::vector<double> last;
+        first.reserve(kTenth);
+        last.reserve(kTenth);
+        double residentAfterFirst = 0.0;
+        for (int t = 0; t < kFrames; ++t) {
+            veduz_bench::BuildFrame(spec, t, list);
+            param.frameNumber = static_cast<uint64_t>(t + 1);
+            const auto start = std::chrono::steady_clock::now();
+            MotAlgoProcess(handle, &param, sizeof(param));
+            const auto stop = std::chrono::steady_clock::now();
+            const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
+            if (t < kTenth) first.push_back(micros);
+            if (t >= kFrames - kTenth) last.push_back(micros);
+            if (t == kTenth - 1) residentAfterFirst = ResidentKiB();
+        }
+        const double residentAtEnd = ResidentKiB();
+        MotAlgoDeinit(&handle);
+        state.counters["rss_growth_KiB"] = residentAtEnd - residentAfterFirst;
+        state.counters["median_first_us"] = Median(first);
+        state.counters["median_last_us"] = Median(last);
+        state.counters["last/first"] = Median(last) / Median(first);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_OneHuman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FifteenHumans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FortyFiveObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Churn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoakChurnOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
