@@ -138,11 +138,9 @@ void BM_SoakChurnOneHour(benchmark::State& state)
         MotProcessParam param{};
         param.ibuf = &image;
         param.objects = &list;
-        // Reserved up front, so that the measurement itself does not grow.
-        std::vector<double> first;
-        std::vector<double> last;
-        first.reserve(kTenth);
-        last.reserve(kTenth);
+        // Filled up front, so that the measurement itself does not grow.
+        std::vector<double> first(kTenth, 0.0);
+        std::vector<double> last(kTenth, 0.0);
         double residentAfterFirst = 0.0;
         for (int t = 0; t < kFrames; ++t) {
             veduz_bench::BuildFrame(spec, t, list);
@@ -151,8 +149,8 @@ void BM_SoakChurnOneHour(benchmark::State& state)
             MotAlgoProcess(handle, &param, sizeof(param));
             const auto stop = std::chrono::steady_clock::now();
             const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
-            if (t < kTenth) first.push_back(micros);
-            if (t >= kFrames - kTenth) last.push_back(micros);
+            if (t < kTenth) first[static_cast<std::size_t>(t)] = micros;
+            if (t >= kFrames - kTenth) last[static_cast<std::size_t>(t - (kFrames - kTenth))] = micros;
             if (t == kTenth - 1) residentAfterFirst = ResidentKiB();
         }
         const double residentAtEnd = ResidentKiB();
