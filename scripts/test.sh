@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: host, AddressSanitizer + UndefinedBehaviorSanitizer,
-# and arm64 under qemu-aarch64 (with a bit-for-bit comparison against the host).
+# Builds and runs every test:
+#   host; AddressSanitizer + UndefinedBehaviorSanitizer; arm64 under
+#   qemu-aarch64 (the recorded stream must come out bit for bit as on the
+#   host); the frame driver and tracker under valgrind's memcheck; and the
+#   libFuzzer targets for a bounded time.
+# FUZZ_SECONDS (per target, default 30) bounds the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -17,4 +21,20 @@ run_preset() {
 run_preset host
 run_preset asan
 run_preset arm64
-echo "All tests passed (host, asan, arm64)."
+
+echo "==== memcheck ===="
+# One process per binary: tests that need their own process skip themselves.
+# The exe's own allocation functions are left alone so that the tests that
+# inject allocation failures still can.
+for test in tracker_test host_interface_test algo_test; do
+  echo "valgrind memcheck: $test"
+  VEDUZ_LOG_STDERR=0 valgrind -q --error-exitcode=1 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect,possible \
+    --soname-synonyms=somalloc=nouserintercepts \
+    "build/host/tests/$test" --gtest_brief=1
+done
+
+echo "==== fuzz ===="
+bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-30}"
+
+echo "All tests passed (host, asan, arm64, memcheck, fuzz)."

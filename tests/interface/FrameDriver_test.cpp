@@ -203,6 +203,12 @@ struct BoxCase {
     bool valid;
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const BoxCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BoxValidity : public FrameDriverTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxValidity, OnlyValidBoxesAreTracked)

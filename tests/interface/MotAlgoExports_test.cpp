@@ -64,6 +64,12 @@ struct BadInitCase {
     uint64_t size;
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const BadInitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InitArguments : public ExportsTest, public ::testing::WithParamInterface<BadInitCase> {};
 
 TEST_P(InitArguments, AreRefusedWithInvalidArgumentAndNoBanner)

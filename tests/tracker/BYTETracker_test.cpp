@@ -218,6 +218,12 @@ struct ScoreCase {
     bool startsTrack;
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const ScoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NewTrackScore : public TrackerTest, public ::testing::WithParamInterface<ScoreCase> {};
 
 TEST_P(NewTrackScore, StartsATrackFromPointFourFive)
@@ -247,6 +253,12 @@ struct SecondMatchCase {
     std::vector<DetRow> frame6;  // beside the confirmed track's detection
     bool returned;
 };
+
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const SecondMatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SecondMatch : public TrackerTest, public ::testing::WithParamInterface<SecondMatchCase> {};
 
@@ -322,6 +334,12 @@ struct RefindScoreCase {
     float conf;
     bool refound;
 };
+
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const RefindScoreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefindScore : public TrackerTest, public ::testing::WithParamInterface<RefindScoreCase> {};
 

@@ -30,6 +30,12 @@ struct IouCase {
     const char* warning;  // expected W message, or "" for none
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const IouCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // inter / (ua + 1e-6) in double, stored as float.
 float Quotient(double inter, double ua)
 {
@@ -175,6 +181,12 @@ struct AssignmentCase {
     std::vector<int> uTrack;
     std::vector<int> uDetection;
 };
+
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const AssignmentCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LinearAssignmentOf : public IouDistanceTest,
                            public ::testing::WithParamInterface<AssignmentCase> {};

@@ -49,6 +49,12 @@ struct JointCase {
     std::vector<float> marks;  // the result's elements, by origin
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const JointCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class JointStracksOf : public ::testing::TestWithParam<JointCase> {};
 
 TEST_P(JointStracksOf, KeepsAllOfTheFirstThenNewIdsOfTheSecond)
@@ -89,6 +95,12 @@ struct SubCase {
     std::vector<float> marks;
 };
 
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const SubCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SubStracksOf : public ::testing::TestWithParam<SubCase> {};
 
 TEST_P(SubStracksOf, LeavesTheOtherIdsInAscendingOrder)
@@ -117,6 +129,12 @@ struct DuplicateCase {
     bool trackedKept;
     bool lostKept;
 };
+
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const DuplicateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RemoveDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
 
