@@ -39,6 +39,17 @@ int64_t veduz_host_monotonic_us(void)
     return (int64_t)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
 }
 
+/* Released when the stand-in is unloaded, so that leak checkers stay quiet. */
+__attribute__((destructor)) static void release_properties(void)
+{
+    pthread_mutex_lock(&g_mutex);
+    free(g_props);
+    g_props = NULL;
+    g_count = 0;
+    g_capacity = 0;
+    pthread_mutex_unlock(&g_mutex);
+}
+
 static HostProperty* find_locked(const char* key)
 {
     for (size_t i = 0; i < g_count; ++i) {
