@@ -59,7 +59,7 @@ double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
 int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const double* costs,
                                           int rows, int columns)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "AssignmentOptimal", 61);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "AssignmentOptimal", 61);
     if (assignment == nullptr || cost == nullptr || costs == nullptr) {
         VRL::LogError(kTag, "[%-13.13s, %3d] null argument", "AssignmentOptimal", 64);
         return -1;
@@ -218,7 +218,7 @@ void HungarianAlgorithm::StarInitialZerosByColumn()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2a", 248);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2a", 248);
     for (int c = 0; c < nOfColumns; ++c) {
         for (int r = 0; r < nOfRows; ++r) {
             if (Starred(r, c)) {
@@ -232,7 +232,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2b", 276);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2b", 276);
     int covered = 0;
     for (int c = 0; c < nOfColumns; ++c) {
         covered += colCovered[c] ? 1 : 0;
@@ -246,7 +246,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step3()
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step3", 307);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step3", 307);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     bool found = true;
     while (found) {
@@ -282,7 +282,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step3()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step4", 360);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step4", 360);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     newStarred = starred;
     newStarred[primeRow + stride * primeCol] = 1;
@@ -322,7 +322,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step5()
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step5", 427);
+    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step5", 427);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     // Branch-free scans, column by column. The smallest uncovered value does
     // not depend on the scan order, and it is at least the zero tolerance
@@ -372,7 +372,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step5()
 
 void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "BuildAssignmentVector", 215);
+    if (VRL::DebugLogOn())
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "BuildAssignmentVector", 215);
     for (int r = 0; r < nOfRows; ++r) {
         for (int c = 0; c < nOfColumns; ++c) {
             if (Starred(r, c)) {
@@ -386,7 +387,8 @@ void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
 void HungarianAlgorithm::ComputeAssignmentCost(const int* assignment, double* cost,
                                                const double* costs) const
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "ComputeAssignmentCost", 234);
+    if (VRL::DebugLogOn())
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "ComputeAssignmentCost", 234);
     double total = 0.0;
     for (int r = 0; r < nOfRows; ++r) {
         const int c = assignment[r];

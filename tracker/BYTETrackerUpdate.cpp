@@ -91,10 +91,13 @@ std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& object
     InitNewStracks();
     UpdateState(output_stracks);
 
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] =====================Update state end====================",
-                  kFunc, 590);
-    LogCountLine(591, "output_stracks_num", output_stracks.size());
-    LogTrackLines(593, "output_stracks[i]", frameId, output_stracks);
+    if (VRL::DebugLogOn()) {
+        VRL::LogDebug(kTag,
+                      "[%-13.13s, %3d] =====================Update state end====================",
+                      kFunc, 590);
+        LogCountLine(591, "output_stracks_num", output_stracks.size());
+        LogTrackLines(593, "output_stracks[i]", frameId, output_stracks);
+    }
     timer.Stop();
     LogOutput(output_stracks);
     return output_stracks;
@@ -104,12 +107,17 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
 {
     work.detections.clear();
     work.detectionsLow.clear();
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] objects.size() of MOT input: %d", kFunc, 84,
-                  static_cast<int>(objects.size()));
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] objects.size() of MOT input: %d", kFunc, 84,
+                      static_cast<int>(objects.size()));
+    }
     for (const MotObjectInfo& d : objects) {
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] det: %d, %d, %d, %d", kFunc, 89, outDet[0], outDet[1],
-                      outDet[2], outDet[3]);
+        if (debug) {
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] det: %d, %d, %d, %d", kFunc, 89, outDet[0],
+                          outDet[1], outDet[2], outDet[3]);
+        }
         std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
@@ -119,13 +127,16 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
             return -1;
         }
         const float conf = d.conf;
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] detection score: %f", kFunc, 103,
-                      static_cast<double>(conf));
+        if (debug) {
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] detection score: %f", kFunc, 103,
+                          static_cast<double>(conf));
+        }
         const std::array<float, 4> tlwh = STrack::BoxFromCorners(corners);
         // A score that is not a number is not high.
         const bool high = conf >= splitThresh;
         std::vector<STrack>& list = high ? work.detections : work.detectionsLow;
         list.emplace_back(tlwh, info, label, outDet, conf);
+        if (!debug) continue;
         VRL::LogDebug(kTag,
                       high
                           ? "[%-13.13s, %3d] highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d"
@@ -141,10 +152,12 @@ void BYTETracker::SplitTrackedStracks()
 {
     work.trackedStracks.clear();
     work.unconfirmed.clear();
-    LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
+    const bool debug = VRL::DebugLogOn();
+    if (debug) LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
     for (STrack& track : trackedStracks) {
         (track.is_activated ? work.trackedStracks : work.unconfirmed).push_back(&track);
     }
+    if (!debug) return;
     LogCountLine(129, "unconfirmed_stracks_num", work.unconfirmed.size());
     LogTrackLines(131, "unconfirmed[i]", frameId, work.unconfirmed);
     LogCountLine(135, "tracked_stracks_num", work.trackedStracks.size());
@@ -155,13 +168,17 @@ void BYTETracker::SplitTrackedStracks()
 
 int BYTETracker::FirstAssociation(AssociationRecord* record)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] =========First association using high score dets=========",
-                  kFunc, 150);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag,
+                      "[%-13.13s, %3d] =========First association using high score dets=========",
+                      kFunc, 150);
+    }
     JointStracks(work.trackedStracks, lostStracks, work.strackPool);
     LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
     STrack::PredictAll(work.strackPool, kalmanFilter);
 
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_firstAssociation", kFunc, 160);
+    if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_firstAssociation", kFunc, 160);
     int rows = 0;
     int cols = 0;
     work.dists.Clear();
@@ -184,11 +201,12 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
         STrack& track = *work.strackPool[static_cast<std::size_t>(work.matches[k][0])];
         const STrack& det = work.detections[static_cast<std::size_t>(work.matches[k][1])];
         NoteMatch(section, k, track);
-        LogMatch(203, 206, true, frameId, det, track);
+        if (debug) LogMatch(203, 206, true, frameId, det, track);
         ApplyMatch(track, det);
     }
     if (record != nullptr) record->firstMatchCount = static_cast<int32_t>(work.matches.size());
 
+    if (!debug) return 0;
     LogCountLine(222, "matches_num_after_firstAssosication", work.matches.size());
     LogCountLine(223, "u_detection_num_after_firstAssosication", work.uDetection.size());
     LogTrackLines(225, "detections[uDetection[i]]", frameId, work.detections, work.uDetection);
@@ -214,12 +232,17 @@ void BYTETracker::ApplyMatch(STrack& track, const STrack& det)
 
 void BYTETracker::SecondAssociation(AssociationRecord* record)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] =========Second association using low score dets=========",
-                  kFunc, 246);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag,
+                      "[%-13.13s, %3d] =========Second association using low score dets=========",
+                      kFunc, 246);
+    }
     work.detections_cp.clear();
     for (int index : work.uDetection) {
         const STrack& det = work.detections[static_cast<std::size_t>(index)];
         work.detections_cp.push_back(det);
+        if (!debug) continue;
         VRL::LogDebug(kTag,
                       "[%-13.13s, %3d] detections_cp[i] - uDetection of first association: "
                       "[frameId: %d], [trackId: %d], [conf: %f], [index: %f, %f, %f, %f]",
@@ -235,11 +258,11 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
         STrack* track = work.strackPool[static_cast<std::size_t>(index)];
         if (track->state != Tracked) continue;
         work.rTrackedStracks.push_back(track);
-        LogTrackLine(266, "rTrackedStracks[i]", frameId, *track);
+        if (debug) LogTrackLine(266, "rTrackedStracks[i]", frameId, *track);
     }
 
     work.dists.Clear();
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_secondAssociation", kFunc, 272);
+    if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_secondAssociation", kFunc, 272);
     int rows = 0;
     int cols = 0;
     IouDistance(work.rTrackedStracks, work.detections, work.dists, rows, cols);
@@ -254,7 +277,7 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
         STrack& track = *work.rTrackedStracks[static_cast<std::size_t>(work.matches[k][0])];
         const STrack& det = work.detections[static_cast<std::size_t>(work.matches[k][1])];
         NoteMatch(section, k, track);
-        LogMatch(292, 295, false, frameId, det, track);
+        if (debug) LogMatch(292, 295, false, frameId, det, track);
         ApplyMatch(track, det);
     }
     if (record != nullptr) record->secondMatchCount = static_cast<int32_t>(work.matches.size());
@@ -267,6 +290,7 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
         work.lostStracks.push_back(track);
     }
 
+    if (!debug) return;
     LogCountLine(322, "matches_num_after_secondAssosication", work.matches.size());
     LogCountLine(323, "u_detection_num_after_secondAssosication", work.uDetection.size());
     LogTrackLines(325, "detections[uDetection[i]]", frameId, work.detections, work.uDetection);
@@ -283,14 +307,17 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
 
 void BYTETracker::FinalAssociation(AssociationRecord* record)
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] =========Final association using low score dets=========", kFunc,
-                  351);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(
+            kTag, "[%-13.13s, %3d] =========Final association using low score dets=========", kFunc,
+            351);
+    }
     // detections_cp is not needed on its own after this.
     work.detections.swap(work.detections_cp);
 
     work.dists.Clear();
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_finalAssociation", kFunc, 357);
+    if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] IoU_dist_finalAssociation", kFunc, 357);
     int rows = 0;
     int cols = 0;
     IouDistance(work.unconfirmed, work.detections, work.dists, rows, cols);
@@ -307,7 +334,7 @@ void BYTETracker::FinalAssociation(AssociationRecord* record)
         track.Update(det, frameId, det.outDet);
         work.activatedStracks.push_back(track);
         NoteMatch(section, k, track);
-        LogMatch(378, 381, false, frameId, det, track);
+        if (debug) LogMatch(378, 381, false, frameId, det, track);
     }
     if (record != nullptr) record->finalMatchCount = static_cast<int32_t>(work.matches.size());
 
@@ -318,6 +345,7 @@ void BYTETracker::FinalAssociation(AssociationRecord* record)
         work.removedStracks.push_back(track);
     }
 
+    if (!debug) return;
     LogCountLine(394, "unconfirmed_stracks_num_before_finalAssosication", work.unconfirmed.size());
     LogTrackLines(396, "unconfirmed[i]", frameId, work.unconfirmed);
     LogCountLine(399, "matches_num_after_finalAssosication", work.matches.size());
@@ -332,38 +360,52 @@ void BYTETracker::FinalAssociation(AssociationRecord* record)
 
 void BYTETracker::InitNewStracks()
 {
-    VRL::LogDebug(
-        kTag, "[%-13.13s, %3d] =========Init new stracks after all assosications=========", kFunc,
-        418);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag,
+                      "[%-13.13s, %3d] =========Init new stracks after all assosications=========",
+                      kFunc, 418);
+    }
     for (int index : work.uDetection) {
         STrack& track = work.detections[static_cast<std::size_t>(index)];
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] id: %d, track: %f, %f, %f, %f, conf: %f", kFunc, 422,
-                      track.trackId, static_cast<double>(track.boxTlbr[0]),
-                      static_cast<double>(track.boxTlbr[1]), static_cast<double>(track.boxTlbr[2]),
-                      static_cast<double>(track.boxTlbr[3]), static_cast<double>(track.conf));
+        if (debug) {
+            VRL::LogDebug(kTag, "[%-13.13s, %3d] id: %d, track: %f, %f, %f, %f, conf: %f", kFunc,
+                          422, track.trackId, static_cast<double>(track.boxTlbr[0]),
+                          static_cast<double>(track.boxTlbr[1]),
+                          static_cast<double>(track.boxTlbr[2]),
+                          static_cast<double>(track.boxTlbr[3]), static_cast<double>(track.conf));
+        }
         // Written so that a score that is not a number starts no track.
         if (!(track.conf >= highThresh)) {
-            VRL::LogDebug(kTag, "[%-13.13s, %3d] detection->score < this->highThresh", kFunc, 426);
+            if (debug) {
+                VRL::LogDebug(kTag, "[%-13.13s, %3d] detection->score < this->highThresh", kFunc,
+                              426);
+            }
             continue;
         }
         track.Activate(kalmanFilter, frameId);
         work.activatedStracks.push_back(track);
     }
+    if (!debug) return;
     LogCountLine(433, "activatedStracks_num_after_InitNewStracks", work.activatedStracks.size());
     LogTrackLines(435, "activatedStracks[i]", frameId, work.activatedStracks);
 }
 
 void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] ====================Update state start===================",
-                  kFunc, 441);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag,
+                      "[%-13.13s, %3d] ====================Update state start===================",
+                      kFunc, 441);
+    }
     for (STrack& track : lostStracks) {
         // In 64 bits: frame numbers far apart cannot overflow.
         const int64_t sinceUpdate = static_cast<int64_t>(frameId) - track.GetFrameId();
         if (sinceUpdate <= maxTimeLost) continue;
         track.SetRemoved();
         work.removedStracks.push_back(track);
-        LogTrackLine(448, "removedStracks[i]", frameId, work.removedStracks.back());
+        if (debug) LogTrackLine(448, "removedStracks[i]", frameId, work.removedStracks.back());
     }
 
     // this->trackedStracks becomes tracked_stracks_swap, its tracks still
@@ -372,25 +414,25 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
     for (std::size_t k = 0; k < trackedStracks.size(); ++k) {
         if (trackedStracks[k].state != Tracked) continue;
         if (swapSize != k) trackedStracks[swapSize] = trackedStracks[k];
-        LogTrackLine(456, "tracked_stracks_swap[i]", frameId, trackedStracks[swapSize]);
+        if (debug) LogTrackLine(456, "tracked_stracks_swap[i]", frameId, trackedStracks[swapSize]);
         ++swapSize;
     }
     trackedStracks.erase(trackedStracks.begin() + static_cast<std::ptrdiff_t>(swapSize),
                          trackedStracks.end());
-    LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
+    if (debug) LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
     JointStracks(trackedStracks, work.activatedStracks, trackedStracks);
     JointStracks(trackedStracks, work.refindStracks, trackedStracks);
     LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
-    LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
+    if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
     SubStracks(lostStracks, trackedStracks, work.rest);
     lostStracks.swap(work.rest);
     for (const STrack& track : work.lostStracks) {
         lostStracks.push_back(track);
-        LogTrackLine(476, "this->lostStracks[i]", frameId, track);
+        if (debug) LogTrackLine(476, "this->lostStracks[i]", frameId, track);
     }
-    LogCountLine(479, "this->lostStracks_num", lostStracks.size());
+    if (debug) LogCountLine(479, "this->lostStracks_num", lostStracks.size());
 
     SubStracks(lostStracks, removedStracks, work.rest);
     lostStracks.swap(work.rest);
@@ -398,21 +440,21 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
         removedStracks.insert(
             std::upper_bound(removedStracks.begin(), removedStracks.end(), track.trackId),
             track.trackId);
-        LogTrackLine(486, "this->removedStracks[i]", frameId, track);
+        if (debug) LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
 
     RemoveDuplicateStracks(trackedStracks, lostStracks, trackedStracks, work.keptLost);
     LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
-    LogCountLine(494, "this->lostStracks_num", lostStracks.size());
+    if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
     lostStracks.swap(work.keptLost);
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
-    LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
+    if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
     output_stracks.reserve(trackedStracks.size());
     for (const STrack& track : trackedStracks) {
         if (track.is_activated) {
             output_stracks.push_back(track);
-        } else {
+        } else if (debug) {
             LogTrackLine(508, "unactivated_track", frameId, track);
         }
     }

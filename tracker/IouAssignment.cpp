@@ -129,33 +129,38 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
         for (int j = 0; j < distSizeB; ++j) uDetection.push_back(j);
         return;
     }
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 670, distSizeA, distSizeB);
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 671, dists.rows, dists.cols);
+    const bool debug = VRL::DebugLogOn();
+    if (debug) {
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 670, distSizeA, distSizeB);
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 671, dists.rows, dists.cols);
+    }
 
     // Row-major distances are the detection-by-track costs in the solver's
     // column-major order: cost (detection j, track i) at j + cols * i.
     work.costs.assign(dists.values.begin(), dists.values.end());
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 682, dists.cols, dists.rows);
+    if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 682, dists.cols, dists.rows);
     std::vector<int>& matchRes = work.matchRes;
     matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
     double totalCost = 0.0;
     mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, work.costs.data(),
                                            dists.cols, dists.rows);
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes_size: %d", func, 685,
-                  static_cast<int>(matchRes.size()));
+    if (debug) {
+        VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes_size: %d", func, 685,
+                      static_cast<int>(matchRes.size()));
+    }
 
     for (int j = 0; j < dists.cols; ++j) {
         const int t = matchRes[static_cast<std::size_t>(j)];
         if (t < 0) {
             uDetection.push_back(j);
-            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 701, j);
+            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 701, j);
             continue;
         }
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes[%d]: %d", func, 688, j, t);
+        if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes[%d]: %d", func, 688, j, t);
         if (std::fabs(static_cast<double>(dists.at(t, j)) - 1.0) < kNoOverlapTolerance) {
             uDetection.push_back(j);
             uTrack.push_back(t);
-            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 692, j);
+            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 692, j);
         } else {
             matches.push_back({t, j});
         }
@@ -165,7 +170,7 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     for (int i = 0; i < distSizeA; ++i) {
         if (std::find(matchRes.begin(), matchRes.end(), i) == matchRes.end()) {
             uTrack.push_back(i);
-            VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_a_track: %d", func, 714, i);
+            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_a_track: %d", func, 714, i);
         }
     }
 }
