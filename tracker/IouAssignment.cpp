@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "BYTETracker.h"
-#include "FloatToInt.h"
 #include "Logger.h"
 
 namespace ZQCF {
@@ -16,41 +15,15 @@ const char* const kTag = "BYTETracker";
 // 2^-52: a distance this close to 1 is no overlap.
 constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
 
-// Width or height of an inclusive pixel range.
-float InclusiveExtent(float low, float high)
+float Iou(const PixelBox& a, const PixelBox& b)
 {
-    return high - low + 1.0f;
-}
-
-// A box of the second list: its corners converted toward zero (in 64 bits,
-// so that no intersection overflows) and its float area.
-struct ColumnBox {
-    int64_t x1;
-    int64_t y1;
-    int64_t x2;
-    int64_t y2;
-    float area;
-};
-
-ColumnBox ColumnBoxOf(const TrackBox& b)
-{
-    return ColumnBox{FloatToIntTowardZero(b[0]), FloatToIntTowardZero(b[1]),
-                     FloatToIntTowardZero(b[2]), FloatToIntTowardZero(b[3]),
-                     InclusiveExtent(b[0], b[2]) * InclusiveExtent(b[1], b[3])};
-}
-
-float Iou(const TrackBox& a, const ColumnBox& b)
-{
-    const int64_t iw = std::min<int64_t>(FloatToIntTowardZero(a[2]), b.x2) -
-                       std::max<int64_t>(FloatToIntTowardZero(a[0]), b.x1);
+    const int64_t iw = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
     if (iw < 0) return 0.0f;
-    const int64_t ih = std::min<int64_t>(FloatToIntTowardZero(a[3]), b.y2) -
-                       std::max<int64_t>(FloatToIntTowardZero(a[1]), b.y1);
+    const int64_t ih = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
     if (ih < 0) return 0.0f;
 
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
-    const float areaA = InclusiveExtent(a[0], a[2]) * InclusiveExtent(a[1], a[3]);
-    const double ua = static_cast<double>((b.area + areaA) - inter);
+    const double ua = static_cast<double>((b.area + a.area) - inter);
     if (ua < 1e-9) {
         VRL::LogWarn(kTag, "[%-13.13s, %3d] IOU: ua: %f", "Ious", 797, ua);
         return 0.0f;
@@ -75,13 +48,24 @@ float Iou(const TrackBox& a, const ColumnBox& b)
 void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
                        DistanceMatrix& ious)
 {
+    std::vector<PixelBox> pixelA;
+    std::vector<PixelBox> pixelB;
+    for (const TrackBox& box : a) pixelA.push_back(PixelBoxOf(box));
+    for (const TrackBox& box : b) pixelB.push_back(PixelBoxOf(box));
+    Ious(pixelA, pixelB, ious);
+}
+
+void BYTETracker::Ious(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b,
+                       DistanceMatrix& ious)
+{
     if (a.empty() || b.empty()) {
         ious.Clear();
         return;
     }
     ious.Assign(static_cast<int>(a.size()), static_cast<int>(b.size()), 0.0f);
+    // Column by column, so that warnings come in the same order as ever.
     for (int k = 0; k < ious.cols; ++k) {
-        const ColumnBox box = ColumnBoxOf(b[static_cast<std::size_t>(k)]);
+        const PixelBox& box = b[static_cast<std::size_t>(k)];
         for (int i = 0; i < ious.rows; ++i) {
             ious.at(i, k) = Iou(a[static_cast<std::size_t>(i)], box);
         }
@@ -96,8 +80,8 @@ void BYTETracker::IouDistance(const std::vector<STrack*>& a, const std::vector<S
     if (a.empty() || b.empty()) return;
     work.boxesA.clear();
     work.boxesB.clear();
-    for (const STrack* track : a) work.boxesA.push_back(track->boxTlbr);
-    for (const STrack& track : b) work.boxesB.push_back(track.boxTlbr);
+    for (const STrack* track : a) work.boxesA.push_back(PixelBoxOf(track->boxTlbr));
+    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
     DistancesOfCollectedBoxes(dists);
 }
 
@@ -108,8 +92,8 @@ void BYTETracker::IouDistance(const std::vector<STrack>& a, const std::vector<ST
     if (a.empty() || b.empty()) return;
     work.boxesA.clear();
     work.boxesB.clear();
-    for (const STrack& track : a) work.boxesA.push_back(track.boxTlbr);
-    for (const STrack& track : b) work.boxesB.push_back(track.boxTlbr);
+    for (const STrack& track : a) work.boxesA.push_back(PixelBoxOf(track.boxTlbr));
+    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
     DistancesOfCollectedBoxes(dists);
 }
 
@@ -167,8 +151,14 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     }
 
     if (distSizeA == 1 && distSizeB == 1) return;
+    // Tracks that some detection was assigned to, kept or not.
+    std::vector<unsigned char>& assigned = work.assignedTracks;
+    assigned.assign(static_cast<std::size_t>(std::max(distSizeA, 0)), 0);
+    for (int t : matchRes) {
+        if (t >= 0 && t < distSizeA) assigned[static_cast<std::size_t>(t)] = 1;
+    }
     for (int i = 0; i < distSizeA; ++i) {
-        if (std::find(matchRes.begin(), matchRes.end(), i) == matchRes.end()) {
+        if (!assigned[static_cast<std::size_t>(i)]) {
             uTrack.push_back(i);
             if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_a_track: %d", func, 714, i);
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DistanceMatrix.h"
+#include "PixelBox.h"
 #include "STrack.h"
 
 namespace ZQCF {
@@ -56,14 +57,15 @@ struct TrackerWorkspace {
     std::vector<STrack> keptLost;
 
     // Scratch of the list operations and the assignment.
-    std::vector<TrackBox> boxesA;
-    std::vector<TrackBox> boxesB;
+    std::vector<PixelBox> boxesA;
+    std::vector<PixelBox> boxesB;
     DistanceMatrix pdist;
     std::vector<std::pair<int, int>> idOrder;  // (trackId, index), ascending
     std::vector<unsigned char> markedA;
     std::vector<unsigned char> markedB;
     std::vector<double> costs;  // detection-by-track costs, column-major
     std::vector<int> matchRes;
+    std::vector<unsigned char> assignedTracks;  // per track: in matchRes
 };
 
 }  // namespace ZQCF
