@@ -3,7 +3,8 @@
 // element, because each skipped term has an exact zero factor and a finite
 // other factor, and adding such a term to a sum that starts at +0 changes no
 // bit. Each step below is written in the order and association of the plain
-// matrix expressions.
+// matrix expressions, one coordinate per lane of four, so that the compiler
+// can keep the four coordinates in one vector register.
 #include "KalmanStructured.h"
 
 #include <cstdint>
@@ -19,29 +20,11 @@ namespace {
 constexpr int kState = 8;
 constexpr int kMeasure = 4;
 
-constexpr std::uint32_t kExponent = 0x7F800000u;
-
-std::uint32_t Bits(float value)
+// +0 for a finite value, NaN for an infinity or NaN; a sum of probes is +0
+// exactly when every probed value is finite.
+float FiniteProbe(float value)
 {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// 1 for an infinity or NaN, else 0; summed up without branches.
-std::uint32_t NonFinite(float value)
-{
-    return static_cast<std::uint32_t>((Bits(value) & kExponent) == kExponent);
-}
-
-// Branch-free so that the compiler can vectorise the scans.
-bool AllFinite(const float* values, int count)
-{
-    std::uint32_t nonFinite = 0;
-    for (int k = 0; k < count; ++k) {
-        nonFinite |= NonFinite(values[k]);
-    }
-    return nonFinite == 0;
+    return value - value;
 }
 
 bool HasShape(const CMatrix& m, int rows, int cols)
@@ -62,17 +45,18 @@ struct MixedMask {
 
 constexpr MixedMask kMixedMask;
 
-// Finite, with every element (i, j) with i mod 4 != j mod 4 equal to zero.
-bool IsCoordinateBlocked(const CMatrix& covariance)
+// Every element (i, j) with i mod 4 != j mod 4 is a zero of either sign.
+// Branch-free over the bits, so that the compiler can vectorise the scan.
+bool CoordinatesApart(const CMatrix& covariance)
 {
     const float* c = covariance.data;
-    std::uint32_t nonFinite = 0;
     std::uint32_t mixed = 0;
     for (int k = 0; k < kState * kState; ++k) {
-        nonFinite |= NonFinite(c[k]);
-        mixed |= Bits(c[k]) & kMixedMask.bits[k];
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, c + k, sizeof bits);
+        mixed |= bits & kMixedMask.bits[k];
     }
-    return nonFinite == 0 && mixed == 0;
+    return mixed == 0;
 }
 
 struct StandardModel {
@@ -102,53 +86,87 @@ bool UsesStandardModel(const KalmanFilter& filter)
                        sizeof(kStandardModel.observation)) == 0;
 }
 
+// The shapes and the zeros the shortcut needs; the finiteness of the
+// elements it reads is probed along the way.
 bool StructuredInput(const KalmanFilter& filter, const CMatrix& mean, const CMatrix& covariance)
 {
     return UsesStandardModel(filter) && HasShape(mean, 1, kState) &&
-           HasShape(covariance, kState, kState) && AllFinite(mean.data, kState) &&
-           IsCoordinateBlocked(covariance);
+           HasShape(covariance, kState, kState) && CoordinatesApart(covariance);
 }
 
-// The 2x2 block of one coordinate i: (i, i), (i, i+4), (i+4, i), (i+4, i+4).
-struct Block {
-    float pp, pv, vp, vv;
+// The 2x2 blocks of the four coordinates i: (i, i), (i, i+4), (i+4, i) and
+// (i+4, i+4), each kind in one array.
+struct Blocks {
+    float pp[kMeasure];
+    float pv[kMeasure];
+    float vp[kMeasure];
+    float vv[kMeasure];
 };
 
-Block ReadBlock(const float* c, int i)
+inline Blocks ReadBlocks(const float* c)
 {
-    return {c[i * kState + i], c[i * kState + i + 4], c[(i + 4) * kState + i],
-            c[(i + 4) * kState + i + 4]};
+    Blocks b;
+    for (int i = 0; i < kMeasure; ++i) {
+        b.pp[i] = c[i * kState + i];
+        b.pv[i] = c[i * kState + i + 4];
+        b.vp[i] = c[(i + 4) * kState + i];
+        b.vv[i] = c[(i + 4) * kState + i + 4];
+    }
+    return b;
 }
 
-void WriteBlock(float* c, int i, const Block& b)
+inline void WriteBlocks(float* c, const Blocks& b)
 {
-    c[i * kState + i] = b.pp;
-    c[i * kState + i + 4] = b.pv;
-    c[(i + 4) * kState + i] = b.vp;
-    c[(i + 4) * kState + i + 4] = b.vv;
+    for (int i = 0; i < kMeasure; ++i) {
+        c[i * kState + i] = b.pp[i];
+        c[i * kState + i + 4] = b.pv[i];
+        c[(i + 4) * kState + i] = b.vp[i];
+        c[(i + 4) * kState + i + 4] = b.vv[i];
+    }
 }
 
-// Structured prediction; false (nothing written) when an intermediate that
-// multiplies a skipped zero is not finite.
+// Probes of the four blocks' elements and of the mean's two halves.
+inline void ProbeInputs(const Blocks& b, const float* m, float* probe)
+{
+    for (int i = 0; i < kMeasure; ++i) {
+        probe[i] = ((FiniteProbe(b.pp[i]) + FiniteProbe(b.pv[i])) +
+                    (FiniteProbe(b.vp[i]) + FiniteProbe(b.vv[i]))) +
+                   (FiniteProbe(m[i]) + FiniteProbe(m[i + 4]));
+    }
+}
+
+bool AllProbesFinite(const float* probe)
+{
+    return ((probe[0] + probe[1]) + (probe[2] + probe[3])) == 0.0f;
+}
+
+// Structured prediction; false (nothing written) when an input or an
+// intermediate that multiplies a skipped zero is not finite.
 bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
 {
     const float h = m[3];
     const float p = filter.posStdWeight * h;
     const float v = filter.velStdWeight * h;
-    const float deviation[kState] = {p, p, 0.01f, p, v, v, 1e-5f, v};
-    Block next[kMeasure];
-    std::uint32_t nonFinite = 0;
+    const float posDeviation[kMeasure] = {p, p, 0.01f, p};
+    const float velDeviation[kMeasure] = {v, v, 1e-5f, v};
+    const Blocks b = ReadBlocks(c);
+    float probe[kMeasure];
+    ProbeInputs(b, m, probe);
+    Blocks next;
     for (int i = 0; i < kMeasure; ++i) {
-        const Block b = ReadBlock(c, i);
         // F * covariance
-        const Block fc = {(0.0f + b.pp) + b.vp, (0.0f + b.pv) + b.vv, 0.0f + b.vp, 0.0f + b.vv};
-        nonFinite |= NonFinite(fc.pp) | NonFinite(fc.pv);
+        const float fcpp = (0.0f + b.pp[i]) + b.vp[i];
+        const float fcpv = (0.0f + b.pv[i]) + b.vv[i];
+        const float fcvp = 0.0f + b.vp[i];
+        const float fcvv = 0.0f + b.vv[i];
+        probe[i] = probe[i] + (FiniteProbe(fcpp) + FiniteProbe(fcpv));
         // (F * covariance) * F^T + Q
-        next[i] = {((0.0f + fc.pp) + fc.pv) + deviation[i] * deviation[i], (0.0f + fc.pv) + 0.0f,
-                   ((0.0f + fc.vp) + fc.vv) + 0.0f,
-                   (0.0f + fc.vv) + deviation[i + 4] * deviation[i + 4]};
+        next.pp[i] = ((0.0f + fcpp) + fcpv) + posDeviation[i] * posDeviation[i];
+        next.pv[i] = (0.0f + fcpv) + 0.0f;
+        next.vp[i] = ((0.0f + fcvp) + fcvv) + 0.0f;
+        next.vv[i] = (0.0f + fcvv) + velDeviation[i] * velDeviation[i];
     }
-    if (nonFinite != 0) {
+    if (!AllProbesFinite(probe)) {
         return false;
     }
     for (int i = 0; i < kMeasure; ++i) {
@@ -157,52 +175,53 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
     }
     static const float kZeros[kState * kState] = {};
     std::memcpy(c, kZeros, sizeof kZeros);
-    for (int i = 0; i < kMeasure; ++i) {
-        WriteBlock(c, i, next[i]);
-    }
+    WriteBlocks(c, next);
     return true;
 }
 
-// Structured correction of newMean / newCov in place, written only when it
-// succeeds; false when the innovation covariance is singular or an
-// intermediate that multiplies a skipped zero is not finite.
-bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* newMean, float* newCov)
+// Structured correction of m and c in place, written only when it succeeds;
+// false when an input is not finite, the innovation covariance is singular
+// or an intermediate that multiplies a skipped zero is not finite.
+bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c)
 {
-    const float p = filter.posStdWeight * newMean[3];
+    const float p = filter.posStdWeight * m[3];
     const float deviation[kMeasure] = {p, p, 0.1f, p};
-    Block next[kMeasure];
+    const Blocks b = ReadBlocks(c);
+    float probe[kMeasure];
+    ProbeInputs(b, m, probe);
+    Blocks next;
     float meanStep[kState];
-    std::uint32_t nonFinite = 0;
     for (int i = 0; i < kMeasure; ++i) {
-        const Block b = ReadBlock(newCov, i);
         // S = H * P * H^T + R, its inverse through the LU steps of a diagonal
-        const float s = (0.0f + (0.0f + b.pp)) + deviation[i] * deviation[i];
+        const float s = (0.0f + (0.0f + b.pp[i])) + deviation[i] * deviation[i];
         const float reciprocal = 1.0f / s;
         const float sInverse = 0.0f + reciprocal * 1.0f;
         // G = S^-1 * (P * H^T)^T, the transposed gain
-        const float g0 = 0.0f + sInverse * (0.0f + b.pp);
-        const float g1 = 0.0f + sInverse * (0.0f + b.vp);
-        const float y = z[i] - (0.0f + newMean[i]);
+        const float g0 = 0.0f + sInverse * (0.0f + b.pp[i]);
+        const float g1 = 0.0f + sInverse * (0.0f + b.vp[i]);
+        const float y = z[i] - (0.0f + m[i]);
         const float ks0 = 0.0f + g0 * s;
         const float ks1 = 0.0f + g1 * s;
         // A zero s shows as an infinite reciprocal.
-        nonFinite |= NonFinite(s) | NonFinite(reciprocal) | NonFinite(g0) | NonFinite(g1) |
-                     NonFinite(y) | NonFinite(ks0) | NonFinite(ks1);
+        probe[i] =
+            probe[i] +
+            ((((FiniteProbe(s) + FiniteProbe(reciprocal)) + (FiniteProbe(g0) + FiniteProbe(g1))) +
+              ((FiniteProbe(y) + FiniteProbe(z[i])) + (FiniteProbe(ks0) + FiniteProbe(ks1)))));
         meanStep[i] = 0.0f + y * g0;
         meanStep[i + 4] = 0.0f + y * g1;
-        next[i] = {b.pp - (0.0f + ks0 * g0), b.pv - (0.0f + ks0 * g1), b.vp - (0.0f + ks1 * g0),
-                   b.vv - (0.0f + ks1 * g1)};
+        next.pp[i] = b.pp[i] - (0.0f + ks0 * g0);
+        next.pv[i] = b.pv[i] - (0.0f + ks0 * g1);
+        next.vp[i] = b.vp[i] - (0.0f + ks1 * g0);
+        next.vv[i] = b.vv[i] - (0.0f + ks1 * g1);
     }
-    if (nonFinite != 0) {
+    if (!AllProbesFinite(probe)) {
         return false;
     }
     for (int k = 0; k < kState; ++k) {
-        newMean[k] = newMean[k] + meanStep[k];
+        m[k] = m[k] + meanStep[k];
     }
     // Elements outside the blocks are P(i, j) - (+0), which is P(i, j).
-    for (int i = 0; i < kMeasure; ++i) {
-        WriteBlock(newCov, i, next[i]);
-    }
+    WriteBlocks(c, next);
     return true;
 }
 
@@ -218,7 +237,6 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement)
 {
     return StructuredInput(filter, mean, covariance) && HasShape(measurement, 1, kMeasure) &&
-           AllFinite(measurement.data, kMeasure) &&
            UpdateBlocks(filter, measurement.data, mean.data, covariance.data);
 }
 
