@@ -58,6 +58,11 @@ private:
     // joint may be a itself: b's new elements are then appended in place.
     static void JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                              std::vector<STrack>& joint);
+    // work.joining = the activated, then the re-found tracks, each whose id
+    // is neither among the tracks still Tracked of this->trackedStracks nor
+    // among those taken before it: what the unions of the tracked list
+    // with both append.
+    void CollectJoining();
     // The tracks of a (first of each id) whose id is not in b, ascending id.
     void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                     std::vector<STrack>& rest);

@@ -223,10 +223,10 @@ void BYTETracker::ApplyMatch(STrack& track, const STrack& det)
 {
     if (track.state == Tracked) {
         track.Update(det, frameId, det.outDet);
-        work.activatedStracks.push_back(track);
+        work.activatedStracks.push_back(&track);
     } else {
         track.Reactivate(det, frameId, det.outDet, false);
-        work.refindStracks.push_back(track);
+        work.refindStracks.push_back(&track);
     }
 }
 
@@ -332,7 +332,7 @@ void BYTETracker::FinalAssociation(AssociationRecord* record)
         STrack& track = *work.unconfirmed[static_cast<std::size_t>(work.matches[k][0])];
         const STrack& det = work.detections[static_cast<std::size_t>(work.matches[k][1])];
         track.Update(det, frameId, det.outDet);
-        work.activatedStracks.push_back(track);
+        work.activatedStracks.push_back(&track);
         NoteMatch(section, k, track);
         if (debug) LogMatch(378, 381, false, frameId, det, track);
     }
@@ -384,7 +384,7 @@ void BYTETracker::InitNewStracks()
             continue;
         }
         track.Activate(kalmanFilter, frameId);
-        work.activatedStracks.push_back(track);
+        work.activatedStracks.push_back(&track);
     }
     if (!debug) return;
     LogCountLine(433, "activatedStracks_num_after_InitNewStracks", work.activatedStracks.size());
@@ -399,6 +399,8 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
                       "[%-13.13s, %3d] ====================Update state start===================",
                       kFunc, 441);
     }
+    // Taken before the loops below change the member lists.
+    CollectJoining();
     for (STrack& track : lostStracks) {
         // In 64 bits: frame numbers far apart cannot overflow.
         const int64_t sinceUpdate = static_cast<int64_t>(frameId) - track.GetFrameId();
@@ -421,8 +423,7 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
                          trackedStracks.end());
     if (debug) LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
-    JointStracks(trackedStracks, work.activatedStracks, trackedStracks);
-    JointStracks(trackedStracks, work.refindStracks, trackedStracks);
+    trackedStracks.insert(trackedStracks.end(), work.joining.begin(), work.joining.end());
     LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 

@@ -59,6 +59,23 @@ void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<S
     }
 }
 
+void BYTETracker::CollectJoining()
+{
+    work.joining.clear();
+    const auto joins = [this](int trackId) {
+        for (const STrack& track : trackedStracks) {
+            if (track.state == Tracked && track.trackId == trackId) return false;
+        }
+        return !HoldsId(work.joining, trackId);
+    };
+    for (const STrack* track : work.activatedStracks) {
+        if (joins(track->trackId)) work.joining.push_back(*track);
+    }
+    for (const STrack* track : work.refindStracks) {
+        if (joins(track->trackId)) work.joining.push_back(*track);
+    }
+}
+
 namespace {
 
 // The first occurrence of each id of a, ascending by id, as (id, index).

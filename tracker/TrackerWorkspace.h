@@ -39,11 +39,18 @@ struct TrackerWorkspace {
     std::vector<STrack*> strackPool;       // confirmed tracks, then lost ones
     std::vector<STrack*> rTrackedStracks;  // pool tracks unmatched first and still Tracked
 
+    // The tracks changed in this update, where they are: in the member lists
+    // or among the detections. Each is changed once per update, so they
+    // read as the copies taken when they were changed, until UpdateState
+    // rebuilds the member lists.
+    std::vector<STrack*> activatedStracks;  // updated or started
+    std::vector<STrack*> refindStracks;     // lost tracks re-activated
     // Copies of the tracks changed in this update.
-    std::vector<STrack> activatedStracks;  // updated or started
-    std::vector<STrack> refindStracks;     // lost tracks re-activated
-    std::vector<STrack> lostStracks;       // marked lost
-    std::vector<STrack> removedStracks;    // marked removed
+    std::vector<STrack> lostStracks;     // marked lost
+    std::vector<STrack> removedStracks;  // marked removed
+    // Activated and re-found tracks whose ids the tracked list lacks, in
+    // the order they join it.
+    std::vector<STrack> joining;
 
     // Association of the current pass.
     DistanceMatrix dists;

@@ -361,6 +361,27 @@ INSTANTIATE_TEST_SUITE_P(Scores, RefindScore,
                                            RefindScoreCase{"LowScore", 0.2f, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// With a negative buffer the update that re-finds a lost track also times it
+// out of the lost list; the result still holds it as it was re-found.
+TEST(TrackerNegativeBuffer, ReFoundTrackIsOutputAsReFoundWhileTheLostListDropsIt)
+{
+    STrack::Reset();
+    BYTETracker tracker(-30, 30);
+    ASSERT_EQ(tracker.Init(), 0);
+    BYTETrackerProbe probe(tracker);
+    ASSERT_EQ(probe.MaxTimeLost(), -30);
+    tracker.Update(Frame({Cell(0)}), nullptr, true, 1);
+    EXPECT_TRUE(tracker.Update(Frame({}), nullptr, true, 1).empty());
+    const std::vector<STrack> out = tracker.Update(Frame({Moved(0, 1, 1)}), nullptr, true, 1);
+    ASSERT_EQ(IdsOf(out), std::vector<int>{1});
+    EXPECT_EQ(out[0].state, ZQCF::Tracked);
+    EXPECT_EQ(out[0].GetFrameId(), 3);
+    EXPECT_EQ(IdsWithState(probe.Tracked(), ZQCF::Tracked), std::vector<int>{1});
+    EXPECT_TRUE(probe.Lost().empty());
+    EXPECT_EQ(probe.Removed(), std::vector<int>{1});
+    tracker.Deinit();
+}
+
 TEST_F(TrackerTest, TimedOutTrackLeavesTheLostListOneUpdateLater)
 {
     Step({Cell(0)});
