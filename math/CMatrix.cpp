@@ -33,6 +33,21 @@ CMatrix ElementWise(const CMatrix& a, const CMatrix& b, Op op)
     return result;
 }
 
+// Inline matrices keep the first 8, 32 or 64 elements of their buffer
+// initialised, the fewest that hold all their elements, so that copies move
+// one fixed-size block: a fixed-size copy compiles to plain vector moves
+// where a copy of any other length calls the library.
+void CopyInlineBlock(float* to, const float* from, long long count)
+{
+    if (count <= 8) {
+        std::memcpy(to, from, 8 * sizeof(float));
+    } else if (count <= 32) {
+        std::memcpy(to, from, 32 * sizeof(float));
+    } else {
+        std::memcpy(to, from, CMatrix::kInlineCapacity * sizeof(float));
+    }
+}
+
 }  // namespace
 
 CMatrix::CMatrix() = default;
@@ -96,11 +111,10 @@ void CMatrix::Allocate(int rows, int cols, int failLine)
     }
     const long long count = static_cast<long long>(rows) * cols;
     if (count <= kInlineCapacity) {
-        // The whole inline buffer is kept initialised, so copies can move it
-        // as one fixed block. A fixed-size copy compiles to plain vector
-        // stores where a fixed-size fill may become a slow string instruction.
+        // A copy of zeros rather than a fill, which may become a slow string
+        // instruction.
         static const float kZeros[kInlineCapacity] = {};
-        std::memcpy(inlineData, kZeros, sizeof inlineData);
+        CopyInlineBlock(inlineData, kZeros, count);
         data = inlineData;
         return;
     }
@@ -122,7 +136,7 @@ void CMatrix::CopyFrom(const CMatrix& other)
         return;
     }
     if (other.data == other.inlineData) {
-        std::memcpy(inlineData, other.inlineData, sizeof inlineData);
+        CopyInlineBlock(inlineData, other.inlineData, static_cast<long long>(row) * col);
         data = inlineData;
         return;
     }
@@ -134,8 +148,10 @@ void CMatrix::CopyFrom(const CMatrix& other)
 
 void CMatrix::Release()
 {
-    std::free(heapData);
-    heapData = nullptr;
+    if (heapData != nullptr) {
+        std::free(heapData);
+        heapData = nullptr;
+    }
     data = nullptr;
 }
 
