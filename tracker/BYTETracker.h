@@ -30,6 +30,11 @@ public:
     // Returns copies of the confirmed tracks, each matched in this frame.
     std::vector<STrack> Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
                                bool isHuman, int label);
+    // The same update with the confirmed tracks given as they are held in
+    // the tracker, without copies: output_stracks is cleared, then receives
+    // pointers that stay valid until the next Update, Reset or Deinit.
+    void Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record, bool isHuman,
+                int label, std::vector<const STrack*>& output_stracks);
     // Forgets all tracks and restarts the identifiers of every class. 0.
     int Reset();
     // Releases the solver and all tracks. 0.
@@ -47,8 +52,8 @@ private:
     void SecondAssociation(AssociationRecord* record);
     void FinalAssociation(AssociationRecord* record);
     void InitNewStracks();
-    void UpdateState(std::vector<STrack>& output_stracks);
-    void LogOutput(const std::vector<STrack>& output_stracks) const;
+    void UpdateState(std::vector<const STrack*>& output_stracks);
+    void LogOutput(const std::vector<const STrack*>& output_stracks) const;
 
     // Track lists keyed by trackId; results go to the last argument(s),
     // which are none of the inputs unless said otherwise.

@@ -74,18 +74,28 @@ int CarriedObjectInfo(const MotObjectInfo& d, bool isHuman, ObjectInfo& info)
 std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& objects,
                                         AssociationRecord* record, bool isHuman, int label)
 {
+    Update(objects, record, isHuman, label, work.output);
+    std::vector<STrack> output_stracks;
+    output_stracks.reserve(work.output.size());
+    for (const STrack* track : work.output) output_stracks.push_back(*track);
+    return output_stracks;
+}
+
+void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
+                         bool isHuman, int label, std::vector<const STrack*>& output_stracks)
+{
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start(kFunc);
     ++frameId;
-    std::vector<STrack> output_stracks;
+    output_stracks.clear();
     if (!mHungarianAlgorithm) {
         VRL::LogError(kTag, "[%-13.13s, %3d] mHungarianAlgorithm is null, Init first", kFunc, 72);
-        return output_stracks;
+        return;
     }
 
-    if (BuildDetections(objects, isHuman, label) != 0) return output_stracks;
+    if (BuildDetections(objects, isHuman, label) != 0) return;
     SplitTrackedStracks();
-    if (FirstAssociation(record) != 0) return output_stracks;
+    if (FirstAssociation(record) != 0) return;
     SecondAssociation(record);
     FinalAssociation(record);
     InitNewStracks();
@@ -100,7 +110,6 @@ std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& object
     }
     timer.Stop();
     LogOutput(output_stracks);
-    return output_stracks;
 }
 
 int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label)
@@ -391,7 +400,7 @@ void BYTETracker::InitNewStracks()
     LogTrackLines(435, "activatedStracks[i]", frameId, work.activatedStracks);
 }
 
-void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
+void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
 {
     const bool debug = VRL::DebugLogOn();
     if (debug) {
@@ -451,21 +460,20 @@ void BYTETracker::UpdateState(std::vector<STrack>& output_stracks)
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
-    output_stracks.reserve(trackedStracks.size());
     for (const STrack& track : trackedStracks) {
         if (track.is_activated) {
-            output_stracks.push_back(track);
+            output_stracks.push_back(&track);
         } else if (debug) {
             LogTrackLine(508, "unactivated_track", frameId, track);
         }
     }
 }
 
-void BYTETracker::LogOutput(const std::vector<STrack>& output_stracks) const
+void BYTETracker::LogOutput(const std::vector<const STrack*>& output_stracks) const
 {
     if (!VRL::DebugLogOn()) return;
-    for (const STrack& track : output_stracks) {
-        const ObjectInfo& info = track.objectInfo;
+    for (const STrack* track : output_stracks) {
+        const ObjectInfo& info = track->objectInfo;
         const MotPoint head = info.headCenter;
         const MotPoint mass = info.mass;
         VRL::LogDebug(kTag, "[%-13.13s, %3d] 11 head %d, %d, %f, mass: %d, %d, %f", kFunc, 600,

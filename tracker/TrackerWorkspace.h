@@ -48,6 +48,8 @@ struct TrackerWorkspace {
     // Copies of the tracks changed in this update.
     std::vector<STrack> lostStracks;     // marked lost
     std::vector<STrack> removedStracks;  // marked removed
+    // The confirmed tracks of the update that returns copies.
+    std::vector<const STrack*> output;
     // Activated and re-found tracks whose ids the tracked list lacks, in
     // the order they join it.
     std::vector<STrack> joining;

@@ -414,6 +414,26 @@ TEST_F(TrackerTest, ResultKeepsTrackedOrderThenReFoundTracks)
               (std::vector<int>{1, 3, 2}));
 }
 
+// The update without copies gives the same tracks, in place in the tracker.
+TEST_F(TrackerTest, InPlaceResultPointsAtTheConfirmedTracksInOrder)
+{
+    const std::vector<std::vector<DetRow>> frames = {
+        Cells(3), {Cell(0), Cell(2)}, {Moved(2, 1, 0), Moved(1, 1, 0), Moved(0, 1, 0)}};
+    const std::vector<std::vector<int>> expectedIds = {{1, 2, 3}, {1, 3}, {1, 3, 2}};
+    std::vector<const STrack*> out = {nullptr};
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        tracker.Update(Frame(frames[f]), &record, true, 1, out);
+        std::vector<int> ids;
+        for (const STrack* track : out) {
+            const std::vector<STrack>& held = probe.Tracked();
+            ASSERT_TRUE(track >= held.data() && track < held.data() + held.size()) << f;
+            EXPECT_TRUE(track->is_activated);
+            ids.push_back(track->trackId);
+        }
+        EXPECT_EQ(ids, expectedIds[f]) << "frame " << f + 1;
+    }
+}
+
 TEST_F(TrackerTest, RecordHoldsEachMatchInDetectionOrder)
 {
     Step(Cells(2));
