@@ -77,6 +77,12 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     }
     nOfRows = rows;
     nOfColumns = columns;
+    // The direct search logs no step, so it stands in only while debug
+    // logging is off.
+    if (rows <= columns && !VRL::DebugLogOn() && SolveByInitialStars(assignment, costs)) {
+        ComputeAssignmentCost(assignment, cost, costs);
+        return 0;
+    }
     const auto count = static_cast<std::size_t>(elements);
     work.assign(costs, costs + count);
     if (!ValidCosts(costs, count)) {
@@ -154,6 +160,52 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
         }
     }
     return false;
+}
+
+bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* costs)
+{
+    // The row minima in the order StarInitialZerosByRow takes them, with
+    // the check of ValidCosts on the way.
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    rowShift.resize(stride);
+    bool allValid = true;
+    for (int r = 0; r < nOfRows; ++r) {
+        const double value = costs[r];
+        allValid = allValid & (value >= 0.0) & (value <= DBL_MAX);
+        rowShift[r] = value;
+    }
+    for (int c = 1; c < nOfColumns; ++c) {
+        const double* column = costs + stride * c;
+        for (int r = 0; r < nOfRows; ++r) {
+            const double value = column[r];
+            allValid = allValid & (value >= 0.0) & (value <= DBL_MAX);
+            rowShift[r] = value < rowShift[r] ? value : rowShift[r];
+        }
+    }
+    if (!allValid) {
+        return false;
+    }
+    // The stars of StarInitialZerosByRow, each reduced cost formed as it is
+    // tested; with a star in every row Step2b finds the search complete.
+    colCovered.assign(static_cast<std::size_t>(nOfColumns), 0);
+    const auto starrable = [&](int r, int c) {
+        return !colCovered[c] && std::fabs(costs[r + stride * c] - rowShift[r]) < DBL_EPSILON;
+    };
+    for (int r = 0; r < nOfRows; ++r) {
+        int star = 0;
+        while (star < nOfColumns && !starrable(r, star)) {
+            ++star;
+        }
+        if (star == nOfColumns) {
+            for (int k = 0; k < r; ++k) {
+                assignment[k] = -1;
+            }
+            return false;
+        }
+        colCovered[star] = 1;
+        assignment[r] = star;
+    }
+    return true;
 }
 
 void HungarianAlgorithm::StarInitialZerosByRow()

@@ -31,6 +31,11 @@ private:
 
     // False, after its message, when a cost is negative or not finite.
     static bool ValidCosts(const double* costs, std::size_t count);
+    // For nOfRows <= nOfColumns: the search when StarInitialZerosByRow
+    // stars a zero in every row, without the working matrices. True with
+    // the assignment written; false with assignment left all -1 when a row
+    // gets no star or a cost is not valid.
+    bool SolveByInitialStars(int* assignment, const double* costs);
     void StarInitialZerosByRow();
     void StarInitialZerosByColumn();
     Next Step2a();

@@ -172,6 +172,28 @@ TEST(HungarianDebugLines, SameStepsAndAssignmentAsThePlainSearch)
     }
 }
 
+// With debug logging off a search that the initial stars complete takes a
+// direct path; every search still ends as the plain one does.
+TEST(HungarianWithoutDebugLines, SameAssignmentAndCostAsThePlainSearch)
+{
+    VEDUZ_USE_DEBUG_SWITCHES(false);
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> size(1, 12);
+    HungarianAlgorithm solver;
+    bool initialStarsFinished = false;
+    bool furtherStepsRan = false;
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto costs = RandomCosts(rng, size(rng), size(rng), trial % 2);
+        const plain_munkres::Result expected = plain_munkres::Search(costs).Run();
+        (expected.steps.size() == 1 ? initialStarsFinished : furtherStepsRan) = true;
+        std::vector<int> assignment = {7};
+        const double cost = solver.Solve(costs, assignment);
+        ASSERT_EQ(assignment, expected.assignment) << trial;
+        ASSERT_EQ(cost, expected.cost) << trial;
+    }
+    EXPECT_TRUE(initialStarsFinished && furtherStepsRan) << "the trials cover both ends";
+}
+
 TEST(HungarianSolve, SecondCallDoesNotDependOnTheFirst)
 {
     HungarianAlgorithm solver;
