@@ -9,7 +9,6 @@
 #include "HungarianAlgorithm.h"
 #include "KalmanFilter.h"
 #include "MotAlgoInterface.h"
-#include "PixelBox.h"
 #include "STrack.h"
 #include "TrackerRecords.h"
 #include "TrackerWorkspace.h"
@@ -82,8 +81,6 @@ private:
 
     // |a| x |b| IoU of inclusive pixel boxes; empty when either is empty.
     static void Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
-                     DistanceMatrix& ious);
-    static void Ious(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b,
                      DistanceMatrix& ious);
     // 1 - IoU of the tracks' boxTlbr; dists is left as passed when either
     // list is empty. distSizeA and distSizeB receive |a| and |b|.

@@ -28,6 +28,14 @@ struct DistanceMatrix {
         values.assign(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount),
                       value);
     }
+    // The same with every element +0, set by a plain clear of the storage.
+    void AssignZeros(int rowCount, int colCount)
+    {
+        rows = rowCount;
+        cols = colCount;
+        values.clear();
+        values.resize(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount));
+    }
     void Clear() { Assign(0, 0, 0.0f); }
 
 private:

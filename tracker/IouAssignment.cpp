@@ -43,6 +43,28 @@ float Iou(const PixelBox& a, const PixelBox& b)
     return iou;
 }
 
+// out(i, k) = valueOf(IoU of a[i] and b[k]); empty when either list is.
+template <typename ValueOf>
+void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, DistanceMatrix& out,
+              ValueOf valueOf)
+{
+    if (a.empty() || b.empty()) {
+        out.Clear();
+        return;
+    }
+    out.AssignZeros(static_cast<int>(a.size()), static_cast<int>(b.size()));
+    float* values = out.values.data();
+    const std::size_t rows = a.size();
+    const std::size_t cols = b.size();
+    // Column by column, so that warnings come in the same order as ever.
+    for (std::size_t k = 0; k < cols; ++k) {
+        const PixelBox& box = b[k];
+        for (std::size_t i = 0; i < rows; ++i) {
+            values[i * cols + k] = valueOf(Iou(a[i], box));
+        }
+    }
+}
+
 }  // namespace
 
 void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
@@ -52,24 +74,7 @@ void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBo
     std::vector<PixelBox> pixelB;
     for (const TrackBox& box : a) pixelA.push_back(PixelBoxOf(box));
     for (const TrackBox& box : b) pixelB.push_back(PixelBoxOf(box));
-    Ious(pixelA, pixelB, ious);
-}
-
-void BYTETracker::Ious(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b,
-                       DistanceMatrix& ious)
-{
-    if (a.empty() || b.empty()) {
-        ious.Clear();
-        return;
-    }
-    ious.Assign(static_cast<int>(a.size()), static_cast<int>(b.size()), 0.0f);
-    // Column by column, so that warnings come in the same order as ever.
-    for (int k = 0; k < ious.cols; ++k) {
-        const PixelBox& box = b[static_cast<std::size_t>(k)];
-        for (int i = 0; i < ious.rows; ++i) {
-            ious.at(i, k) = Iou(a[static_cast<std::size_t>(i)], box);
-        }
-    }
+    FillIous(pixelA, pixelB, ious, [](float iou) { return iou; });
 }
 
 void BYTETracker::IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
@@ -99,8 +104,7 @@ void BYTETracker::IouDistance(const std::vector<STrack>& a, const std::vector<ST
 
 void BYTETracker::DistancesOfCollectedBoxes(DistanceMatrix& dists)
 {
-    Ious(work.boxesA, work.boxesB, dists);
-    for (float& value : dists.values) value = 1.0f - value;
+    FillIous(work.boxesA, work.boxesB, dists, [](float iou) { return 1.0f - iou; });
 }
 
 void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, int distSizeB,
