@@ -44,6 +44,18 @@ void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
     }
 }
 
+KalmanFilter::PredictionRun::PredictionRun(const KalmanFilter& f)
+    : filter(f), standardModel(kalman_structured::UsesStandardModel(f))
+{
+}
+
+void KalmanFilter::PredictionRun::Predict(CMatrix& mean, CMatrix& covariance) const
+{
+    if (!standardModel || !kalman_structured::PredictWithStandardModel(filter, mean, covariance)) {
+        kalman_reference::Predict(filter, mean, covariance);
+    }
+}
+
 std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
                                                   const CMatrix& covariance) const
 {

@@ -30,6 +30,18 @@ public:
     // Update with the result written into mean and covariance.
     void Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const;
 
+    // Predictions of many states with the model examined once, for a run in
+    // which the filter does not change; the results of Predict.
+    class PredictionRun {
+    public:
+        explicit PredictionRun(const KalmanFilter& filter);
+        void Predict(CMatrix& mean, CMatrix& covariance) const;
+
+    private:
+        const KalmanFilter& filter;
+        bool standardModel;
+    };
+
     // Builds the standard model from scratch; the default constructor copies it.
     struct BuildTag {};
     explicit KalmanFilter(BuildTag);

@@ -76,22 +76,12 @@ struct StandardModel {
 
 constexpr StandardModel kStandardModel;
 
-bool UsesStandardModel(const KalmanFilter& filter)
+// The shapes and the zeros the shortcut needs besides the model; the
+// finiteness of the elements it reads is probed along the way.
+bool StructuredState(const CMatrix& mean, const CMatrix& covariance)
 {
-    return HasShape(filter.transitionMat, kState, kState) &&
-           HasShape(filter.observationMat, kMeasure, kState) &&
-           std::memcmp(filter.transitionMat.data, kStandardModel.transition,
-                       sizeof(kStandardModel.transition)) == 0 &&
-           std::memcmp(filter.observationMat.data, kStandardModel.observation,
-                       sizeof(kStandardModel.observation)) == 0;
-}
-
-// The shapes and the zeros the shortcut needs; the finiteness of the
-// elements it reads is probed along the way.
-bool StructuredInput(const KalmanFilter& filter, const CMatrix& mean, const CMatrix& covariance)
-{
-    return UsesStandardModel(filter) && HasShape(mean, 1, kState) &&
-           HasShape(covariance, kState, kState) && CoordinatesApart(covariance);
+    return HasShape(mean, 1, kState) && HasShape(covariance, kState, kState) &&
+           CoordinatesApart(covariance);
 }
 
 // The 2x2 blocks of the four coordinates i: (i, i), (i, i+4), (i+4, i) and
@@ -227,16 +217,31 @@ bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c
 
 }  // namespace
 
+bool UsesStandardModel(const KalmanFilter& filter)
+{
+    return HasShape(filter.transitionMat, kState, kState) &&
+           HasShape(filter.observationMat, kMeasure, kState) &&
+           std::memcmp(filter.transitionMat.data, kStandardModel.transition,
+                       sizeof(kStandardModel.transition)) == 0 &&
+           std::memcmp(filter.observationMat.data, kStandardModel.observation,
+                       sizeof(kStandardModel.observation)) == 0;
+}
+
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 {
-    return StructuredInput(filter, mean, covariance) &&
-           PredictBlocks(filter, mean.data, covariance.data);
+    return UsesStandardModel(filter) && PredictWithStandardModel(filter, mean, covariance);
+}
+
+bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
+{
+    return StructuredState(mean, covariance) && PredictBlocks(filter, mean.data, covariance.data);
 }
 
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement)
 {
-    return StructuredInput(filter, mean, covariance) && HasShape(measurement, 1, kMeasure) &&
+    return UsesStandardModel(filter) && StructuredState(mean, covariance) &&
+           HasShape(measurement, 1, kMeasure) &&
            UpdateBlocks(filter, measurement.data, mean.data, covariance.data);
 }
 

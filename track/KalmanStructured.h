@@ -13,6 +13,10 @@ class KalmanFilter;
 namespace kalman_structured {
 
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
+// The filter holds the standard model: both shapes and every element.
+bool UsesStandardModel(const KalmanFilter& filter);
+// Predict for a filter already found to use the standard model.
+bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
 // Corrects mean and covariance in place.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement);

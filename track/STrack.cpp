@@ -113,6 +113,8 @@ int STrack::GetFrameId() const
 
 void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter)
 {
+    // Only means and covariances change below, never the filter.
+    const KalmanFilter::PredictionRun run(filter);
     for (STrack* track : tracks) {
         if (track == nullptr) {
             continue;
@@ -120,7 +122,7 @@ void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter
         if (track->state != Tracked) {
             track->mean.at(0, 7) = 0.0f;
         }
-        filter.Predict(track->mean, track->covariance);
+        run.Predict(track->mean, track->covariance);
     }
 }
 

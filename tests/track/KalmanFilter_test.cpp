@@ -215,6 +215,10 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
     filter.Predict(viaFilter.first, viaFilter.second);
     EXPECT_TRUE(SameBits(viaFilter.first, plain.first));
     EXPECT_TRUE(SameBits(viaFilter.second, plain.second));
+    State viaRun = state;
+    KalmanFilter::PredictionRun(filter).Predict(viaRun.first, viaRun.second);
+    EXPECT_TRUE(SameBits(viaRun.first, plain.first));
+    EXPECT_TRUE(SameBits(viaRun.second, plain.second));
 
     const State plainUpdate = reference::Update(filter, state.first, state.second, z);
     State fastUpdate = state;
