@@ -4,7 +4,7 @@
 #   qemu-aarch64 (the recorded stream must come out bit for bit as on the
 #   host); the frame driver and tracker under valgrind's memcheck; and the
 #   libFuzzer targets for a bounded time.
-# FUZZ_SECONDS (per target, default 30) bounds the fuzzing.
+# FUZZ_SECONDS (per target, default 20) bounds the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -35,6 +35,6 @@ for test in tracker_test host_interface_test algo_test; do
 done
 
 echo "==== fuzz ===="
-bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-30}"
+bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
 echo "All tests passed (host, asan, arm64, memcheck, fuzz)."

@@ -434,7 +434,7 @@ void AddFloating(FuzzedDataProvider& in, Plan& plan)
 }
 
 // "I" before a character that neither completes "I32" or "I64" nor is an
-// integer conversion: the "I" is printed and the specification ends.
+// integer conversion: the "I" is printed and the conversion ends.
 void AddLiteralI(FuzzedDataProvider& in, Plan& plan)
 {
     const Header h = MakeHeader(in, plan, Budget(plan));
@@ -462,7 +462,7 @@ void AddInvalid(FuzzedDataProvider& in, Plan& plan)
     plan.ours.format += "%" + h.text;
     plan.error = true;
     if (in.ConsumeIntegralInRange(0, 5) == 0) {
-        plan.closed = true;  // the format ends inside the specification
+        plan.closed = true;  // the format ends inside the conversion
         return;
     }
     std::string bad = kBad[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kBad) - 1)];
