@@ -14,9 +14,9 @@ namespace {
 // Updates run before measuring, so the tracks are established.
 constexpr int kWarmupUpdates = 600;
 
-void BM_TrackerUpdateFifteenTracks(benchmark::State& state)
+// The frames of the 15-human scene, one period.
+std::vector<std::vector<MotObjectInfo>> FifteenHumanFrames()
 {
-    veduz_host_log_set_stderr(0);
     const veduz_bench::SceneSpec spec{15, 0, 0, false};
     std::vector<std::vector<MotObjectInfo>> frames(veduz_bench::kScenePeriod);
     MotObjectList list{};
@@ -24,7 +24,16 @@ void BM_TrackerUpdateFifteenTracks(benchmark::State& state)
         veduz_bench::BuildFrame(spec, t, list);
         frames[t].assign(list.objs, list.objs + list.count);
     }
+    return frames;
+}
 
+// update(tracker, objects, record) runs one update and returns the number
+// of tracks it gives.
+template <typename UpdateOnce>
+void RunTrackerUpdates(benchmark::State& state, UpdateOnce update)
+{
+    veduz_host_log_set_stderr(0);
+    const std::vector<std::vector<MotObjectInfo>> frames = FifteenHumanFrames();
     ZQCF::BYTETracker tracker(30, 15);
     if (tracker.Init() != 0) {
         state.SkipWithError("Init failed");
@@ -33,17 +42,14 @@ void BM_TrackerUpdateFifteenTracks(benchmark::State& state)
     ZQCF::AssociationRecord record{};
     int t = 0;
     auto updateNext = [&]() {
-        const std::vector<MotObjectInfo>& objects = frames[t++ % veduz_bench::kScenePeriod];
-        return tracker.Update(objects, &record, true, 1);
+        return update(tracker, frames[t++ % veduz_bench::kScenePeriod], record);
     };
     for (int i = 0; i < kWarmupUpdates; ++i) updateNext();
 
     int64_t returned = 0;
     const uint64_t allocationsBefore = veduz_bench::HeapAllocations();
     for (auto _ : state) {
-        const std::vector<ZQCF::STrack> tracks = updateNext();
-        returned += static_cast<int64_t>(tracks.size());
-        benchmark::DoNotOptimize(tracks.data());
+        returned += static_cast<int64_t>(updateNext());
     }
     const double updates = static_cast<double>(state.iterations());
     state.counters["allocs/update"] =
@@ -52,8 +58,34 @@ void BM_TrackerUpdateFifteenTracks(benchmark::State& state)
     tracker.Deinit();
 }
 
+// The update that returns copies of the confirmed tracks.
+void BM_TrackerUpdateFifteenTracks(benchmark::State& state)
+{
+    RunTrackerUpdates(
+        state, [](ZQCF::BYTETracker& tracker, const std::vector<MotObjectInfo>& objects,
+                  ZQCF::AssociationRecord& record) {
+            const std::vector<ZQCF::STrack> tracks = tracker.Update(objects, &record, true, 1);
+            benchmark::DoNotOptimize(tracks.data());
+            return tracks.size();
+        });
+}
+
+// The update that gives the confirmed tracks in place.
+void BM_TrackerUpdateFifteenTracksInPlace(benchmark::State& state)
+{
+    std::vector<const ZQCF::STrack*> tracks;
+    RunTrackerUpdates(
+        state, [&tracks](ZQCF::BYTETracker& tracker, const std::vector<MotObjectInfo>& objects,
+                         ZQCF::AssociationRecord& record) {
+            tracker.Update(objects, &record, true, 1, tracks);
+            benchmark::DoNotOptimize(tracks.data());
+            return tracks.size();
+        });
+}
+
 }  // namespace
 
 BENCHMARK(BM_TrackerUpdateFifteenTracks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackerUpdateFifteenTracksInPlace)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
