@@ -15,13 +15,9 @@ const char* const kTag = "BYTETracker";
 // 2^-52: a distance this close to 1 is no overlap.
 constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
 
-float Iou(const PixelBox& a, const PixelBox& b)
+// IoU of boxes whose intersection is iw + 1 by ih + 1 pixels.
+float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
 {
-    const int64_t iw = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
-    if (iw < 0) return 0.0f;
-    const int64_t ih = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-    if (ih < 0) return 0.0f;
-
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
     const double ua = static_cast<double>((b.area + a.area) - inter);
     if (ua < 1e-9) {
@@ -41,6 +37,16 @@ float Iou(const PixelBox& a, const PixelBox& b)
         iou = 0.0f;
     }
     return iou;
+}
+
+// Most pairs do not overlap: that test is kept small enough to be inlined.
+inline float Iou(const PixelBox& a, const PixelBox& b)
+{
+    const int64_t iw = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
+    if (iw < 0) return 0.0f;
+    const int64_t ih = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+    if (ih < 0) return 0.0f;
+    return OverlapIou(a, b, iw, ih);
 }
 
 // out(i, k) = valueOf(IoU of a[i] and b[k]); empty when either list is.
