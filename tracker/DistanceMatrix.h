@@ -1,6 +1,7 @@
 // Dense row-major matrix of IoU values or IoU distances between two lists:
 // row i belongs to the i-th element of the first list, column j to the j-th
-// of the second.
+// of the second. The values are floats held as doubles, so that the
+// assignment solver reads the distances where they are.
 #pragma once
 
 #include <array>
@@ -15,13 +16,13 @@ using TrackBox = std::array<float, 4>;
 struct DistanceMatrix {
     int rows = 0;
     int cols = 0;
-    std::vector<float> values;  // rows * cols, row-major
+    std::vector<double> values;  // rows * cols, row-major
 
     bool empty() const { return values.empty(); }
-    float at(int i, int j) const { return values[Index(i, j)]; }
-    float& at(int i, int j) { return values[Index(i, j)]; }
+    double at(int i, int j) const { return values[Index(i, j)]; }
+    double& at(int i, int j) { return values[Index(i, j)]; }
     // rows x cols elements all set to value; keeps the storage's capacity.
-    void Assign(int rowCount, int colCount, float value)
+    void Assign(int rowCount, int colCount, double value)
     {
         rows = rowCount;
         cols = colCount;

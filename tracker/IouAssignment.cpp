@@ -59,7 +59,7 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
         return;
     }
     out.AssignZeros(static_cast<int>(a.size()), static_cast<int>(b.size()));
-    float* values = out.values.data();
+    double* values = out.values.data();
     const std::size_t rows = a.size();
     const std::size_t cols = b.size();
     // Column by column, so that warnings come in the same order as ever.
@@ -131,12 +131,11 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
 
     // Row-major distances are the detection-by-track costs in the solver's
     // column-major order: cost (detection j, track i) at j + cols * i.
-    work.costs.assign(dists.values.begin(), dists.values.end());
     if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 682, dists.cols, dists.rows);
     std::vector<int>& matchRes = work.matchRes;
     matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
     double totalCost = 0.0;
-    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, work.costs.data(),
+    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.values.data(),
                                            dists.cols, dists.rows);
     if (debug) {
         VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes_size: %d", func, 685,
@@ -151,7 +150,7 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
             continue;
         }
         if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes[%d]: %d", func, 688, j, t);
-        if (std::fabs(static_cast<double>(dists.at(t, j)) - 1.0) < kNoOverlapTolerance) {
+        if (std::fabs(dists.at(t, j) - 1.0) < kNoOverlapTolerance) {
             uDetection.push_back(j);
             uTrack.push_back(t);
             if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 692, j);

@@ -31,7 +31,7 @@ void LogDistanceLines(int line, const DistanceMatrix& dists)
     for (int i = 0; i < dists.rows; ++i) {
         for (int j = 0; j < dists.cols; ++j) {
             VRL::LogDebug(kTag, "[%-13.13s, %3d] dists[%d][%d]: %f", kFunc, line, i, j,
-                          static_cast<double>(dists.at(i, j)));
+                          dists.at(i, j));
         }
     }
 }

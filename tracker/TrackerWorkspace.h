@@ -72,7 +72,6 @@ struct TrackerWorkspace {
     std::vector<std::pair<int, int>> idOrder;  // (trackId, index), ascending
     std::vector<unsigned char> markedA;
     std::vector<unsigned char> markedB;
-    std::vector<double> costs;  // detection-by-track costs, column-major
     std::vector<int> matchRes;
     std::vector<unsigned char> assignedTracks;  // per track: in matchRes
 };

@@ -198,7 +198,7 @@ TEST_P(LinearAssignmentOf, PairsAnyOverlapInDetectionOrder)
     DistanceMatrix dists;
     if (!c.dists.empty()) {
         dists.Assign(c.rows, c.cols, 0.0f);
-        dists.values = c.dists;
+        dists.values.assign(c.dists.begin(), c.dists.end());
     }
     std::vector<TrackMatch> matches;
     std::vector<int> uTrack;
