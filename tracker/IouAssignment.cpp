@@ -60,13 +60,16 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
     }
     out.AssignZeros(static_cast<int>(a.size()), static_cast<int>(b.size()));
     double* values = out.values.data();
+    const PixelBox* rowBoxes = a.data();
+    const PixelBox* columnBoxes = b.data();
     const std::size_t rows = a.size();
     const std::size_t cols = b.size();
     // Column by column, so that warnings come in the same order as ever.
     for (std::size_t k = 0; k < cols; ++k) {
-        const PixelBox& box = b[k];
+        const PixelBox box = columnBoxes[k];
+        double* column = values + k;
         for (std::size_t i = 0; i < rows; ++i) {
-            values[i * cols + k] = valueOf(Iou(a[i], box));
+            column[i * cols] = valueOf(Iou(rowBoxes[i], box));
         }
     }
 }
