@@ -33,21 +33,6 @@ CMatrix ElementWise(const CMatrix& a, const CMatrix& b, Op op)
     return result;
 }
 
-// Inline matrices keep the first 8, 32 or 64 elements of their buffer
-// initialised, the fewest that hold all their elements, so that copies move
-// one fixed-size block: a fixed-size copy compiles to plain vector moves
-// where a copy of any other length calls the library.
-void CopyInlineBlock(float* to, const float* from, long long count)
-{
-    if (count <= 8) {
-        std::memcpy(to, from, 8 * sizeof(float));
-    } else if (count <= 32) {
-        std::memcpy(to, from, 32 * sizeof(float));
-    } else {
-        std::memcpy(to, from, CMatrix::kInlineCapacity * sizeof(float));
-    }
-}
-
 }  // namespace
 
 CMatrix::CMatrix() = default;
@@ -79,11 +64,6 @@ CMatrix::CMatrix(int rows, int cols, float value)
     for (int k = 0; k < Count(); ++k) {
         data[k] = value;
     }
-}
-
-CMatrix::CMatrix(const CMatrix& other)
-{
-    CopyFrom(other);
 }
 
 CMatrix& CMatrix::operator=(const CMatrix& other)
@@ -127,19 +107,8 @@ void CMatrix::Allocate(int rows, int cols, int failLine)
     }
 }
 
-void CMatrix::CopyFrom(const CMatrix& other)
+void CMatrix::CopyHeapData(const CMatrix& other)
 {
-    row = other.row;
-    col = other.col;
-    data = nullptr;
-    if (other.null()) {
-        return;
-    }
-    if (other.data == other.inlineData) {
-        CopyInlineBlock(inlineData, other.inlineData, static_cast<long long>(row) * col);
-        data = inlineData;
-        return;
-    }
     Allocate(other.row, other.col, 119);
     if (data != nullptr) {
         std::memcpy(data, other.data, sizeof(float) * static_cast<std::size_t>(Count()));

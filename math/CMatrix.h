@@ -5,6 +5,7 @@
 // the heap.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 namespace ZQCF {
@@ -25,7 +26,7 @@ public:
     CMatrix(int rows, int cols, const std::string& mode);
     // Every element set to value; a non-positive count gives a null matrix.
     CMatrix(int rows, int cols, float value);
-    CMatrix(const CMatrix& other);
+    CMatrix(const CMatrix& other) { CopyFrom(other); }
     CMatrix& operator=(const CMatrix& other);
     virtual ~CMatrix();
 
@@ -84,7 +85,36 @@ private:
     // "calloc fail" with the given line and leaves the matrix null.
     void Allocate(int rows, int cols, int failLine);
     // Takes other's shape and a copy of its elements.
-    void CopyFrom(const CMatrix& other);
+    void CopyFrom(const CMatrix& other)
+    {
+        row = other.row;
+        col = other.col;
+        data = nullptr;
+        if (other.null()) {
+            return;
+        }
+        if (other.data != other.inlineData) {
+            CopyHeapData(other);
+            return;
+        }
+        CopyInlineBlock(inlineData, other.inlineData, static_cast<long long>(row) * col);
+        data = inlineData;
+    }
+    void CopyHeapData(const CMatrix& other);
+    // Inline matrices keep the first 8, 32 or 64 elements of their buffer
+    // initialised, the fewest that hold all their elements, so that copies
+    // move one fixed-size block: a fixed-size copy compiles to plain vector
+    // moves where a copy of any other length calls the library.
+    static void CopyInlineBlock(float* to, const float* from, long long count)
+    {
+        if (count <= 8) {
+            std::memcpy(to, from, 8 * sizeof(float));
+        } else if (count <= 32) {
+            std::memcpy(to, from, 32 * sizeof(float));
+        } else {
+            std::memcpy(to, from, kInlineCapacity * sizeof(float));
+        }
+    }
     void Release();
     int Count() const;
 
