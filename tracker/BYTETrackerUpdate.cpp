@@ -460,6 +460,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
+    output_stracks.reserve(trackedStracks.size());
     for (const STrack& track : trackedStracks) {
         if (track.is_activated) {
             output_stracks.push_back(&track);
