@@ -349,15 +349,16 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
         return RC_OK;
     }
 
-    std::vector<ZQCF::STrack> tracks[kTrackerCount];
+    std::vector<const ZQCF::STrack*>* tracks = work.tracks;
     const char* classNames[kTrackerCount] = {"human", "cat", "dog"};
     const int classLines[kTrackerCount] = {177, 186, 195};
     for (int k = 0; k < kTrackerCount; ++k) {
+        tracks[k].clear();
         if (inputs[k].empty()) continue;
         InitAssociationRecord(records[k]);
         VRL::LogDebug(kTag, "[%-13.13s, %3d] %s", kFunc, classLines[k], classNames[k]);
-        tracks[k] = trackers[k].Update(inputs[k], &records[k], kClasses[k].isHuman,
-                                       kClasses[k].label);
+        trackers[k].Update(inputs[k], &records[k], kClasses[k].isHuman, kClasses[k].label,
+                           tracks[k]);
     }
 
     std::vector<MotObjectInfo>* outputs = work.outputs;
@@ -366,7 +367,7 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
             std::min<std::size_t>({tracks[k].size(), MOT_TRACKED_PER_CLASS, inputs[k].size()});
         outputs[k].assign(m, MotObjectInfo{});
         for (std::size_t r = 0; r < m; ++r) {
-            if (FillOutput(tracks[k][r], kClasses[k].isHuman, outputs[k][r]) != RC_OK) {
+            if (FillOutput(*tracks[k][r], kClasses[k].isHuman, outputs[k][r]) != RC_OK) {
                 return RC_Error;
             }
             LogOutputRecord(k, outputs[k][r]);

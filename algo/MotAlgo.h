@@ -46,6 +46,9 @@ private:
     struct FrameWorkspace {
         std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
         std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
+        // Confirmed tracks of this frame, pointing into the trackers; valid
+        // until their next update, reset or deinit.
+        std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
     };
 
     std::unique_ptr<ZQCF::BYTETracker[]> trackers;
