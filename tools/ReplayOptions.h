@@ -24,6 +24,7 @@ struct ReplayOptions {
     std::string tracePath;  // default: <output>/<sequence>.trace
     bool progress = true;
     bool help = false;
+    bool version = false;
 };
 
 // Fails on an unknown option, a missing or malformed value, or more than

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
@@ -12,6 +13,7 @@
 namespace veduz_tools {
 namespace {
 
+namespace fs = std::filesystem;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
@@ -32,7 +34,27 @@ struct BadRun {
     std::vector<std::string> args;  // "-o $DIR/out" is added
     int exitCode;
     const char* error;  // expected line on standard error
+    std::set<std::string> left = {};  // what the run leaves besides the input files
 };
+
+// Every file and directory below root, relative to it.
+std::set<std::string> Tree(const fs::path& root)
+{
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        paths.insert(fs::relative(entry.path(), root).string());
+    }
+    return paths;
+}
+
+std::set<std::string> WithParents(const std::map<std::string, std::string>& files)
+{
+    std::set<std::string> paths;
+    for (const auto& file : files) {
+        for (fs::path p = file.first; !p.empty(); p = p.parent_path()) paths.insert(p.string());
+    }
+    return paths;
+}
 VEDUZ_PRINT_CASE_NAME(BadRun)
 
 class ReplayBadInputTest : public ::testing::TestWithParam<BadRun> {};
@@ -50,7 +72,11 @@ TEST_P(ReplayBadInputTest, FailsClearlyAndLeavesNothingBehind)
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Expand(c.error, dir));
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << "output written after a failure";
+    std::set<std::string> expected = WithParents(c.files);
+    for (const std::string& path : c.left) {
+        for (fs::path p = path; !p.empty(); p = p.parent_path()) expected.insert(p.string());
+    }
+    EXPECT_EQ(Tree(scratch.path()), expected) << "what a failed run leaves on disk";
 }
 
 const BadRun kBadRuns[] = {
@@ -97,6 +123,52 @@ const BadRun kBadRuns[] = {
     {"BadGroundTruthFormat", {}, {"--gt-format", "mot99"}, 2, "veduz-replay: bad value for --gt-format: 'mot99'"},
     {"TwoInputs", {}, {"a", "b"}, 2, "veduz-replay: more than one input: 'b'"},
     {"OptionWithoutValue", {}, {"--gt"}, 2, "veduz-replay: option --gt needs a value"},
+    {"OptionValueForgotten", {}, {"--write-scene", "--no-progress"}, 2,
+     "veduz-replay: option --write-scene needs a value"},
+    {"BadBoxFormat", {}, {"--box-format", "xywh"}, 2, "veduz-replay: --box-format must be tlwh or tlbr, got 'xywh'"},
+    {"SizeTooLarge", {}, {"--size", "100000x100000"}, 2, "veduz-replay: bad value for --size: '100000x100000'"},
+    {"HugeBoxWithoutImageSize", {{"det.txt", "1,-1,1e30,1e30,20,40,0.9,-1,-1,-1\n"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt:1: box reaches x 1e+30, beyond the largest image of 8192 pixels; give the "
+     "image size with seqinfo.ini or --size WxH"},
+    {"HugeFrameNumber", {{"det.txt", "2000000000,-1,1,2,20,40,0.9\n"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt:1: frame 2000000000 is too large (at most 1000000)"},
+    {"EmptyDetectionsWithoutSeqInfo", {{"det.txt", ""}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt: no detections, and no seqinfo.ini to give the sequence's length"},
+    {"HugeImageInSeqInfo",
+     {{"seq/seqinfo.ini", "[Sequence]\nseqLength=2\nimWidth=1000000\nimHeight=1000000\n"}, {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/seqinfo.ini:3: imWidth 1000000 is too large (at most 8192)"},
+    {"GroundTruthBeyondTheSequence",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n9,1,1,2,3,4,1\n"}},
+     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/gt/gt.txt:2: frame 9 is beyond the sequence's 2 frames"},
+    {"Mot17LayoutOnMot15GroundTruth",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}},
+     {"$DIR/seq", "--gt-format", "mot17"}, 1,
+     "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"NoScoredGroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
+     "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 (frame,id,box,flag,x,y,z), "
+     "see --gt-format"},
+    {"ScoreResultBeyondTheSequence",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"}, {"res.txt", "1,1,1,2,3,4\n3,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "$DIR/seq"}, 1, "veduz-replay: $DIR/res.txt:2: frame 3 is beyond the sequence's 2 frames"},
+    {"ScoreMot17LayoutOnMot15GroundTruth", {{"gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}, {"res.txt", "1,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot17"}, 1,
+     "veduz-replay: $DIR/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"OutputIsAFile", {{"det.txt", kGoodDet}, {"out", "not a directory"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/out: exists and is not a directory"},
+    {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
+     "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
+    {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
+     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked"},
+    {"BypassedKeepsTheLog", {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=true", "--debuglog"}, 1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
+     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked (the library's log: $DIR/out/det.log)",
+     {"out/det.log"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayBadInputTest, ::testing::ValuesIn(kBadRuns),
