@@ -62,7 +62,7 @@ public:
     }
     void Report(std::vector<std::string>* warnings) const
     {
-        if (count > 0) warnings->push_back(std::to_string(count) + " " + what + " (first at " + first + ")");
+        if (count > 0) warnings->push_back(what + ": " + std::to_string(count) + " (first at " + first + ")");
     }
 
 private:
@@ -111,10 +111,10 @@ bool ReachesBeyond(const MotBox& box, const SeqInfo& info)
 void WarnAboutRows(const std::string& path, const std::vector<MotRow>& rows, bool sizeGiven,
                    ReplayInput* input)
 {
-    RowWarning outside("boxes reach more than a pixel beyond the " + std::to_string(input->info.width) + "x" +
-                       std::to_string(input->info.height) + " image and were clipped to it");
+    RowWarning outside("boxes more than a pixel beyond the " + std::to_string(input->info.width) + "x" +
+                       std::to_string(input->info.height) + " image, clipped to it");
     RowWarning score("scores outside [0, 1]");
-    RowWarning duplicate("rows repeat an earlier row of their frame exactly");
+    RowWarning duplicate("rows repeating an earlier row of their frame");
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const MotRow& row = rows[k];
         if (sizeGiven && ReachesBeyond(row.box, input->info)) outside.Add(path, row.line);

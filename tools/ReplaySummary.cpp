@@ -68,7 +68,7 @@ std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
         }
         if (run.returnedWithoutId[label] > 0) {
             std::snprintf(line, sizeof(line),
-                          "note      %s: %ld objects came back without a track id and are no results\n",
+                          "note      %s: %ld objects came back without a track id; they are not results\n",
                           ClassName(label), run.returnedWithoutId[label]);
             text += line;
         }

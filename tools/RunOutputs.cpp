@@ -50,7 +50,7 @@ std::string RunOutputs::Begin(const std::string& path)
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     fs::remove(Partial(path), ec);
-    begun.push_back(path);
+    if (std::find(begun.begin(), begun.end(), path) == begun.end()) begun.push_back(path);
     return Partial(path);
 }
 

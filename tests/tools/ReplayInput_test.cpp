@@ -128,7 +128,7 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     run.returned[0] = 2;
     run.libraryErrors = 5;
     run.firstLibraryError = "VRL.VeDuz.CMotAlgo: [MotProcess   ,  98] human count >= 15";
-    input.warnings = {"2 scores outside [0, 1] (first at det.txt:4)"};
+    input.warnings = {"scores outside [0, 1]: 2 (first at det.txt:4)"};
     run.processMicros = {10, 30, 20};
     const std::string text = FormatSummary(input, run, "/lib/libVeDuz.so");
     EXPECT_NE(text.find("sequence  walk: 3 frames, 640x480, 25 fps\n"), std::string::npos) << text;
@@ -137,9 +137,9 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     EXPECT_NE(text.find("other              2          0          2          -\n"), std::string::npos) << text;
     EXPECT_NE(text.find("note      human: 5 detections beyond 15 a frame left out by the library (2 frames)\n"),
               std::string::npos);
-    EXPECT_NE(text.find("note      human: 1 objects came back without a track id and are no results\n"),
+    EXPECT_NE(text.find("note      human: 1 objects came back without a track id; they are not results\n"),
               std::string::npos);
-    EXPECT_NE(text.find("warning   2 scores outside [0, 1] (first at det.txt:4)\n"), std::string::npos);
+    EXPECT_NE(text.find("warning   scores outside [0, 1]: 2 (first at det.txt:4)\n"), std::string::npos);
     EXPECT_NE(text.find("warning   the library logged 5 errors, the first: VRL.VeDuz.CMotAlgo: "
                         "[MotProcess   ,  98] human count >= 15\n"),
               std::string::npos);

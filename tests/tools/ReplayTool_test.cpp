@@ -3,6 +3,7 @@
 // data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -57,6 +58,17 @@ std::set<std::string> WithParents(const std::map<std::string, std::string>& file
 }
 VEDUZ_PRINT_CASE_NAME(BadRun)
 
+// Writes the files into scratch and runs the tool there with "-o $DIR/out".
+veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch, const std::map<std::string, std::string>& files,
+                                    const std::vector<std::string>& caseArgs)
+{
+    const std::string dir = scratch.path().string();
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
+    for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
+    return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+}
+
 class ReplayBadInputTest : public ::testing::TestWithParam<BadRun> {};
 
 TEST_P(ReplayBadInputTest, FailsClearlyAndLeavesNothingBehind)
@@ -64,11 +76,7 @@ TEST_P(ReplayBadInputTest, FailsClearlyAndLeavesNothingBehind)
     const BadRun& c = GetParam();
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    for (const auto& file : c.files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
-    for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
-
-    const auto run = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+    const auto run = RunReplay(scratch, c.files, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Expand(c.error, dir));
     EXPECT_TRUE(run.out.empty()) << run.out;
@@ -173,6 +181,109 @@ const BadRun kBadRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayBadInputTest, ::testing::ValuesIn(kBadRuns),
                          veduz_tools_test::CaseName<BadRun>);
+
+// Thirty people in each of two frames, side by side.
+std::string Crowd()
+{
+    std::string text;
+    for (int frame = 1; frame <= 2; ++frame) {
+        for (int k = 0; k < 30; ++k) {
+            text += std::to_string(frame) + ",-1," + std::to_string(k * 20) + "," + std::to_string(k % 5 * 30) +
+                    ",15,25,0.9\n";
+        }
+    }
+    return text;
+}
+
+struct NotedRun {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;  // "-o $DIR/out" is added
+    std::vector<std::string> lines;  // expected among the lines of standard output
+    std::set<std::string> outputs;   // everything below out/ afterwards
+};
+VEDUZ_PRINT_CASE_NAME(NotedRun)
+
+class ReplayNotesTest : public ::testing::TestWithParam<NotedRun> {};
+
+TEST_P(ReplayNotesTest, SummarySaysWhatTheInputAndTheLibraryDid)
+{
+    const NotedRun& c = GetParam();
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const auto run = RunReplay(scratch, c.files, c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(("\n" + run.out).find("\n" + Expand(line, dir) + "\n"), std::string::npos)
+            << line << "\nin:\n" << run.out;
+    }
+    EXPECT_EQ(Tree(scratch.path() / "out"), c.outputs);
+}
+
+const NotedRun kNotedRuns[] = {
+    {"NameFromInputNamesOneFileInsideTheOutput",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"note      output files are named '.._.._evil', the sequence's name made safe",
+      "results   $DIR/out/human/.._.._evil.txt", "timeline  $DIR/out/.._.._evil.timeline.svg"},
+     {"human", "human/.._.._evil.txt", ".._.._evil.timeline.svg", ".._.._evil.log"}},
+    {"ImageTooSmallForTheBoxes",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=2\nimWidth=8\nimHeight=8\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"warning   boxes more than a pixel beyond the 8x8 image, clipped to it: 2 (first at $DIR/seq/det/det.txt:1)"},
+     {"human", "human/s.txt", "s.timeline.svg", "s.log"}},
+    {"ScoresOutsideTheRangeHugeWidthsAndRepeatedRows",
+     {{"det.txt", "1,-1,5,5,10,10,1.5\n1,-1,5,5,10,10,1.5\n2,-1,-5,5,1e12,10,-0.2\n"}},
+     {"$DIR/det.txt", "--size", "64x48"},
+     {"warning   boxes more than a pixel beyond the 64x48 image, clipped to it: 1 (first at $DIR/det.txt:3)",
+      "warning   scores outside [0, 1]: 3 (first at $DIR/det.txt:1)",
+      "warning   rows repeating an earlier row of their frame: 1 (first at $DIR/det.txt:2)"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+    {"EmptyBoxesAreNoResults", {{"det.txt", "1,-1,5,5,0,10,0.9\n2,-1,5,5,0.2,10,0.9\n"}},
+     {"$DIR/det.txt", "--size", "64x48"},
+     {"note      human: 2 objects came back without a track id; they are not results",
+      "human              2          2          0          0"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+    {"CrowdBeyondTheLibrarysLimitPerClass", {{"crowd.txt", Crowd()}}, {"$DIR/crowd.txt", "--size", "640x480"},
+     {"note      human: 30 detections beyond 15 a frame left out by the library (2 frames)",
+      "warning   the library logged 30 errors, the first: VRL.VeDuz.CMotAlgo: [MotProcess   , 107] human count >= 15",
+      "human             60          0         30         15"},
+     {"human", "human/crowd.txt", "crowd.timeline.svg", "crowd.log"}},
+    {"HeaderTrailingCommasAndCorners",
+     {{"det.txt", "frame,id,left,top,right,bottom,conf,\r\n1,-1,10,10,30,50,0.9,\r\n2,-1,11,10,31,50,0.9,\r\n"}},
+     {"$DIR/det.txt", "--box-format", "tlbr"},
+     {"sequence  det: 2 frames, 32x50, 25 fps", "human              2          0          2          1"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayNotesTest, ::testing::ValuesIn(kNotedRuns),
+                         veduz_tools_test::CaseName<NotedRun>);
+
+TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string data = VEDUZ_TOOLS_DATA;
+    std::string logs[2];
+    for (std::string& log : logs) {
+        const auto run = RunTool(VEDUZ_REPLAY_TOOL,
+                                 {data + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--debuglog", "--systrace",
+                                  "--library", VEDUZ_LIBRARY},
+                                 dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        log = veduz_tools_test::ReadText(dir + "/out/tiny-seq.log");
+    }
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_GT(lines(logs[0]), 10);
+    EXPECT_EQ(lines(logs[1]), lines(logs[0])) << "the second run's log holds the first's too";
+    EXPECT_EQ(logs[1].find("\n\n"), std::string::npos) << "empty lines in the log";
+    EXPECT_EQ(Tree(scratch.path() / "out"),
+              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.log",
+                                     "tiny-seq.trace"}));
+}
 
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
 {
