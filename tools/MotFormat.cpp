@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <numeric>
@@ -128,6 +129,22 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     return std::string();
 }
 
+// A line of a text file, cut after kMaxLineBytes + 1 bytes so that a file
+// without line breaks (or a device such as /dev/zero) cannot fill memory.
+bool ReadLine(std::istream& in, std::string* text)
+{
+    text->clear();
+    char c = 0;
+    bool any = false;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') return true;
+        text->push_back(c);
+        if (text->size() > kMaxLineBytes) return true;
+    }
+    return any;
+}
+
 void StripByteOrderMark(std::string* text)
 {
     if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
@@ -168,19 +185,30 @@ Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
 
 }  // namespace
 
+Status OpenTextFile(const std::string& path, std::ifstream* in)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Status::At(path, 0, "is a directory, not a file");
+    in->open(path, std::ios::binary);
+    if (!*in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    return Status::Ok();
+}
+
 Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                    std::vector<MotRow>* rows)
 {
     rows->clear();
-    std::ifstream in(path);
-    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::ifstream in;
+    Status opened = OpenTextFile(path, &in);
+    if (!opened.ok()) return opened;
     std::string text;
     long line = 0;
     int lastFrame = 0;
     std::unordered_map<int, int> rowsInFrame;
     bool headerSeen = false;
-    while (std::getline(in, text)) {
+    while (ReadLine(in, &text)) {
         ++line;
+        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         if (line == 1) StripByteOrderMark(&text);
         if (Trim(text).empty()) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
@@ -247,13 +275,15 @@ std::string ApplySeqInfoKey(const std::string& key, const std::string& value, Se
 Status ReadSeqInfo(const std::string& path, SeqInfo* info)
 {
     *info = SeqInfo();
-    std::ifstream in(path);
-    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::ifstream in;
+    Status opened = OpenTextFile(path, &in);
+    if (!opened.ok()) return opened;
     std::string text;
     long line = 0;
     bool inSequence = false;
-    while (std::getline(in, text)) {
+    while (ReadLine(in, &text)) {
         ++line;
+        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
         if (line == 1) StripByteOrderMark(&text);
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;

@@ -3,6 +3,7 @@
 // and the sequence description seqinfo.ini.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr int kMaxFrameNumber = 1000000;
 constexpr int kMaxRowsPerFrame = 1000;
 constexpr long kMaxRowsPerFile = 5000000;
 constexpr int kMaxImageSide = 8192;
+constexpr std::size_t kMaxLineBytes = 4096;
 
 // One line of a MOTChallenge file. Column n (1-based) is values[n - 1];
 // columns beyond those present read as -1.
@@ -67,11 +69,16 @@ struct MotReadOptions {
 // file and line: too few columns, columns not separated by commas, a field
 // that is not a finite number, a frame below 1 or above kMaxFrameNumber, a
 // non-integer frame, id or label, a negative width or height (a right or
-// bottom before the left or top), a frame going backwards (when asked), more
+// bottom before the left or top), a line longer than kMaxLineBytes, a frame
+// going backwards (when asked), more
 // than kMaxRowsPerFrame rows in a frame or kMaxRowsPerFile in the file, an
 // id given twice in one frame.
 Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                    std::vector<MotRow>* rows);
+
+// Opens a text file for reading; a directory or an unreadable path is an
+// error naming it.
+Status OpenTextFile(const std::string& path, std::ifstream* in);
 
 // The [Sequence] section of seqinfo.ini.
 struct SeqInfo {

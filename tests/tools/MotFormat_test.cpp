@@ -173,6 +173,18 @@ TEST(MotFormatTest, TooManyRowsInAFrameStopAtTheFirstOneBeyond)
               path + ":" + std::to_string(kMaxRowsPerFrame + 2) + ": more than 1000 rows in frame 4");
 }
 
+TEST(MotFormatTest, DirectoriesAndEndlessLinesAreRefused)
+{
+    ScratchDir dir;
+    const std::string endless = dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + std::string(100000, '7'));
+    std::vector<MotRow> rows;
+    EXPECT_EQ(ReadMotFile(endless, MotReadOptions{}, &rows).message(), endless + ":2: line longer than 4096 bytes");
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(ReadMotFile(folder, MotReadOptions{}, &rows).message(), folder + ": is a directory, not a file");
+    SeqInfo info;
+    EXPECT_EQ(ReadSeqInfo(folder, &info).message(), folder + ": is a directory, not a file");
+}
+
 TEST(MotFormatTest, MissingFileIsNamed)
 {
     std::vector<MotRow> rows;
