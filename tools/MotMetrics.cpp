@@ -10,6 +10,26 @@ double Percent(double numerator, double denominator)
     return denominator > 0 ? 100.0 * numerator / denominator : 0.0;
 }
 
+void AddCounts(const MotMetrics& o, MotMetrics* sum)
+{
+    ClearMotCounts& clear = sum->clear;
+    IdentityCounts& identity = sum->identity;
+    clear.gtBoxes += o.clear.gtBoxes;
+    clear.trackerBoxes += o.clear.trackerBoxes;
+    clear.matches += o.clear.matches;
+    clear.falsePositives += o.clear.falsePositives;
+    clear.misses += o.clear.misses;
+    clear.idSwitches += o.clear.idSwitches;
+    clear.iouSum += o.clear.iouSum;
+    clear.gtTracks += o.clear.gtTracks;
+    clear.mostlyTracked += o.clear.mostlyTracked;
+    clear.partlyTracked += o.clear.partlyTracked;
+    clear.mostlyLost += o.clear.mostlyLost;
+    identity.truePositives += o.identity.truePositives;
+    identity.falsePositives += o.identity.falsePositives;
+    identity.falseNegatives += o.identity.falseNegatives;
+}
+
 }  // namespace
 
 double MotMetrics::Mota() const
@@ -42,22 +62,16 @@ double MotMetrics::Idr() const
                    static_cast<double>(identity.truePositives + identity.falseNegatives));
 }
 
-void MotMetrics::Add(const MotMetrics& o)
+MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts)
 {
-    clear.gtBoxes += o.clear.gtBoxes;
-    clear.trackerBoxes += o.clear.trackerBoxes;
-    clear.matches += o.clear.matches;
-    clear.falsePositives += o.clear.falsePositives;
-    clear.misses += o.clear.misses;
-    clear.idSwitches += o.clear.idSwitches;
-    clear.iouSum += o.clear.iouSum;
-    clear.gtTracks += o.clear.gtTracks;
-    clear.mostlyTracked += o.clear.mostlyTracked;
-    clear.partlyTracked += o.clear.partlyTracked;
-    clear.mostlyLost += o.clear.mostlyLost;
-    identity.truePositives += o.identity.truePositives;
-    identity.falsePositives += o.identity.falsePositives;
-    identity.falseNegatives += o.identity.falseNegatives;
+    MotMetrics sum;
+    std::vector<HotaCounts> hota;
+    for (const MotMetrics& part : parts) {
+        AddCounts(part, &sum);
+        hota.push_back(part.hota);
+    }
+    sum.hota = CombineHota(hota);
+    return sum;
 }
 
 MotMetrics Evaluate(const EvalSequence& sequence)
@@ -65,20 +79,22 @@ MotMetrics Evaluate(const EvalSequence& sequence)
     MotMetrics metrics;
     metrics.clear = ComputeClearMot(sequence);
     metrics.identity = ComputeIdentity(sequence);
+    metrics.hota = ComputeHota(sequence);
     return metrics;
 }
 
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows)
 {
     std::string text =
-        "                 MOTA   MOTP   IDF1    IDP    IDR  IDSW     FP     FN   MT   PT   ML  "
-        "GT tracks\n";
+        "                 HOTA    DetA    AssA    MOTA    MOTP    IDF1  IDSW     FP     FN   MT"
+        "   PT   ML  GT tracks\n";
     for (const auto& row : rows) {
         const MotMetrics& m = row.second;
+        const HotaScores h = m.Hota();
         char line[256];
         std::snprintf(line, sizeof(line),
-                      "%-13.13s %6.1f %6.1f %6.1f %6.1f %6.1f %5ld %6ld %6ld %4d %4d %4d  %d\n",
-                      row.first.c_str(), m.Mota(), m.Motp(), m.Idf1(), m.Idp(), m.Idr(),
+                      "%-13.13s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4d %4d %4d  %d\n",
+                      row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
                       m.clear.idSwitches, m.clear.falsePositives, m.clear.misses,
                       m.clear.mostlyTracked, m.clear.partlyTracked, m.clear.mostlyLost,
                       m.clear.gtTracks);
