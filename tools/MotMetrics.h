@@ -36,7 +36,4 @@ MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts);
 // A fixed-width table, one row per named result, with a header line.
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows);
 
-// One JSON object with the scores and counts.
-std::string FormatMetricsJson(const MotMetrics& metrics);
-
 }  // namespace veduz_tools
