@@ -1,5 +1,7 @@
 #include "DumpCollector.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +56,10 @@ Status DumpCollector::Prepare(const std::string& dumpDirectory, const std::vecto
     }
     fs::create_directories(directory, ec);
     if (ec) return Status::At(directory, 0, "cannot create the dump directory: " + ec.message());
+    // One dumping run at a time (a benchmark runs sequences in parallel):
+    // the others wait here until this one has put the directory back.
+    lockFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lockFd >= 0) flock(lockFd, LOCK_EX);
     prepared = true;
     indexExisted = ReadWhole(fs::path(directory) / kDumpIndexName, &indexBefore);
     asideDirectory = (fs::path(directory) / (".veduz-replay-aside-" + std::to_string(getpid()))).string();
@@ -115,6 +121,8 @@ void DumpCollector::Restore()
     for (const std::string& name : names) fs::remove(dir / name, ec);
     for (const std::string& name : movedAside) MoveFile(fs::path(asideDirectory) / name, dir / name);
     if (!asideDirectory.empty()) fs::remove(asideDirectory, ec);
+    if (lockFd >= 0) close(lockFd);
+    lockFd = -1;
     for (const std::string& created : createdDirectories) fs::remove(created, ec);
 }
 

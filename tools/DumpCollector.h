@@ -37,6 +37,7 @@ private:
     bool indexExisted = false;
     std::string indexBefore;
     bool prepared = false;
+    int lockFd = -1;  // the directory, locked for the run
 };
 
 // The index file's name inside a dump directory.

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BenchmarkMode.h"
 #include "DumpCollector.h"
 #include "DumpRecord.h"
+#include "EvalFiles.h"
 #include "LibraryLoader.h"
 #include "ProgressBar.h"
 #include "ReplayInput.h"
@@ -18,6 +20,7 @@
 #include "ReplayRunner.h"
 #include "ReplaySummary.h"
 #include "RunOutputs.h"
+#include "SafeName.h"
 #include "ScoreMode.h"
 #include "ToolVersion.h"
 #include "TrackTimeline.h"
@@ -40,12 +43,13 @@ int Failed(const Status& status)
 
 int RunScore(const ReplayOptions& options)
 {
+    std::error_code ec;
+    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
-    std::error_code ec;
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -61,7 +65,11 @@ int RunScore(const ReplayOptions& options)
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
-    return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return saved.ok() ? 0 : Failed(saved);
 }
 
 // Properties, log file and trace file of the run; before the library's first
@@ -173,7 +181,7 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
         std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
                     GroundTruthFormatName(input.gtFormat));
-        std::fputs(FormatMetricsTable(metrics).c_str(), stdout);
+        std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
@@ -203,6 +211,10 @@ int RunReplayTool(ReplayOptions options)
     ReplayInput input;
     Status loaded = LoadReplayInput(options.input, &input);
     if (!loaded.ok()) return Failed(loaded);
+    if (!options.sequenceName.empty()) {
+        input.info.name = options.sequenceName;
+        input.fileName = SafeName(input.info.name);
+    }
     if (!options.writeScene.empty()) {
         if (!input.scene) return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
@@ -258,26 +270,30 @@ int RunReplayTool(ReplayOptions options)
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, written, logPath);
-    return 0;
+    if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    report.libraryPath = library.LoadedPath();
+    report.libraryVersion = run.version;
+    report.sequences.push_back(ReplaySequenceResult(input, run, ScoreReplay(input, run, options.input.label)));
+    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return reported.ok() ? 0 : Failed(reported);
 }
 
 // Allocation failures and file-system exceptions end the tool with a
 // message, never with an abort.
-int Guarded(int (*tool)(ReplayOptions), ReplayOptions options)
+template <typename Tool>
+int Guarded(const Tool& tool)
 {
     try {
-        return tool(std::move(options));
+        return tool();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "veduz-replay: out of memory\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veduz-replay: %s\n", e.what());
     }
     return kExitFailed;
-}
-
-int ScoreTool(ReplayOptions options)
-{
-    return RunScore(options);
 }
 
 }  // namespace
@@ -298,6 +314,10 @@ int main(int argc, char** argv)
         std::printf("veduz-replay %s\n", kToolsVersion);
         return 0;
     }
-    if (!options.scoreResult.empty()) return Guarded(ScoreTool, std::move(options));
-    return Guarded(RunReplayTool, std::move(options));
+    return Guarded([&options] {
+        if (options.combine) return RunCombine(options);
+        if (!options.scoreResult.empty()) return RunScore(options);
+        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        return RunReplayTool(options);
+    });
 }
