@@ -108,6 +108,7 @@ Status ReadDumpIndex(const std::string& path, std::vector<std::string>* dumps)
     while (std::getline(in, text)) {
         ++line;
         if (in.eof()) return Status::At(path, line, "truncated index: the last line has no newline");
+        if (!text.empty() && text.back() == '\r') text.pop_back();  // written on Windows
         if (text.empty()) continue;
         const std::string name = fs::path(text).filename().string();
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bin") != 0) {

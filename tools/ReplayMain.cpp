@@ -230,6 +230,10 @@ int RunReplayTool(ReplayOptions options)
     if (options.systrace && SameFile(logPath, options.tracePath)) {
         return Failed(Status::At(logPath, 0, "is given as both the log and the trace"));
     }
+    for (const std::string& path : {logPath, options.tracePath}) {
+        Status named = RunOutputs::CheckFileName(path);
+        if (!named.ok()) return Failed(named);
+    }
     RunOutputs outputs;
     Status made = outputs.CreateDirectory(options.outputDir);
     if (!made.ok()) return Failed(made);

@@ -168,6 +168,8 @@ const BadRun kBadRuns[] = {
      "veduz-replay: $DIR/out: exists and is not a directory"},
     {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
      "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
+    {"LogIsADirectory", {{"det.txt", kGoodDet}, {"logs/keep", ""}}, {"$DIR/det.txt", "--log", "$DIR/logs"}, 1,
+     "veduz-replay: $DIR/logs: is a directory; give a file name"},
     {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
      {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
      "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
