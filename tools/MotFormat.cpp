@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "AtomicFile.h"
+#include "SafeName.h"
 
 namespace veduz_tools {
 namespace {
@@ -99,7 +100,7 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     for (int c = 1; c <= row->columns; ++c) {
         double value = 0;
         if (!ParseFinite(fields[c - 1], &value)) {
-            return ColumnName(c) + " is not a finite number: '" + fields[c - 1] + "'";
+            return ColumnName(c) + " is not a finite number: '" + PrintableText(fields[c - 1], 40) + "'";
         }
         if (c <= kMotStoredColumns) row->values[c - 1] = value;
     }

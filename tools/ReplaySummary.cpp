@@ -6,6 +6,7 @@
 #include <set>
 
 #include "MotAlgoInterface.h"
+#include "SafeName.h"
 
 namespace veduz_tools {
 
@@ -89,8 +90,8 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
 {
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof(line), "sequence  %.200s: %d frames, %dx%d, %g fps\n",
-                  input.info.name.c_str(), input.info.length, input.info.width, input.info.height,
+    std::snprintf(line, sizeof(line), "sequence  %s: %d frames, %dx%d, %g fps\n",
+                  PrintableText(input.info.name, 200).c_str(), input.info.length, input.info.width, input.info.height,
                   input.info.frameRate);
     text += line;
     std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(), run.version.c_str());

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "SafeName.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -35,10 +37,12 @@ const char* LabelName(int label)
     }
 }
 
-std::string Escape(const std::string& text)
+// XML text: markup characters escaped; control characters and bytes that
+// are not UTF-8, which no SVG reader accepts, replaced.
+std::string Escape(const std::string& raw)
 {
     std::string out;
-    for (char c : text) {
+    for (char c : PrintableText(raw, 300)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

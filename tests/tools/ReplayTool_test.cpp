@@ -153,6 +153,10 @@ const BadRun kBadRuns[] = {
      {"$DIR/seq", "--gt-format", "mot17"}, 1,
      "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
      "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"Mot15LayoutOnMot17GroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,1,1,1.0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot15"}, 1,
+     "veduz-replay: $DIR/gt.txt: layout mot15 has no class column, this file's 9 columns have one; the file looks "
+     "like mot17 (frame,id,box,flag,class,visibility), see --gt-format"},
     {"NoScoredGroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
      {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
      "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 (frame,id,box,flag,x,y,z), "
@@ -231,6 +235,12 @@ const NotedRun kNotedRuns[] = {
      {"note      output files are named '.._.._evil', the sequence's name made safe",
       "results   $DIR/out/human/.._.._evil.txt", "timeline  $DIR/out/.._.._evil.timeline.svg"},
      {"human", "human/.._.._evil.txt", ".._.._evil.timeline.svg", ".._.._evil.log"}},
+    {"NameThatWouldPaintTheTerminal",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=\x1b[31mred\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"sequence  ?[31mred: 2 frames, 64x48, 0 fps", "note      output files are named '_[31mred', the sequence's name made safe"},
+     {"human", "human/_[31mred.txt", "_[31mred.timeline.svg", "_[31mred.log"}},
     {"ImageTooSmallForTheBoxes",
      {{"seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=2\nimWidth=8\nimHeight=8\n"},
       {"seq/det/det.txt", kGoodDet}},
