@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BenchmarkMode.h"
+#include "EvalFiles.h"
 #include "LibraryLoader.h"
 #include "ProgressBar.h"
 #include "ReplayInput.h"
@@ -34,12 +36,13 @@ int Failed(const Status& status)
 
 int RunScore(const ReplayOptions& options)
 {
+    std::error_code ec;
+    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
-    std::error_code ec;
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -55,7 +58,11 @@ int RunScore(const ReplayOptions& options)
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
-    return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return saved.ok() ? 0 : Failed(saved);
 }
 
 // Properties, log file and trace file of the run; before the library's first
@@ -128,7 +135,7 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
         std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
                     GroundTruthFormatName(input.gtFormat));
-        std::fputs(FormatMetricsTable(metrics).c_str(), stdout);
+        std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
@@ -142,6 +149,7 @@ int RunReplayTool(ReplayOptions options)
     ReplayInput input;
     Status loaded = LoadReplayInput(options.input, &input);
     if (!loaded.ok()) return Failed(loaded);
+    if (!options.sequenceName.empty()) input.info.name = options.sequenceName;
     if (!options.writeScene.empty()) {
         if (!input.scene) return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
@@ -167,7 +175,15 @@ int RunReplayTool(ReplayOptions options)
     Status saved = WriteOutputs(options, input, run, &written);
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, written, logPath);
-    return 0;
+    if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    report.libraryPath = library.LoadedPath();
+    report.libraryVersion = run.version;
+    report.sequences.push_back(ReplaySequenceResult(input, run, ScoreReplay(input, run, options.input.label)));
+    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return reported.ok() ? 0 : Failed(reported);
 }
 
 }  // namespace
@@ -184,6 +200,8 @@ int main(int argc, char** argv)
         std::fputs(kReplayUsage, stdout);
         return 0;
     }
+    if (options.combine) return RunCombine(options);
     if (!options.scoreResult.empty()) return RunScore(options);
+    if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
     return RunReplayTool(options);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <vector>
 
 namespace veduz_tools {
 
@@ -32,7 +33,20 @@ const char kReplayUsage[] =
     "  --trace FILE          trace-marker file (default: OUTPUT/<sequence>.trace)\n"
     "  --no-progress         no progress bar\n"
     "  --score RESULT        score an existing result file against --gt, or against INPUT's\n"
-    "                        ground truth; the library is not run\n"
+    "                        ground truth; the library is not run. RESULT may be a tracker\n"
+    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT\n"
+    "  --json FILE           also write every figure and count as JSON\n"
+    "  --csv FILE            also write the table rows as CSV\n"
+    "  --name NAME           sequence name for outputs and results (default: seqinfo.ini's,\n"
+    "                        or the result file's name with --score)\n"
+    "\n"
+    "Whole benchmarks: INPUT is a ground-truth folder with seqmaps/<benchmark>.txt and\n"
+    "<benchmark>/<seq>/; every listed sequence is replayed in a process of its own and the\n"
+    "results go to OUTPUT/<tracker>/data/<seq>.txt.\n"
+    "  --benchmark NAME      the seqmap to use, e.g. MOT17-train (default: the only one)\n"
+    "  --tracker NAME        tracker folder name of the results (default: veduz)\n"
+    "  -j, --jobs N          sequences run at once (default: one per core)\n"
+    "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
     "  -h, --help            this text\n"
     "\n"
     "Exit status: 0 done, 1 failed (bad input, library error), 2 bad command line.\n";
@@ -82,6 +96,10 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->help = true;
         return true;
     }
+    if (name == "--combine") {
+        o->combine = true;
+        return true;
+    }
     return false;
 }
 
@@ -89,7 +107,21 @@ bool TakesValue(const std::string& name)
 {
     static const char* const kNames[] = {"-o", "--output", "--library", "--label", "--class-column",
                                          "--gt", "--gt-format", "--size", "--seed", "--write-scene",
-                                         "--property", "--log", "--trace", "--score"};
+                                         "--property", "--log", "--trace", "--score",
+                                         "--json", "--csv", "--name", "--benchmark", "--tracker",
+                                         "-j", "--jobs"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// Options that a benchmark passes on to the run of each of its sequences.
+bool IsSequenceOption(const std::string& name)
+{
+    static const char* const kNames[] = {"--library", "--label", "--class-column", "--gt-format",
+                                         "--size", "--debuglog", "--time", "--systrace", "--dump",
+                                         "--property"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -131,6 +163,18 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->tracePath = value;
     } else if (name == "--score") {
         o->scoreResult = value;
+    } else if (name == "--json") {
+        o->jsonPath = value;
+    } else if (name == "--csv") {
+        o->csvPath = value;
+    } else if (name == "--name") {
+        o->sequenceName = value;
+    } else if (name == "--benchmark") {
+        o->benchmark = value;
+    } else if (name == "--tracker") {
+        o->tracker = value;
+    } else if (name == "-j" || name == "--jobs") {
+        if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
     }
     return Status::Ok();
 }
@@ -140,19 +184,31 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
 Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* options)
 {
     *options = ReplayOptions();
+    std::vector<std::string> positional;
+    for (int k = 0; k < argc; ++k) options->commandLine.push_back(argv[k]);
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
-        if (ApplyFlag(arg, options)) continue;
+        if (ApplyFlag(arg, options)) {
+            if (IsSequenceOption(arg)) options->sequenceArgs.push_back(arg);
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             if (!TakesValue(arg)) return Status::Error("unknown option " + arg);
             if (k + 1 >= argc) return Status::Error("option " + arg + " needs a value");
             Status applied = ApplyValue(arg, argv[++k], options);
             if (!applied.ok()) return applied;
+            if (IsSequenceOption(arg)) options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
             continue;
         }
-        if (!options->input.path.empty()) return Status::Error("more than one input: '" + arg + "'");
-        options->input.path = arg;
+        positional.push_back(arg);
     }
+    if (options->combine) {
+        if (positional.empty()) return Status::Error("--combine needs result JSON files");
+        options->combineFiles = positional;
+        return Status::Ok();
+    }
+    if (positional.size() > 1) return Status::Error("more than one input: '" + positional[1] + "'");
+    if (!positional.empty()) options->input.path = positional[0];
     return Status::Ok();
 }
 

@@ -64,7 +64,6 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
 {
     std::vector<std::pair<std::string, MotMetrics>> rows;
     if (!input.hasGroundTruth) return rows;
-    MotMetrics all;
     for (int label = 1; label < kClassSlots; ++label) {
         const bool labels = input.gtFormat == GroundTruthFormat::Labels;
         if (!labels && label != inputLabel) continue;
@@ -76,10 +75,18 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
         setup.label = label;
         setup.frames = input.info.length;
         const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
-        all.Add(metrics);
         rows.emplace_back(ClassName(label), metrics);
     }
-    if (rows.size() > 1) rows.emplace_back("all", all);
+    return rows;
+}
+
+std::vector<std::pair<std::string, MotMetrics>> WithAllRow(
+    std::vector<std::pair<std::string, MotMetrics>> rows)
+{
+    if (rows.size() < 2) return rows;
+    std::vector<MotMetrics> parts;
+    for (const auto& row : rows) parts.push_back(row.second);
+    rows.emplace_back("all", CombineMetrics(parts));
     return rows;
 }
 

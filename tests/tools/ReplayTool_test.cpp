@@ -106,7 +106,9 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
 {
     // Hand count: 16 ground-truth boxes; track 2 is missed in frame 5 and
     // comes back as id 3 (1 miss, 1 switch); one false positive. The
-    // identity pairs are (1, 1) over 8 frames and (2, 2) over 4.
+    // identity pairs are (1, 1) over 8 frames and (2, 2) over 4. Every
+    // match is exact, so at every threshold DetA = 15 / 17 and AssA =
+    // (8 * 8/8 + 4 * 4/8 + 3 * 3/8) / 15.
     ScratchDir scratch;
     const std::string data = VEDUZ_TOOLS_DATA;
     const auto run = RunTool(VEDUZ_REPLAY_TOOL,
@@ -114,7 +116,7 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
                              scratch.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("(mot15, 8 frames, IoU >= 0.5)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("human           81.2  100.0   75.0   75.0   75.0     1      1      1    2    0    0  2"),
+    EXPECT_NE(run.out.find("human          80.896  88.235  74.167  81.250 100.000  75.000     1      1      1    2    0    0  2"),
               std::string::npos)
         << run.out;
 }
