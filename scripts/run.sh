@@ -14,6 +14,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh build >&2
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
-cmake --preset host -DVEDUZ_BUILD_TESTS=OFF -DVEDUZ_BUILD_BENCH=OFF >/dev/null
+# Warnings stay warnings here: a newer compiler's new warning must not stop
+# the main command (the development and CI presets turn them into errors).
+cmake --preset host -DVEDUZ_BUILD_TESTS=OFF -DVEDUZ_BUILD_BENCH=OFF -DVEDUZ_WERROR=OFF >/dev/null
 cmake --build --preset host -j "$jobs" --target veduz-replay veduz-dump veduz-version >&2
 exec ./build/host/tools/veduz-replay -o build/replay "$@"
