@@ -111,7 +111,10 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
         return "frame must be an integer of at least 1, found '" + fields[0] + "'";
     }
-    if (!IsInt(row->values[1])) return "id must be an integer, found '" + fields[1] + "'";
+    if (!IsInt(row->values[1])) {
+        if (row->values[1] == std::floor(row->values[1])) return "id " + fields[1] + " is out of range (a 32-bit integer)";
+        return "id must be an integer, found '" + fields[1] + "'";
+    }
     if (options.boxFormat == BoxFormat::Tlbr) {
         if (row->values[4] < row->values[2]) return "right " + fields[4] + " is left of left " + fields[2];
         if (row->values[5] < row->values[3]) return "bottom " + fields[5] + " is above top " + fields[3];
