@@ -72,16 +72,22 @@ int RunScore(const ReplayOptions& options)
     return saved.ok() ? 0 : Failed(saved);
 }
 
+// Where the library writes a file during the run, and the name it gets.
+struct LibraryFile {
+    std::string partial;
+    std::string path;
+};
+
 // Properties, log file and trace file of the run; before the library's first
 // call, since it reads its switches once.
-Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath,
-                        const std::string& tracePath, const VeDuzLibrary& library)
+Status ConfigureLibrary(const ReplayOptions& options, const LibraryFile& log, const LibraryFile& trace,
+                        const VeDuzLibrary& library)
 {
     if (!library.HasHostControls()) {
         if (options.properties.empty()) return Status::Ok();
         return Status::Error("the library has no host stand-in; set its properties on the device");
     }
-    if (library.setLogFile(logPath.c_str()) != 0) return Status::At(logPath, 0, "cannot write the log");
+    if (library.setLogFile(log.partial.c_str()) != 0) return Status::At(log.path, 0, "cannot write the log");
     library.setLogStderr(0);
     for (const auto& property : options.properties) {
         if (library.setProperty(property.first.c_str(), property.second.c_str()) != 0) {
@@ -90,8 +96,8 @@ Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath
     }
     if (options.systrace) {
         library.setProperty("debug.atrace.tags.enableflags", kCameraTraceTag);
-        if (library.setTraceFile(tracePath.c_str()) != 0) {
-            return Status::At(tracePath, 0, "cannot write the trace");
+        if (library.setTraceFile(trace.partial.c_str()) != 0) {
+            return Status::At(trace.path, 0, "cannot write the trace");
         }
     }
     return Status::Ok();
@@ -240,7 +246,8 @@ int RunReplayTool(ReplayOptions options)
     std::string logPartial, tracePartial;
     if (library.HasHostControls()) logPartial = outputs.Begin(logPath);
     if (options.systrace) tracePartial = outputs.Begin(options.tracePath);
-    Status configured = ConfigureLibrary(options, logPartial, tracePartial, library);
+    Status configured =
+        ConfigureLibrary(options, {logPartial, logPath}, {tracePartial, options.tracePath}, library);
     if (!configured.ok()) return Failed(configured);
 
     DumpCollector dumps;

@@ -172,6 +172,8 @@ const BadRun kBadRuns[] = {
      "veduz-replay: $DIR/out: exists and is not a directory"},
     {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
      "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
+    {"LogCannotBeWritten", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--log", "/proc/veduz-replay.log"}, 1,
+     "veduz-replay: /proc/veduz-replay.log: cannot write the log"},
     {"LogIsADirectory", {{"det.txt", kGoodDet}, {"logs/keep", ""}}, {"$DIR/det.txt", "--log", "$DIR/logs"}, 1,
      "veduz-replay: $DIR/logs: is a directory; give a file name"},
     {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
