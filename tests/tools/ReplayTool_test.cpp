@@ -302,6 +302,24 @@ TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
                                      "tiny-seq.trace"}));
 }
 
+TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer needs far more address space than the limit leaves";
+#endif
+    // A million frames is within the limits but needs more than 30 MB.
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    scratch.Write("seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=1000000\nimWidth=64\nimHeight=48\nframeRate=25\n");
+    scratch.Write("seq/det/det.txt", kGoodDet);
+    const std::string command = "ulimit -v 30000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) + "' '" + dir +
+                                "/seq' -o '" + dir + "/out' --no-progress --library '" + VEDUZ_LIBRARY + "'";
+    const auto run = RunTool("/bin/sh", {"-c", command}, dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "veduz-replay: out of memory\n");
+    EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
 {
     // Hand count: 16 ground-truth boxes; track 2 is missed in frame 5 and
