@@ -24,9 +24,11 @@ RunOutputs::~RunOutputs()
 void RunOutputs::NoteMissingDirectories(const std::string& path)
 {
     std::error_code ec;
-    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path();
+         p = p.parent_path()) {
         if (fs::exists(p, ec)) break;
-        if (std::find(createdDirectories.begin(), createdDirectories.end(), p.string()) == createdDirectories.end()) {
+        if (std::find(createdDirectories.begin(), createdDirectories.end(), p.string()) ==
+            createdDirectories.end()) {
             createdDirectories.push_back(p.string());
         }
     }
