@@ -74,6 +74,9 @@ std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
             text += line;
         }
     }
+    if (run.detections[0] > 0 && run.detections[1] + run.detections[2] + run.detections[3] == 0) {
+        text += "warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked\n";
+    }
     for (const std::string& warning : input.warnings) text += "warning   " + warning + "\n";
     if (run.libraryErrors > 0) {
         std::snprintf(line, sizeof(line), "warning   the library logged %ld errors, the first: %.500s\n",
