@@ -251,10 +251,15 @@ int RunReplayTool(ReplayOptions options)
     if (!configured.ok()) return Failed(configured);
 
     DumpCollector dumps;
+    bool collecting = false;
     if (options.dump) {
         WarnIfTooLargeToDump(input);
+        // Without a dump directory the run still tracks; the library logs each dump it cannot write.
         Status prepared = dumps.Prepare(kDumpDirectory, DumpNames(input));
-        if (!prepared.ok()) return Failed(prepared);
+        collecting = prepared.ok();
+        if (!collecting) {
+            std::fprintf(stderr, "veduz-replay: warning: %s; no dumps will be collected\n", prepared.message().c_str());
+        }
     }
 
     ProgressBar bar(stderr, options.progress);
@@ -272,7 +277,7 @@ int RunReplayTool(ReplayOptions options)
 
     WrittenFiles written;
     Status saved = WriteOutputs(options, input, run, &outputs, &written);
-    if (saved.ok() && options.dump) {
+    if (saved.ok() && collecting) {
         const fs::path folder = dir / "dumps";
         ClearDumpFolder(folder);
         saved = dumps.Finish(folder.string(), &written.framesDumped);
