@@ -149,6 +149,12 @@ bool ReadLine(std::istream& in, std::string* text)
     return any;
 }
 
+// Windows editors save "Unicode" text as UTF-16, byte-order mark first.
+bool IsUtf16(const std::string& text)
+{
+    return text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+}
+
 void StripByteOrderMark(std::string* text)
 {
     if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
@@ -213,6 +219,7 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     while (ReadLine(in, &text)) {
         ++line;
         if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         if (Trim(text).empty()) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
@@ -288,6 +295,7 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
     while (ReadLine(in, &text)) {
         ++line;
         if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
