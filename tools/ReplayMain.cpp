@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "BenchmarkMode.h"
 #include "EvalFiles.h"
+#include "HotaCurveSvg.h"
 #include "LibraryLoader.h"
 #include "ProgressBar.h"
 #include "ReplayInput.h"
@@ -100,15 +101,18 @@ Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath
     return Status::Ok();
 }
 
+using MetricRows = std::vector<std::pair<std::string, MotMetrics>>;
+
 struct WrittenFiles {
     std::vector<std::string> results;
     std::string timeline;
+    std::string hotaCurve;  // when scored
 };
 
 // Results per tracked class that went in or came out, then the timeline; each
 // file appears only when complete.
 Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
-                    WrittenFiles* written)
+                    const MetricRows& metrics, WrittenFiles* written)
 {
     const fs::path dir(options.outputDir);
     std::vector<TimelineLane> lanes;
@@ -123,14 +127,18 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
     }
     written->timeline = (dir / (input.info.name + ".timeline.svg")).string();
     const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
-    return WriteTextFile(written->timeline, RenderTimelineSvg(title, input.info.length, lanes));
+    Status status = WriteTextFile(written->timeline, RenderTimelineSvg(title, input.info.length, lanes));
+    if (!status.ok() || metrics.empty()) return status;
+    written->hotaCurve = (dir / (input.info.name + ".hota.svg")).string();
+    const std::string curveTitle = "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
+    return WriteTextFile(written->hotaCurve, RenderHotaCurveSvg(curveTitle, metrics));
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
-                 const ReplayOptions& options, const WrittenFiles& written, const std::string& logPath)
+                 const ReplayOptions& options, const MetricRows& metrics, const WrittenFiles& written,
+                 const std::string& logPath)
 {
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
-    const auto metrics = ScoreReplay(input, run, options.input.label);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
         std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
@@ -140,6 +148,7 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     std::printf("\n");
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
     std::printf("timeline  %s\n", written.timeline.c_str());
+    if (!written.hotaCurve.empty()) std::printf("hota      %s\n", written.hotaCurve.c_str());
     if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
     if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
 }
@@ -171,16 +180,17 @@ int RunReplayTool(ReplayOptions options)
     bar.Finish();
     if (!ran.ok()) return Failed(ran);
 
+    const MetricRows metrics = ScoreReplay(input, run, options.input.label);
     WrittenFiles written;
-    Status saved = WriteOutputs(options, input, run, &written);
+    Status saved = WriteOutputs(options, input, run, metrics, &written);
     if (!saved.ok()) return Failed(saved);
-    PrintReport(input, run, library, options, written, logPath);
+    PrintReport(input, run, library, options, metrics, written, logPath);
     if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
     EvalReport report;
     report.commandLine = options.commandLine;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, ScoreReplay(input, run, options.input.label)));
+    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
     Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
     if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
     return reported.ok() ? 0 : Failed(reported);

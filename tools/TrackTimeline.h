@@ -19,6 +19,9 @@ struct TimelineLane {
 // Lanes of one class's rows, ordered by first frame, then id.
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows);
 
+// Text made safe for SVG content and attribute values.
+std::string SvgEscape(const std::string& text);
+
 std::string RenderTimelineSvg(const std::string& title, int frames,
                               const std::vector<TimelineLane>& lanes);
 
