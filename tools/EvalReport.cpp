@@ -420,6 +420,12 @@ Status ReadEvalJson(const std::string& path, EvalReport* report)
         return Status::At(path, 0, "schema '" + schema->text + "' is not " + kEvalSchema);
     }
     Reader r(path);
+    const JsonValue* command = r.Member(doc, "commandLine", JsonValue::Type::Array);
+    for (std::size_t k = 0; command != nullptr && k < command->items.size(); ++k) {
+        if (command->items[k].type != JsonValue::Type::String)
+            r.Fail("commandLine holds a non-string");
+        report->commandLine.push_back(command->items[k].text);
+    }
     ReadInputs(doc, &r, report);
     const JsonValue* library = doc.Find("library");
     if (library != nullptr && library->type == JsonValue::Type::Object) {
