@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using veduz_tools_test::ReadText;
 using veduz_tools_test::RunTool;
+using veduz_tools_test::Expand;
 using veduz_tools_test::ScratchDir;
 
 const std::string kData = VEDUZ_MOT_DATA;
@@ -121,14 +122,6 @@ TEST(BenchmarkToolTest, ParallelBenchmarkRunMatchesLoneRunsByteForByte)
     const std::string one = ReadText(seqs + "TUD-Campus/TUD-Campus.json");
     EXPECT_NE(one.find("\"medianMicros\""), std::string::npos);
     EXPECT_NE(one.find("\"version\""), std::string::npos);
-}
-
-std::string Expand(std::string text, const std::string& dir)
-{
-    for (auto at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR")) {
-        text.replace(at, 4, dir);
-    }
-    return text;
 }
 
 const char kSeqInfo[] = "[Sequence]\nname=s\nframeRate=10\nseqLength=2\nimWidth=64\nimHeight=48\n";

@@ -13,15 +13,8 @@ namespace veduz_tools {
 namespace {
 
 using veduz_tools_test::RunTool;
+using veduz_tools_test::Expand;
 using veduz_tools_test::ScratchDir;
-
-std::string Expand(std::string text, const std::string& dir)
-{
-    for (auto at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR")) {
-        text.replace(at, 4, dir);
-    }
-    return text;
-}
 
 const char kSeqInfo[] = "[Sequence]\nname=s\nframeRate=10\nseqLength=2\nimWidth=64\nimHeight=48\n";
 const char kGoodDet[] = "1,-1,1,2,10,10,0.9,-1,-1,-1\n2,-1,2,2,10,10,0.9,-1,-1,-1\n";
