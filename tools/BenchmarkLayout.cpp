@@ -11,16 +11,6 @@ namespace fs = std::filesystem;
 namespace veduz_tools {
 namespace {
 
-// Sequence names become file names of results; only plain names are taken.
-bool IsPlainName(const std::string& name)
-{
-    if (name.empty() || name[0] == '.' || name.size() > 255) return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return true;
-}
-
 std::string Trim(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r");
@@ -58,6 +48,15 @@ Status ChooseSeqmap(const fs::path& seqmaps, const std::string& name, const std:
 }
 
 }  // namespace
+
+bool IsPlainName(const std::string& name)
+{
+    if (name.empty() || name[0] == '.' || name.size() > 255) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
 
 bool IsBenchmarkFolder(const std::string& path)
 {

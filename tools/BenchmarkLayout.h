@@ -21,6 +21,10 @@ struct Benchmark {
     std::vector<BenchmarkSequence> sequences;  // in seqmap order
 };
 
+// Whether name can name a file or folder by itself: not empty, no path
+// separator, not hidden (nor "." or ".."), no control character.
+bool IsPlainName(const std::string& name);
+
 // Whether path is a ground-truth folder (it has a seqmaps/ folder).
 bool IsBenchmarkFolder(const std::string& path);
 

@@ -159,7 +159,7 @@ public:
         return static_cast<long>(v.number);
     }
 
-    long Count(const JsonValue& object, const char* name, int)
+    long CountMember(const JsonValue& object, const char* name)
     {
         const JsonValue* v = Member(object, name, JsonValue::Type::Number);
         return v != nullptr ? Count(*v, name) : 0;
@@ -203,10 +203,10 @@ int ToInt(long value)
 MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
 {
     MotMetrics m;
-    for (const auto& f : kClearCounts) m.clear.*f.member = r->Count(counts, f.name, 0);
+    for (const auto& f : kClearCounts) m.clear.*f.member = r->CountMember(counts, f.name);
     m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kTrackCounts) m.clear.*f.member = ToInt(r->Count(counts, f.name, 0));
-    for (const auto& f : kIdentityCounts) m.identity.*f.member = r->Count(counts, f.name, 0);
+    for (const auto& f : kTrackCounts) m.clear.*f.member = ToInt(r->CountMember(counts, f.name));
+    for (const auto& f : kIdentityCounts) m.identity.*f.member = r->CountMember(counts, f.name);
     const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
     if (hota == nullptr) return m;
     for (const auto& f : kHotaCounts) r->Row(*hota, f.name, true, &(m.hota.*f.member));
@@ -222,11 +222,11 @@ SequenceResult ReadSequence(const JsonValue& v, Reader* r)
         return s;
     }
     s.name = r->Text(v, "name");
-    s.frames = ToInt(r->Count(v, "frames", 0));
+    s.frames = ToInt(r->CountMember(v, "frames"));
     const JsonValue* latency = v.Find("latency");
     if (latency != nullptr && latency->type == JsonValue::Type::Object) {
         s.hasLatency = true;
-        s.latencyFrames = ToInt(r->Count(*latency, "frames", 0));
+        s.latencyFrames = ToInt(r->CountMember(*latency, "frames"));
         s.latency.median = r->Real(*latency, "medianMicros");
         s.latency.p99 = r->Real(*latency, "p99Micros");
         s.latency.max = r->Real(*latency, "maxMicros");
@@ -260,7 +260,7 @@ void ReadInputs(const JsonValue& doc, Reader* r, EvalReport* report)
         InputDigest d;
         d.path = r->Text(v, "path");
         d.sha256 = r->Text(v, "sha256");
-        d.bytes = static_cast<uint64_t>(r->Count(v, "bytes", 0));
+        d.bytes = static_cast<uint64_t>(r->CountMember(v, "bytes"));
         report->inputs.push_back(d);
     }
 }
@@ -394,7 +394,6 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
             rows.emplace_back(label(s.name, c, combined.size()), c.metrics);
         }
     }
-    if (report.sequences.size() < 2) return rows;
     for (const ClassResult& c : combined) {
         rows.emplace_back(label(kCombinedName, c, combined.size()), c.metrics);
     }

@@ -58,8 +58,7 @@ std::string FormatEvalJson(const EvalReport& report);
 std::string FormatEvalCsv(const EvalReport& report);
 
 // The table rows: one per sequence (named by the sequence, or by sequence
-// and class when there are several classes), then COMBINED when there is
-// more than one sequence.
+// and class when there are several classes), then COMBINED.
 std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& report);
 
 // Reads a file written by FormatEvalJson; refuses another schema and any

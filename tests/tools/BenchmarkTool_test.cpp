@@ -15,9 +15,9 @@ namespace veduz_tools {
 namespace {
 
 namespace fs = std::filesystem;
+using veduz_tools_test::Expand;
 using veduz_tools_test::ReadText;
 using veduz_tools_test::RunTool;
-using veduz_tools_test::Expand;
 using veduz_tools_test::ScratchDir;
 
 const std::string kData = VEDUZ_MOT_DATA;
@@ -229,6 +229,20 @@ const BadBenchmark kBadBenchmarks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BenchmarkBadInputTest, ::testing::ValuesIn(kBadBenchmarks),
                          veduz_tools_test::CaseName<BadBenchmark>);
+
+TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)
+{
+    ScratchDir scratch;
+    for (const std::string option : {"--name", "--tracker", "--benchmark"}) {
+        for (const std::string value : {"../up", "a/b", ".hidden", ""}) {
+            const auto run = Replay({option, value}, scratch);
+            EXPECT_EQ(run.exitCode, 2) << option << " " << value;
+            EXPECT_NE(run.err.find(option + " must be a plain file name, got '" + value + "'"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
 
 TEST(BenchmarkToolTest, CombineRefusesASequenceInTwoFiles)
 {

@@ -125,8 +125,8 @@ TEST(EvalReportTest, TableAndCsvHaveARowPerSequenceAndCombined)
     EXPECT_EQ(csv.find("sequence,class,HOTA,DetA,AssA,LocA"), 0u);
     EXPECT_NE(csv.find("\n\"b,2\",human,"), std::string::npos) << csv;
     EXPECT_NE(csv.find("\nCOMBINED,human,"), std::string::npos);
-    // One sequence: no combined row in the table.
-    EXPECT_EQ(EvalTableRows(Report({Sequence("a", 1)})).size(), 1u);
+    // A benchmark of one sequence still has its combined row.
+    EXPECT_EQ(EvalTableRows(Report({Sequence("a", 1)})).back().first, "COMBINED");
 }
 
 // Changes a valid document's text.
