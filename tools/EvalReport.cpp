@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "BenchmarkLayout.h"
 #include "Json.h"
 #include "Sha256.h"
 
@@ -17,8 +15,9 @@ const char kEvalSchema[] = "veduz-eval/1";
 namespace {
 
 constexpr char kCombinedName[] = "COMBINED";
-// Counts above this are not exact in a JSON number.
-constexpr double kMaxCount = 9007199254740992.0;  // 2^53
+// Far beyond any real benchmark; keeps sums over any number of read
+// sequences far from overflowing.
+constexpr double kMaxCount = 1099511627776.0;  // 2^40
 
 // ---- writing ----
 
@@ -49,7 +48,7 @@ const Field<ClearMotCounts, long> kClearCounts[] = {
     {"matches", &ClearMotCounts::matches}, {"falsePositives", &ClearMotCounts::falsePositives},
     {"misses", &ClearMotCounts::misses},   {"idSwitches", &ClearMotCounts::idSwitches},
 };
-const Field<ClearMotCounts, int> kTrackCounts[] = {
+const Field<ClearMotCounts, long> kTrackCounts[] = {
     {"gtTracks", &ClearMotCounts::gtTracks},
     {"mostlyTracked", &ClearMotCounts::mostlyTracked},
     {"partlyTracked", &ClearMotCounts::partlyTracked},
@@ -205,7 +204,7 @@ MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
     MotMetrics m;
     for (const auto& f : kClearCounts) m.clear.*f.member = r->CountMember(counts, f.name);
     m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kTrackCounts) m.clear.*f.member = ToInt(r->CountMember(counts, f.name));
+    for (const auto& f : kTrackCounts) m.clear.*f.member = r->CountMember(counts, f.name);
     for (const auto& f : kIdentityCounts) m.identity.*f.member = r->CountMember(counts, f.name);
     const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
     if (hota == nullptr) return m;
@@ -288,7 +287,7 @@ void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string
     std::snprintf(field, sizeof(field), ",%ld,%ld,%ld", m.clear.idSwitches, m.clear.falsePositives,
                   m.clear.misses);
     *csv += field;
-    std::snprintf(field, sizeof(field), ",%d,%d,%d,%d\n", m.clear.mostlyTracked,
+    std::snprintf(field, sizeof(field), ",%ld,%ld,%ld,%ld\n", m.clear.mostlyTracked,
                   m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
     *csv += field;
 }
@@ -403,10 +402,15 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
 Status ReadEvalJson(const std::string& path, EvalReport* report)
 {
     *report = EvalReport();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::At(path, 0, "cannot open");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Status::At(path, 0, "read error");
+    std::string text;
+    Status read = ReadWholeFile(path, &text);
+    if (!read.ok()) return read;
+    return ParseEvalJson(text, path, report);
+}
+
+Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report)
+{
+    *report = EvalReport();
     JsonValue doc;
     Status parsed = ParseJson(text, path, &doc);
     if (!parsed.ok()) return parsed;

@@ -65,6 +65,9 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
 // missing or malformed member, naming the file.
 Status ReadEvalJson(const std::string& path, EvalReport* report);
 
+// The same from the file's text; path only names it in errors.
+Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report);
+
 // The sequences of several reports as one; fails on a sequence name that
 // appears twice, naming both files.
 Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& parts,
