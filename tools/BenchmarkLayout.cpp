@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "SafeName.h"
+
 namespace fs = std::filesystem;
 
 namespace veduz_tools {
@@ -51,11 +53,7 @@ Status ChooseSeqmap(const fs::path& seqmaps, const std::string& name, const std:
 
 bool IsPlainName(const std::string& name)
 {
-    if (name.empty() || name[0] == '.' || name.size() > 255) return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return true;
+    return !name.empty() && name[0] != '.' && SafeName(name) == name;
 }
 
 bool IsBenchmarkFolder(const std::string& path)

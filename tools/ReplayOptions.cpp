@@ -23,13 +23,16 @@ const char kReplayUsage[] =
     "  --class-column K      1-based column that holds each row's class label instead\n"
     "  --gt FILE             ground truth to score against (default: the sequence's gt/gt.txt)\n"
     "  --gt-format F         auto (default), mot15, mot17 or labels\n"
-    "  --size WxH            image size when no seqinfo.ini gives one\n"
+    "  --size WxH            image size when no seqinfo.ini gives one (at most 8192x8192)\n"
+    "  --box-format F        columns 3-6 of the detection file: tlwh (left,top,width,height;\n"
+    "                        the default) or tlbr (left,top,right,bottom)\n"
     "  --seed N              detector noise seed of the synthetic scene (default 7)\n"
     "  --write-scene DIR     also write the synthetic scene as a sequence directory\n"
     "  --debuglog            library debug log on\n"
     "  --time                library step timing on\n"
     "  --systrace            library trace sections on, written to the trace file\n"
-    "  --dump                library frame dumps on (into /data/vendor/camera/mot/exifData)\n"
+    "  --dump                library frame dumps on; this run's dumps are moved from\n"
+    "                        /data/vendor/camera/mot/exifData to OUTPUT/dumps/\n"
     "  --property KEY=VALUE  any other library property for the run (repeatable)\n"
     "  --log FILE            library log file (default: OUTPUT/<sequence>.log)\n"
     "  --trace FILE          trace-marker file (default: OUTPUT/<sequence>.trace)\n"
@@ -50,6 +53,7 @@ const char kReplayUsage[] =
     "  -j, --jobs N          sequences run at once (default: one per core)\n"
     "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
     "  -h, --help            this text\n"
+    "  --version             the tool's version\n"
     "\n"
     "Exit status: 0 done, 1 failed (bad input, library error), 2 bad command line.\n";
 
@@ -69,8 +73,8 @@ bool ParseInt(const std::string& text, long low, long high, int* value)
 bool ParseSize(const std::string& text, int* width, int* height)
 {
     const auto x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), 2, 65536, width) &&
-           ParseInt(text.substr(x + 1), 2, 65536, height);
+    return x != std::string::npos && ParseInt(text.substr(0, x), 2, kMaxImageSide, width) &&
+           ParseInt(text.substr(x + 1), 2, kMaxImageSide, height);
 }
 
 const char* const kSwitchKeys[][2] = {
@@ -98,6 +102,10 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->help = true;
         return true;
     }
+    if (name == "--version") {
+        o->version = true;
+        return true;
+    }
     if (name == "--combine") {
         o->combine = true;
         return true;
@@ -108,7 +116,7 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
 bool TakesValue(const std::string& name)
 {
     static const char* const kNames[] = {"-o", "--output", "--library", "--label", "--class-column",
-                                         "--gt", "--gt-format", "--size", "--seed", "--write-scene",
+                                         "--gt", "--gt-format", "--size", "--box-format", "--seed", "--write-scene",
                                          "--property", "--log", "--trace", "--score",
                                          "--json", "--csv", "--name", "--benchmark", "--tracker",
                                          "-j", "--jobs"};
@@ -122,7 +130,7 @@ bool TakesValue(const std::string& name)
 bool IsSequenceOption(const std::string& name)
 {
     static const char* const kNames[] = {"--library", "--label", "--class-column", "--gt-format",
-                                         "--size", "--debuglog", "--time", "--systrace", "--dump",
+                                         "--size", "--box-format", "--debuglog", "--time", "--systrace", "--dump",
                                          "--property"};
     for (const char* known : kNames) {
         if (name == known) return true;
@@ -147,6 +155,14 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->input.gtPath = value;
     } else if (name == "--gt-format") {
         if (!ParseGroundTruthFormat(value, &o->input.gtFormat)) return bad;
+    } else if (name == "--box-format") {
+        if (value == "tlwh") {
+            o->input.boxFormat = BoxFormat::Tlwh;
+        } else if (value == "tlbr") {
+            o->input.boxFormat = BoxFormat::Tlbr;
+        } else {
+            return Status::Error("--box-format must be tlwh or tlbr, got '" + value + "'");
+        }
     } else if (name == "--size") {
         if (!ParseSize(value, &o->input.width, &o->input.height)) return bad;
     } else if (name == "--seed") {
@@ -197,7 +213,9 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
         }
         if (arg.size() > 1 && arg[0] == '-') {
             if (!TakesValue(arg)) return Status::Error("unknown option " + arg);
-            if (k + 1 >= argc) return Status::Error("option " + arg + " needs a value");
+            // "--write-scene --no-progress" forgot the value; it is no directory called "--no-progress".
+            const bool valueMissing = k + 1 >= argc || (argv[k + 1][0] == '-' && argv[k + 1][1] == '-');
+            if (valueMissing) return Status::Error("option " + arg + " needs a value");
             Status applied = ApplyValue(arg, argv[++k], options);
             if (!applied.ok()) return applied;
             if (IsSequenceOption(arg)) options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});

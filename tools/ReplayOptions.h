@@ -24,6 +24,7 @@ struct ReplayOptions {
     std::string tracePath;  // default: <output>/<sequence>.trace
     bool progress = true;
     bool help = false;
+    bool version = false;
     // Machine-readable results, or empty.
     std::string jsonPath;
     std::string csvPath;

@@ -27,6 +27,10 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     setup.format = ResolveGroundTruthFormat(request.format, gt);
     setup.label = request.label;
     setup.frames = info.length;
+    Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
+    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
+    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (!checked.ok()) return checked;
     const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
     outcome->metrics = Evaluate(sequence);
     outcome->format = setup.format;
