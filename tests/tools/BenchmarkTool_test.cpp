@@ -230,6 +230,23 @@ const BadBenchmark kBadBenchmarks[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BenchmarkBadInputTest, ::testing::ValuesIn(kBadBenchmarks),
                          veduz_tools_test::CaseName<BadBenchmark>);
 
+TEST(BenchmarkToolTest, BenchmarkWithoutGroundTruthWritesResultsAndLatencyOnly)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    auto files = SmallBenchmark(kTwo);
+    for (const std::string seq : {"S1", "S2"}) files.erase("gt/B-train/" + seq + "/gt/gt.txt");
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    const auto run = Replay({dir + "/gt", "-o", dir + "/out", "--json", dir + "/r.json"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("COMBINED"), std::string::npos) << run.out;
+    EXPECT_FALSE(ReadText(dir + "/out/veduz/data/S2.txt").empty());
+    const std::string json = ReadText(dir + "/r.json");
+    EXPECT_NE(json.find("\"name\": \"S2\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"medianMicros\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"classes\": []"), std::string::npos) << json;
+}
+
 TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)
 {
     ScratchDir scratch;
