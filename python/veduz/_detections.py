@@ -38,10 +38,10 @@ def _array(name: str, value, kinds: str, what: str) -> np.ndarray:
     return array
 
 
-def _require_shape(name: str, array: np.ndarray, shape: Tuple) -> None:
-    if array.shape != shape:
-        expected = "x".join("N" if d is None else str(d) for d in shape)
-        raise ValueError("%s must have shape %s, got %s" % (name, expected, array.shape))
+def _require_one_per_box(name: str, array: np.ndarray, n: int) -> None:
+    if array.shape != (n,):
+        raise ValueError("%s must hold one value per box: shape (%d,), got %s" %
+                         (name, n, array.shape))
 
 
 def _finite(name: str, values: np.ndarray) -> np.ndarray:
@@ -111,10 +111,10 @@ def build_words(boxes, scores, labels, box_format: str, image_size, mass_centers
     if n > rec.OBJECT_LIST_CAPACITY:
         raise ValueError("at most %d detections per frame, got %d" % (rec.OBJECT_LIST_CAPACITY, n))
     scores = _array("scores", scores, "iuf", "an array of numbers")
-    _require_shape("scores", scores, (n,))
+    _require_one_per_box("scores", scores, n)
     scores = _finite("scores", scores).astype(np.float32)
     labels = _array("labels", labels, "iu", "an array of integers")
-    _require_shape("labels", labels, (n,))
+    _require_one_per_box("labels", labels, n)
     if n and (labels.min() < INT32_MIN or labels.max() > INT32_MAX):
         raise ValueError("labels must fit in 32 bits")
 
