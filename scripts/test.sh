@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
-#   host; AddressSanitizer + UndefinedBehaviorSanitizer; arm64 under
+#   host; AddressSanitizer + UndefinedBehaviorSanitizer; ThreadSanitizer on
+#   the concurrency tests (instances on parallel threads); arm64 under
 #   qemu-aarch64 (the recorded stream must come out bit for bit as on the
 #   host); the frame driver and tracker under valgrind's memcheck; and the
 #   libFuzzer targets for a bounded time.
@@ -20,6 +21,7 @@ run_preset() {
 
 run_preset host
 run_preset asan
+run_preset tsan
 run_preset arm64
 
 echo "==== memcheck ===="
@@ -37,4 +39,4 @@ done
 echo "==== fuzz ===="
 bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
-echo "All tests passed (host, asan, arm64, memcheck, fuzz)."
+echo "All tests passed (host, asan, tsan, arm64, memcheck, fuzz)."
