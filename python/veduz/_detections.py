@@ -1,7 +1,12 @@
-"""Turning detection arrays into the leading fields of MotObjectInfo records
-exactly as veduz-replay builds them, and the returned records into a result
-array."""
+"""Writing detection arrays into MotObjectInfo records exactly as veduz-replay
+builds them, and reading the returned records back as a result array.
 
+Frames hold at most 60 rows, so every numpy call costs mostly its fixed
+overhead: the steps below are few, write in place, and take their constants
+as arrays rather than Python numbers.
+"""
+
+import math
 from typing import Optional, Tuple
 
 import numpy as np
@@ -30,6 +35,15 @@ RECORD_VIEW_DTYPE = np.dtype({
     "itemsize": rec.OBJECT_SIZE,
 })
 
+_ZERO = np.array(0.0)
+_HALF = np.array(0.5)
+_HUMAN = np.array(rec.LABEL_HUMAN)
+# (mass x extent, mass y extent, head y extent) = corners @ _EXTENTS: half
+# the width, half the height, an eighth of the height; exact for whole pixels.
+_EXTENTS = np.array([[-0.5, 0, 0], [0, -0.5, -0.125], [0.5, 0, 0], [0, 0.5, 0.125]])
+# The corner each of those is measured from: left, top, top.
+_STARTS = np.array([_LEFT, _TOP, _TOP])
+
 
 def _array(name: str, value, kinds: str, what: str) -> np.ndarray:
     array = np.asarray(value)
@@ -44,11 +58,12 @@ def _require_one_per_box(name: str, array: np.ndarray, n: int) -> None:
                          (name, n, array.shape))
 
 
-def _finite(name: str, values: np.ndarray) -> np.ndarray:
-    values = values.astype(np.float64, copy=False)
-    if not np.isfinite(values).all():
+def _require_finite(name: str, values: np.ndarray) -> None:
+    flat = values.reshape(-1)
+    # The sum of squares is finite when every value is, unless the values are
+    # beyond 1e154; only then is each one looked at.
+    if not math.isfinite(flat @ flat) and not np.isfinite(flat).all():
         raise ValueError("%s must be finite numbers (found NaN or infinity)" % name)
-    return values
 
 
 def round_half_away(values: np.ndarray) -> np.ndarray:
@@ -60,89 +75,121 @@ def round_half_away(values: np.ndarray) -> np.ndarray:
     return (np.copysign(rounded, values)).astype(np.int64)
 
 
-def _c_div(numerator: np.ndarray, divisor: int) -> np.ndarray:
-    # C integer division truncates toward zero; numpy's // floors.
-    return np.sign(numerator) * (np.abs(numerator) // divisor)
+def box_limits(image_size: Optional[Tuple[int, int]]) -> np.ndarray:
+    """Upper clipping bounds of (left, top, right, bottom)."""
+    width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
+    return np.array([width, height, width, height], dtype=np.float64)
 
 
-def box_corners(boxes, box_format: str, image_size: Optional[Tuple[int, int]]) -> np.ndarray:
-    """N x 4 int64 corners (left, top, right, bottom): converted from
-    box_format, clipped to the image (to x, y >= 0 without an image size) and
-    rounded half away from zero, as the replay tool builds host boxes."""
+def box_corners(boxes, box_format: str, limits: np.ndarray) -> np.ndarray:
+    """N x 4 corners (left, top, right, bottom) as whole float64 values:
+    converted from box_format, clipped to [0, limits] and rounded half away
+    from zero, as the replay tool builds host boxes."""
     boxes = _array("boxes", boxes, "iuf", "an array of numbers")
     if boxes.ndim != 2 or boxes.shape[1] != 4:
         raise ValueError("boxes must have shape Nx4, got %s" % (boxes.shape,))
-    if box_format not in BOX_FORMATS:
+    # Integers are exact in doubles up to 2**53; anything larger is clipped.
+    values = np.array(boxes, dtype=np.float64)
+    _require_finite("boxes", values)
+    if box_format == "tlwh":
+        values[:, 2:] += values[:, :2]
+    elif box_format == "cxcywh":
+        half = values[:, 2:] * _HALF
+        values[:, 2:] = values[:, :2] + half
+        values[:, :2] -= half
+    elif box_format != "tlbr":
         raise ValueError("box_format must be one of %s, got %r" % (", ".join(BOX_FORMATS),
                                                                   box_format))
-    width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
-    limit = np.array([width, height, width, height], dtype=np.float64)
-    # Integers are exact in doubles up to 2**53; anything larger is clipped.
-    values = _finite("boxes", boxes)
-    if box_format == "tlwh":
-        values = np.concatenate([values[:, :2], values[:, :2] + values[:, 2:]], axis=1)
-    elif box_format == "cxcywh":
-        half = values[:, 2:] / 2
-        values = np.concatenate([values[:, :2] - half, values[:, :2] + half], axis=1)
-    return round_half_away(np.clip(values, 0.0, limit))
+    np.maximum(values, _ZERO, out=values)
+    np.minimum(values, limits, out=values)
+    # round_half_away() for values >= 0, in place.
+    whole = np.floor(values)
+    np.subtract(values, whole, out=values)
+    np.add(whole, values >= _HALF, out=whole)
+    return whole
 
 
-def _points(name: str, value, n: int, scores: np.ndarray) -> np.ndarray:
-    """N x 3 (x, y, score) from an Nx2 or Nx3 array; without a score column
-    the detection's score is used."""
+def _scores(scores, n: int) -> np.ndarray:
+    scores = _array("scores", scores, "iuf", "an array of numbers")
+    _require_one_per_box("scores", scores, n)
+    scores = np.array(scores, dtype=np.float64)
+    _require_finite("scores", scores)
+    return scores.astype(np.float32)
+
+
+def _labels(labels, n: int) -> Tuple[np.ndarray, bool]:
+    """The labels, and whether they are all humans."""
+    labels = _array("labels", labels, "iu", "an array of integers")
+    _require_one_per_box("labels", labels, n)
+    # At most 60 values: Python's list beats numpy's reductions here.
+    values = labels.tolist()
+    if n and (min(values) < INT32_MIN or max(values) > INT32_MAX):
+        raise ValueError("labels must fit in 32 bits")
+    return labels, values.count(rec.LABEL_HUMAN) == n
+
+
+def _points(name: str, value, n: int):
+    """(x, y) rounded to int64 and the scores (None without a score column)
+    of an Nx2 or Nx3 array of points."""
     points = _array(name, value, "iuf", "an array of numbers")
     if points.ndim != 2 or points.shape[0] != n or points.shape[1] not in (2, 3):
         raise ValueError("%s must have shape Nx2 or Nx3 for N = %d, got %s" % (name, n,
                                                                                points.shape))
-    points = _finite(name, points)
+    points = np.array(points, dtype=np.float64)
+    _require_finite(name, points)
     xy = round_half_away(points[:, :2])
     if (xy < INT32_MIN).any() or (xy > INT32_MAX).any():
         raise ValueError("%s: coordinates beyond the 32-bit range" % name)
-    score = points[:, 2] if points.shape[1] == 3 else scores
-    return xy, score.astype(np.float32)
+    return xy, points[:, 2] if points.shape[1] == 3 else None
 
 
-def build_words(boxes, scores, labels, box_format: str, image_size, mass_centers,
-                head_centers) -> np.ndarray:
-    """The N x 13 little-endian int32 block of the records' leading fields
-    (box, conf, label, id -1, mass and head centres; floats as their bits)."""
-    corners = box_corners(boxes, box_format, image_size)
+def _set_points(fields: np.ndarray, column: int, name: str, value, n: int) -> None:
+    # x, y and, when given, the score of a point, from its own array.
+    xy, score = _points(name, value, n)
+    fields[:, column:column + 2] = xy
+    if score is not None:
+        fields[:, column + 2] = score.astype(np.float32).view("<i4")
+
+
+def write_fields(fields: np.ndarray, boxes, scores, labels, box_format: str,
+                 limits: np.ndarray, mass_centers=None, head_centers=None) -> int:
+    """Writes the 13 leading 32-bit fields of one record per detection (box,
+    conf, label, id -1, mass and head centres; floats as their bits) into the
+    first rows of `fields`, an int32 view of 60 x 13; returns the count."""
+    corners = box_corners(boxes, box_format, limits)
     n = corners.shape[0]
     if n > rec.OBJECT_LIST_CAPACITY:
         raise ValueError("at most %d detections per frame, got %d" % (rec.OBJECT_LIST_CAPACITY, n))
-    scores = _array("scores", scores, "iuf", "an array of numbers")
-    _require_one_per_box("scores", scores, n)
-    scores = _finite("scores", scores).astype(np.float32)
-    labels = _array("labels", labels, "iu", "an array of integers")
-    _require_one_per_box("labels", labels, n)
-    if n and (labels.min() < INT32_MIN or labels.max() > INT32_MAX):
-        raise ValueError("labels must fit in 32 bits")
+    score_bits = _scores(scores, n).view("<i4")
+    labels, all_human = _labels(labels, n)
 
-    words = np.empty((n, rec.OBJECT_WORD_FIELDS), dtype="<i4")
-    words[:, _LEFT:_BOTTOM + 1] = corners
-    words[:, _CONF] = scores.view("<i4")
-    words[:, _LABEL] = labels
-    words[:, _ID] = -1
-    if mass_centers is None:
-        words[:, _MASS_X] = corners[:, 0] + _c_div(corners[:, 2] - corners[:, 0], 2)
-        words[:, _MASS_Y] = corners[:, 1] + _c_div(corners[:, 3] - corners[:, 1], 2)
-        words[:, _MASS_SCORE] = words[:, _CONF]
-    else:
-        xy, score = _points("mass_centers", mass_centers, n, scores)
-        words[:, _MASS_X:_MASS_Y + 1] = xy
-        words[:, _MASS_SCORE] = score.view("<i4")
+    # Mass centre and head y: `start + extent / d` in C integer division,
+    # which truncates toward zero (an invalid box has a negative extent).
+    centres = corners @ _EXTENTS
+    np.trunc(centres, out=centres)
+    centres += corners.take(_STARTS, axis=1)
+
+    fields = fields[:n]
+    fields[:, _LEFT:_BOTTOM + 1] = corners
+    fields[:, _LABEL] = labels
+    fields[:, _ID] = -1
+    # conf and mass score are the detection's score, and so is a person's
+    # head score.
+    fields[:, _CONF:_MASS_SCORE + 1:_MASS_SCORE - _CONF] = score_bits[:, None]
+    fields[:, _HEAD_SCORE] = score_bits
+    fields[:, _MASS_X:_MASS_Y + 1] = centres[:, :2]
+    if mass_centers is not None:
+        _set_points(fields, _MASS_X, "mass_centers", mass_centers, n)
     if head_centers is None:
-        # The detector's head centre of a person: the mass centre's x, an
-        # eighth of the box below its top.
-        human = labels == rec.LABEL_HUMAN
-        words[:, _HEAD_X] = np.where(human, words[:, _MASS_X], 0)
-        words[:, _HEAD_Y] = np.where(human, corners[:, 1] + _c_div(corners[:, 3] - corners[:, 1], 8), 0)
-        words[:, _HEAD_SCORE] = np.where(human, words[:, _CONF], 0)
+        # A person's head centre: the mass centre's x, an eighth of the box
+        # below its top; all zero for everything else.
+        fields[:, _HEAD_X] = fields[:, _MASS_X]
+        fields[:, _HEAD_Y] = centres[:, 2]
+        if not all_human:
+            fields[labels != _HUMAN, _HEAD_X:] = 0
     else:
-        xy, score = _points("head_centers", head_centers, n, scores)
-        words[:, _HEAD_X:_HEAD_Y + 1] = xy
-        words[:, _HEAD_SCORE] = score.view("<i4")
-    return words
+        _set_points(fields, _HEAD_X, "head_centers", head_centers, n)
+    return n
 
 
 def keypoint_bytes(keypoints, n: int) -> np.ndarray:

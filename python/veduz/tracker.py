@@ -40,6 +40,7 @@ class Tracker:
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0):
         self._library = _library.load(library)
         self._image_size = self._checked_image_size(image_size)
+        self._limits = det.box_limits(self._image_size)
         if not frame_rate > 0 or frame_rate == float("inf"):
             raise ValueError("frame_rate must be a positive number, got %r" % (frame_rate,))
         self._frame_micros = 1e6 / frame_rate
@@ -72,6 +73,10 @@ class Tracker:
         objects = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET +
                       rec.OBJECT_LIST_CAPACITY * rec.OBJECT_SIZE]
         self._objects = objects.reshape(rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE)
+        # The 13 leading 32-bit fields of each record, in place (unaligned).
+        self._fields = np.ndarray((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_WORD_FIELDS), dtype="<i4",
+                                  buffer=raw, offset=rec.OBJECTS_OFFSET,
+                                  strides=(rec.OBJECT_SIZE, 4))
         width, height = self._image_size or (0, 0)
         self._pixels = np.full(width * height * 3 // 2 + 1, 128, dtype=np.uint8)
         self._image = rec.MotImage(pixelData=self._pixels.ctypes.data, width=width, height=height)
@@ -79,6 +84,9 @@ class Tracker:
                                           objects=ctypes.pointer(self._list))
         self._param_address = ctypes.addressof(self._param)
         self._index_column = np.arange(rec.OBJECT_LIST_CAPACITY, dtype=np.uint8)
+        self._keypoints_written = False
+        self._returned = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET + objects.size].view(
+            det.RECORD_VIEW_DTYPE)
 
     @property
     def library_path(self) -> str:
@@ -119,16 +127,21 @@ class Tracker:
         Detections that did not lead to a confirmed track are not returned.
         """
         self._require_open()
-        words = det.build_words(boxes, scores, labels, box_format, self._image_size,
-                                mass_centers, head_centers)
-        n = words.shape[0]
         number, tag = self._frame_values(frame_number, frame_tag)
+        # A failure leaves the records half written, which is harmless: they
+        # are only handed to the library after a complete frame.
+        n = det.write_fields(self._fields, boxes, scores, labels, box_format, self._limits,
+                             mass_centers, head_centers)
         objects = self._objects
-        objects[:n, :rec.OBJECT_WORDS_BYTES] = words.view(np.uint8)
-        if keypoints is None:
-            objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = 0
-        else:
-            objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = det.keypoint_bytes(keypoints, n)
+        keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
+        if keypoints is not None:
+            keypoint_area[:] = det.keypoint_bytes(keypoints, n)
+            self._keypoints_written = True
+        elif self._keypoints_written:
+            # Returned records carry input keypoints or zeros: while none are
+            # given, the areas stay zero once cleared.
+            objects[:, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = 0
+            self._keypoints_written = False
         # The library carries `extra` through unchanged: it names the input row.
         objects[:n, rec.OBJECT_SIZE - 1] = self._index_column[:n]
         self._count[0] = n
@@ -155,11 +168,7 @@ class Tracker:
         count = int(self._count[0])
         if not 0 <= count <= fed:
             raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, fed))
-        records = np.ascontiguousarray(self._objects[:count]).view(det.RECORD_VIEW_DTYPE)
-        result = records.reshape(count).astype(det.RESULT_DTYPE)
-        if count and result["index"].max() >= fed:
-            raise RuntimeError("MotAlgoProcess returned a record of no input row")
-        return result
+        return self._returned[:count].astype(det.RESULT_DTYPE)
 
     def reset(self) -> None:
         """Forgets every track. The library restarts its identifier counters,
