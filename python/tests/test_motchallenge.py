@@ -90,7 +90,8 @@ def test_a_crowded_frame_keeps_its_highest_scores_in_input_order():
 def objects(rows):
     result = np.zeros(len(rows), dtype=veduz.RESULT_DTYPE)
     for k, (id_, label, box, score) in enumerate(rows):
-        result[k] = (id_, label, box, score, k)
+        result[k]["id"], result[k]["label"], result[k]["box"] = id_, label, box
+        result[k]["score"], result[k]["index"] = score, k
     return result
 
 

@@ -21,26 +21,29 @@ INT32_MIN = -(2**31)
 _LEFT, _TOP, _RIGHT, _BOTTOM, _CONF, _LABEL, _ID = range(7)
 _MASS_X, _MASS_Y, _MASS_SCORE, _HEAD_X, _HEAD_Y, _HEAD_SCORE = range(7, 13)
 
-RESULT_DTYPE = np.dtype([("id", "<i4"), ("label", "<i4"), ("box", "<i4", (4,)),
-                         ("score", "<f4"), ("index", "<i4")])
+# A returned object: the record's first 28 bytes as they are (box, conf,
+# label, id), then the input row, which travels in the carried byte `extra`.
+RESULT_DTYPE = np.dtype([("box", "<i4", (4,)), ("score", "<f4"), ("label", "<i4"),
+                         ("id", "<i4"), ("index", "<i4")])
+RESULT_RECORD_BYTES = rec.MotObjectInfo.mass.offset
 
-# The same fields read in place from the returned 221-byte records; the
-# index travels in the record's carried-through byte `extra`.
-_INFO = rec.MotObjectInfo
-RECORD_VIEW_DTYPE = np.dtype({
-    "names": list(RESULT_DTYPE.names),
-    "formats": ["<i4", "<i4", ("<i4", (4,)), "<f4", "u1"],
-    "offsets": [_INFO.id.offset, _INFO.label.offset, _INFO.left.offset, _INFO.conf.offset,
-                _INFO.extra.offset],
-    "itemsize": rec.OBJECT_SIZE,
-})
+
+def read_results(objects: np.ndarray) -> np.ndarray:
+    """The result array of returned records (rows of 221 bytes)."""
+    count = objects.shape[0]
+    result = np.empty(count, dtype=RESULT_DTYPE)
+    result.view(np.uint8).reshape(count, RESULT_DTYPE.itemsize)[:, :RESULT_RECORD_BYTES] = \
+        objects[:, :RESULT_RECORD_BYTES]
+    result["index"] = objects[:, rec.MotObjectInfo.extra.offset]
+    return result
 
 _ZERO = np.array(0.0)
 _HALF = np.array(0.5)
 _HUMAN = np.array(rec.LABEL_HUMAN)
-# (mass x extent, mass y extent, head y extent) = corners @ _EXTENTS: half
-# the width, half the height, an eighth of the height; exact for whole pixels.
-_EXTENTS = np.array([[-0.5, 0, 0], [0, -0.5, -0.125], [0.5, 0, 0], [0, 0.5, 0.125]])
+# Rows (mass x extent, mass y extent, head y extent) = _EXTENTS_T @ corner
+# rows: half the width, half the height, an eighth of the height; exact for
+# whole pixels.
+_EXTENTS_T = np.array([[-0.5, 0, 0.5, 0], [0, -0.5, 0, 0.5], [0, -0.125, 0, 0.125]])
 # The corner each of those is measured from: left, top, top.
 _STARTS = np.array([_LEFT, _TOP, _TOP])
 
@@ -58,11 +61,15 @@ def _require_one_per_box(name: str, array: np.ndarray, n: int) -> None:
                          (name, n, array.shape))
 
 
-def _require_finite(name: str, values: np.ndarray) -> None:
+def _all_finite(values: np.ndarray) -> bool:
     flat = values.reshape(-1)
     # The sum of squares is finite when every value is, unless the values are
     # beyond 1e154; only then is each one looked at.
-    if not math.isfinite(flat @ flat) and not np.isfinite(flat).all():
+    return math.isfinite(flat @ flat) or bool(np.isfinite(flat).all())
+
+
+def _require_finite(name: str, values: np.ndarray) -> None:
+    if not _all_finite(values):
         raise ValueError("%s must be finite numbers (found NaN or infinity)" % name)
 
 
@@ -76,45 +83,50 @@ def round_half_away(values: np.ndarray) -> np.ndarray:
 
 
 def box_limits(image_size: Optional[Tuple[int, int]]) -> np.ndarray:
-    """Upper clipping bounds of (left, top, right, bottom)."""
+    """Upper clipping bounds of the left, top, right and bottom rows."""
     width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
-    return np.array([width, height, width, height], dtype=np.float64)
+    return np.array([[width], [height], [width], [height]], dtype=np.float64)
 
 
-def box_corners(boxes, box_format: str, limits: np.ndarray) -> np.ndarray:
-    """N x 4 corners (left, top, right, bottom) as whole float64 values:
+def _boxes_and_scores(boxes, scores, box_format: str,
+                      limits: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    """4 x N corners (left, top, right, bottom rows) as whole float64 values,
     converted from box_format, clipped to [0, limits] and rounded half away
-    from zero, as the replay tool builds host boxes."""
+    from zero as the replay tool builds host boxes; and the scores as
+    float32. Rows rather than columns: each step then runs over contiguous
+    memory."""
     boxes = _array("boxes", boxes, "iuf", "an array of numbers")
     if boxes.ndim != 2 or boxes.shape[1] != 4:
         raise ValueError("boxes must have shape Nx4, got %s" % (boxes.shape,))
-    # Integers are exact in doubles up to 2**53; anything larger is clipped.
-    values = np.array(boxes, dtype=np.float64)
-    _require_finite("boxes", values)
-    if box_format == "tlwh":
-        values[:, 2:] += values[:, :2]
-    elif box_format == "cxcywh":
-        half = values[:, 2:] * _HALF
-        values[:, 2:] = values[:, :2] + half
-        values[:, :2] -= half
-    elif box_format != "tlbr":
+    n = boxes.shape[0]
+    if n > rec.OBJECT_LIST_CAPACITY:
+        raise ValueError("at most %d detections per frame, got %d" % (rec.OBJECT_LIST_CAPACITY, n))
+    if box_format not in BOX_FORMATS:
         raise ValueError("box_format must be one of %s, got %r" % (", ".join(BOX_FORMATS),
                                                                   box_format))
-    np.maximum(values, _ZERO, out=values)
-    np.minimum(values, limits, out=values)
-    # round_half_away() for values >= 0, in place.
-    whole = np.floor(values)
-    np.subtract(values, whole, out=values)
-    np.add(whole, values >= _HALF, out=whole)
-    return whole
-
-
-def _scores(scores, n: int) -> np.ndarray:
     scores = _array("scores", scores, "iuf", "an array of numbers")
     _require_one_per_box("scores", scores, n)
-    scores = np.array(scores, dtype=np.float64)
-    _require_finite("scores", scores)
-    return scores.astype(np.float32)
+    # Integers are exact in doubles up to 2**53; anything larger is clipped.
+    values = np.empty((5, n))
+    values[:4] = boxes.T
+    values[4] = scores
+    if not _all_finite(values):
+        raise ValueError("%s must be finite numbers (found NaN or infinity)" %
+                         ("scores" if _all_finite(values[:4]) else "boxes"))
+    corners = values[:4]
+    if box_format == "tlwh":
+        corners[2:] += corners[:2]
+    elif box_format == "cxcywh":
+        half = corners[2:] * _HALF
+        corners[2:] = corners[:2] + half
+        corners[:2] -= half
+    np.maximum(corners, _ZERO, out=corners)
+    np.minimum(corners, limits, out=corners)
+    # round_half_away() for values >= 0, in place.
+    whole = np.floor(corners)
+    np.subtract(corners, whole, out=corners)
+    np.add(whole, corners >= _HALF, out=whole)
+    return whole, values[4].astype(np.float32)
 
 
 def _labels(labels, n: int) -> Tuple[np.ndarray, bool]:
@@ -156,35 +168,34 @@ def write_fields(fields: np.ndarray, boxes, scores, labels, box_format: str,
     """Writes the 13 leading 32-bit fields of one record per detection (box,
     conf, label, id -1, mass and head centres; floats as their bits) into the
     first rows of `fields`, an int32 view of 60 x 13; returns the count."""
-    corners = box_corners(boxes, box_format, limits)
-    n = corners.shape[0]
-    if n > rec.OBJECT_LIST_CAPACITY:
-        raise ValueError("at most %d detections per frame, got %d" % (rec.OBJECT_LIST_CAPACITY, n))
-    score_bits = _scores(scores, n).view("<i4")
+    corners, scores = _boxes_and_scores(boxes, scores, box_format, limits)
+    n = corners.shape[1]
+    score_bits = scores.view("<i4")
     labels, all_human = _labels(labels, n)
 
-    # Mass centre and head y: `start + extent / d` in C integer division,
-    # which truncates toward zero (an invalid box has a negative extent).
-    centres = corners @ _EXTENTS
+    # Rows of the mass centre's x and y and the head centre's y: `start +
+    # extent / d` in C integer division, which truncates toward zero (an
+    # invalid box has a negative extent).
+    centres = _EXTENTS_T @ corners
     np.trunc(centres, out=centres)
-    centres += corners.take(_STARTS, axis=1)
+    centres += corners.take(_STARTS, axis=0)
 
     fields = fields[:n]
-    fields[:, _LEFT:_BOTTOM + 1] = corners
+    fields[:, _LEFT:_BOTTOM + 1] = corners.T
     fields[:, _LABEL] = labels
     fields[:, _ID] = -1
     # conf and mass score are the detection's score, and so is a person's
     # head score.
     fields[:, _CONF:_MASS_SCORE + 1:_MASS_SCORE - _CONF] = score_bits[:, None]
     fields[:, _HEAD_SCORE] = score_bits
-    fields[:, _MASS_X:_MASS_Y + 1] = centres[:, :2]
+    fields[:, _MASS_X:_MASS_Y + 1] = centres[:2].T
     if mass_centers is not None:
         _set_points(fields, _MASS_X, "mass_centers", mass_centers, n)
     if head_centers is None:
         # A person's head centre: the mass centre's x, an eighth of the box
         # below its top; all zero for everything else.
         fields[:, _HEAD_X] = fields[:, _MASS_X]
-        fields[:, _HEAD_Y] = centres[:, 2]
+        fields[:, _HEAD_Y] = centres[2]
         if not all_human:
             fields[labels != _HUMAN, _HEAD_X:] = 0
     else:

@@ -85,8 +85,6 @@ class Tracker:
         self._param_address = ctypes.addressof(self._param)
         self._index_column = np.arange(rec.OBJECT_LIST_CAPACITY, dtype=np.uint8)
         self._keypoints_written = False
-        self._returned = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET + objects.size].view(
-            det.RECORD_VIEW_DTYPE)
 
     @property
     def library_path(self) -> str:
@@ -121,9 +119,9 @@ class Tracker:
         of the box below its top, with the detection's score.
 
         Returns a structured array with one row per returned object, in the
-        library's order (others first, then humans, cats, dogs): "id" (track
-        id, -1 for passed-through others), "label", "box" (left, top, right,
-        bottom), "score" and "index", the row of the input it came from.
+        library's order (others first, then humans, cats, dogs): "box" (left,
+        top, right, bottom), "score", "label", "id" (track id, -1 for
+        passed-through others) and "index", the row of the input it came from.
         Detections that did not lead to a confirmed track are not returned.
         """
         self._require_open()
@@ -168,7 +166,7 @@ class Tracker:
         count = int(self._count[0])
         if not 0 <= count <= fed:
             raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, fed))
-        return self._returned[:count].astype(det.RESULT_DTYPE)
+        return det.read_results(self._objects[:count])
 
     def reset(self) -> None:
         """Forgets every track. The library restarts its identifier counters,
