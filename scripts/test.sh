@@ -24,6 +24,16 @@ run_preset asan
 run_preset tsan
 run_preset arm64
 
+echo "==== Android.bp ===="
+# The platform's own Blueprint parser and formatter: a syntax error or an
+# unformatted file fails here rather than in a device tree.
+bpfmt_diff=$(bpfmt -d Android.bp)
+if [ -n "$bpfmt_diff" ]; then
+  echo "Android.bp is not formatted as bpfmt formats it:" >&2
+  echo "$bpfmt_diff" >&2
+  exit 1
+fi
+
 echo "==== memcheck ===="
 # One process per binary: tests that need their own process skip themselves.
 # The exe's own allocation functions are left alone so that the tests that
@@ -39,4 +49,4 @@ done
 echo "==== fuzz ===="
 bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
-echo "All tests passed (host, asan, tsan, arm64, memcheck, fuzz)."
+echo "All tests passed (host, asan, tsan, arm64, Android.bp, memcheck, fuzz)."

@@ -2,6 +2,7 @@
 // detections associated with Kalman-predicted tracks in three passes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -78,6 +79,9 @@ private:
     // (filtered in place).
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
+    // Drops from removedStracks every id that no tracked or lost track
+    // carries: such an id can never again take a track out of the lost list.
+    void ForgetDeadRemovedIds();
 
     // |a| x |b| IoU of inclusive pixel boxes; empty when either is empty.
     static void Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
@@ -101,11 +105,15 @@ private:
     int maxTimeLost;
     std::vector<STrack> trackedStracks;
     std::vector<STrack> lostStracks;
-    // Ids of the tracks removed since the last Reset or Deinit, ascending; a
-    // track removed twice is there twice. Only the ids are kept: they are
-    // all the subtraction from the lost list needs, and a camera left
-    // running for hours removes tracks all the time.
+    // Ids of the removed tracks that are still alive here (still in the lost
+    // list, or re-found), ascending; a track removed twice is there twice.
+    // The subtraction from the lost list needs no other: ids are never
+    // handed out twice, so a dead id cannot come back. A camera left open
+    // for days removes tracks all the time; this stays as small as the
+    // live lists.
     std::vector<int> removedStracks;
+    // Tracks removed since the last Reset or Deinit, counting every removal.
+    uint64_t removedCount;
     KalmanFilter kalmanFilter;
     std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
     TrackerWorkspace work;

@@ -452,11 +452,13 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
             track.trackId);
         if (debug) LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
+    removedCount += work.removedStracks.size();
 
     RemoveDuplicateStracks(trackedStracks, lostStracks, trackedStracks, work.keptLost);
     LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
     lostStracks.swap(work.keptLost);
+    ForgetDeadRemovedIds();
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
