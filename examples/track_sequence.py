@@ -55,12 +55,14 @@ def print_metrics(arguments, written):
     if arguments.no_score or not gt.exists():
         return
     gt_format = "labels" if arguments.class_column else "auto"
-    print("\n%-8s %7s %7s %7s %6s %6s %6s" % ("class", "MOTA", "MOTP", "IDF1", "IDSW", "FP", "FN"))
+    print("\n%-8s %7s %7s %7s %6s %6s %6s" % ("class", "HOTA", "MOTA", "IDF1", "IDSW", "FP", "FN"))
     for label, path in written.items():
         metrics = veduz.evaluate(path, gt, arguments.sequence, label=label, gt_format=gt_format)
-        print("%-8s %7.1f %7.1f %7.1f %6d %6d %6d" % (
-            veduz.CLASS_NAMES[label], metrics["mota"], metrics["motp"], metrics["idf1"],
-            metrics["idsw"], metrics["fp"], metrics["fn"]))
+        figures = metrics["combined"]["classes"][0]
+        scores, counts = figures["scores"], figures["counts"]
+        print("%-8s %7.2f %7.2f %7.2f %6d %6d %6d" % (
+            veduz.CLASS_NAMES[label], scores["HOTA"], scores["MOTA"], scores["IDF1"],
+            counts["idSwitches"], counts["falsePositives"], counts["misses"]))
 
 
 def main(argv=None):

@@ -9,6 +9,7 @@ import sys
 
 import pytest
 
+import veduz
 from conftest import PYTHON_DIR, SOURCE_DIR
 
 EXAMPLE = SOURCE_DIR / "examples" / "track_sequence.py"
@@ -38,3 +39,31 @@ def test_the_package_writes_the_replay_tools_result_files(scene):
         replayed = (scene / "replay" / name / "veduz-synthetic.txt").read_bytes()
         assert replayed, name
         assert (scene / "python" / name / "veduz-synthetic.txt").read_bytes() == replayed, name
+
+
+def test_evaluate_scores_a_class_of_a_result_with_the_replay_tool(scene):
+    replayed = scene / "replay" / "dog" / "veduz-synthetic.txt"
+    gt = scene / "scene" / "gt" / "gt.txt"
+    metrics = veduz.evaluate(replayed, gt, scene / "scene", label=veduz.LABEL_DOG,
+                             gt_format="labels")
+    figures = metrics["combined"]["classes"][0]
+    gt_rows = [line.split(",") for line in gt.read_text().splitlines()]
+    dog_boxes = sum(1 for row in gt_rows if int(float(row[7])) == veduz.LABEL_DOG and
+                    float(row[6]) != 0)
+    assert figures["counts"]["gtBoxes"] == dog_boxes
+    assert figures["counts"]["trackerBoxes"] == len(replayed.read_text().splitlines())
+    assert 0 < figures["scores"]["MOTA"] <= 100
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    (dict(result="missing.txt", gt="scene/gt/gt.txt"), RuntimeError, "missing.txt: cannot open"),
+    (dict(result="replay/cat/veduz-synthetic.txt", gt="nothing.txt"), RuntimeError,
+     "nothing.txt: cannot open"),
+    (dict(result="r.txt"), ValueError, "needs gt=FILE or sequence=DIRECTORY"),
+    (dict(result="r.txt", gt="gt.txt", gt_format="mot99"), ValueError, "gt_format"),
+])
+def test_evaluate_reports_what_went_wrong(scene, arguments, error, message):
+    arguments = {key: (scene / value if key in ("result", "gt") else value)
+                 for key, value in arguments.items()}
+    with pytest.raises(error, match=message):
+        veduz.evaluate(**arguments)

@@ -17,8 +17,10 @@ def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None
              sequence: Optional["os.PathLike[str]"] = None, *, label: int = rec.LABEL_HUMAN,
              gt_format: str = "auto", replay: Optional[str] = None) -> Dict[str, Any]:
     """Scores a MOTChallenge result file against a ground truth and returns
-    the metrics as a dict (CLEAR-MOT and identity metrics, as
-    `veduz-replay --score RESULT --json FILE` writes them).
+    the metrics as a dict, exactly as `veduz-replay --score RESULT --json
+    FILE` writes them: HOTA, CLEAR-MOT and identity figures under
+    ["combined"]["classes"][0]["scores"] (e.g. "HOTA", "MOTA", "IDF1") and
+    the counts under ...["counts"] (e.g. "idSwitches", "misses").
 
     gt: the ground-truth file; by default sequence/gt/gt.txt. sequence: a
     sequence directory, whose seqinfo.ini gives the frame count. label: the
