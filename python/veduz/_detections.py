@@ -40,12 +40,7 @@ def read_results(objects: np.ndarray) -> np.ndarray:
 _ZERO = np.array(0.0)
 _HALF = np.array(0.5)
 _HUMAN = np.array(rec.LABEL_HUMAN)
-# Rows (mass x extent, mass y extent, head y extent) = _EXTENTS_T @ corner
-# rows: half the width, half the height, an eighth of the height; exact for
-# whole pixels.
-_EXTENTS_T = np.array([[-0.5, 0, 0.5, 0], [0, -0.5, 0, 0.5], [0, -0.125, 0, 0.125]])
-# The corner each of those is measured from: left, top, top.
-_STARTS = np.array([_LEFT, _TOP, _TOP])
+_ONE = np.array(1.0)
 
 
 def _array(name: str, value, kinds: str, what: str) -> np.ndarray:
@@ -69,7 +64,7 @@ def _all_finite(values: np.ndarray) -> bool:
 
 
 def _require_finite(name: str, values: np.ndarray) -> None:
-    if not _all_finite(values):
+    if not _all_finite(values.astype(np.float64, copy=False)):
         raise ValueError("%s must be finite numbers (found NaN or infinity)" % name)
 
 
@@ -80,53 +75,6 @@ def round_half_away(values: np.ndarray) -> np.ndarray:
     whole = np.floor(magnitude)
     rounded = whole + (magnitude - whole >= 0.5)
     return (np.copysign(rounded, values)).astype(np.int64)
-
-
-def box_limits(image_size: Optional[Tuple[int, int]]) -> np.ndarray:
-    """Upper clipping bounds of the left, top, right and bottom rows."""
-    width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
-    return np.array([[width], [height], [width], [height]], dtype=np.float64)
-
-
-def _boxes_and_scores(boxes, scores, box_format: str,
-                      limits: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
-    """4 x N corners (left, top, right, bottom rows) as whole float64 values,
-    converted from box_format, clipped to [0, limits] and rounded half away
-    from zero as the replay tool builds host boxes; and the scores as
-    float32. Rows rather than columns: each step then runs over contiguous
-    memory."""
-    boxes = _array("boxes", boxes, "iuf", "an array of numbers")
-    if boxes.ndim != 2 or boxes.shape[1] != 4:
-        raise ValueError("boxes must have shape Nx4, got %s" % (boxes.shape,))
-    n = boxes.shape[0]
-    if n > rec.OBJECT_LIST_CAPACITY:
-        raise ValueError("at most %d detections per frame, got %d" % (rec.OBJECT_LIST_CAPACITY, n))
-    if box_format not in BOX_FORMATS:
-        raise ValueError("box_format must be one of %s, got %r" % (", ".join(BOX_FORMATS),
-                                                                  box_format))
-    scores = _array("scores", scores, "iuf", "an array of numbers")
-    _require_one_per_box("scores", scores, n)
-    # Integers are exact in doubles up to 2**53; anything larger is clipped.
-    values = np.empty((5, n))
-    values[:4] = boxes.T
-    values[4] = scores
-    if not _all_finite(values):
-        raise ValueError("%s must be finite numbers (found NaN or infinity)" %
-                         ("scores" if _all_finite(values[:4]) else "boxes"))
-    corners = values[:4]
-    if box_format == "tlwh":
-        corners[2:] += corners[:2]
-    elif box_format == "cxcywh":
-        half = corners[2:] * _HALF
-        corners[2:] = corners[:2] + half
-        corners[:2] -= half
-    np.maximum(corners, _ZERO, out=corners)
-    np.minimum(corners, limits, out=corners)
-    # round_half_away() for values >= 0, in place.
-    whole = np.floor(corners)
-    np.subtract(corners, whole, out=corners)
-    np.add(whole, corners >= _HALF, out=whole)
-    return whole, values[4].astype(np.float32)
 
 
 def _labels(labels, n: int) -> Tuple[np.ndarray, bool]:
@@ -163,44 +111,109 @@ def _set_points(fields: np.ndarray, column: int, name: str, value, n: int) -> No
         fields[:, column + 2] = score.astype(np.float32).view("<i4")
 
 
-def write_fields(fields: np.ndarray, boxes, scores, labels, box_format: str,
-                 limits: np.ndarray, mass_centers=None, head_centers=None) -> int:
-    """Writes the 13 leading 32-bit fields of one record per detection (box,
-    conf, label, id -1, mass and head centres; floats as their bits) into the
-    first rows of `fields`, an int32 view of 60 x 13; returns the count."""
-    corners, scores = _boxes_and_scores(boxes, scores, box_format, limits)
-    n = corners.shape[1]
-    score_bits = scores.view("<i4")
-    labels, all_human = _labels(labels, n)
+# The work matrix: rows left, top, right, bottom, score, label and a
+# constant 1, one column per detection. Rows, not columns: every step then
+# runs over contiguous memory.
+_WORK_ROWS = 7
+_W_SCORE, _W_LABEL, _W_ONE = 4, 5, 6
 
-    # Rows of the mass centre's x and y and the head centre's y: `start +
-    # extent / d` in C integer division, which truncates toward zero (an
-    # invalid box has a negative extent).
-    centres = _EXTENTS_T @ corners
-    np.trunc(centres, out=centres)
-    centres += corners.take(_STARTS, axis=0)
 
-    fields = fields[:n]
-    fields[:, _LEFT:_BOTTOM + 1] = corners.T
-    fields[:, _LABEL] = labels
-    fields[:, _ID] = -1
-    # conf and mass score are the detection's score, and so is a person's
-    # head score.
-    fields[:, _CONF:_MASS_SCORE + 1:_MASS_SCORE - _CONF] = score_bits[:, None]
-    fields[:, _HEAD_SCORE] = score_bits
-    fields[:, _MASS_X:_MASS_Y + 1] = centres[:2].T
-    if mass_centers is not None:
-        _set_points(fields, _MASS_X, "mass_centers", mass_centers, n)
-    if head_centers is None:
-        # A person's head centre: the mass centre's x, an eighth of the box
-        # below its top; all zero for everything else.
-        fields[:, _HEAD_X] = fields[:, _MASS_X]
-        fields[:, _HEAD_Y] = centres[2]
-        if not all_human:
+def _field_matrices() -> Tuple[np.ndarray, np.ndarray]:
+    """EXTENT @ work gives every integer field of the record, with the mass
+    and head centres still as extents from their start (half the width, half
+    the height, an eighth of the height); START @ work gives those starts.
+    Every product is exact: whole pixels times 0, 1, 0.5 or 0.125."""
+    extent = np.zeros((rec.OBJECT_WORD_FIELDS, _WORK_ROWS))
+    start = np.zeros((rec.OBJECT_WORD_FIELDS, _WORK_ROWS))
+    for corner in (_LEFT, _TOP, _RIGHT, _BOTTOM):
+        extent[corner, corner] = 1
+    extent[_LABEL, _W_LABEL] = 1
+    extent[_ID, _W_ONE] = -1
+    for field, (first, last, share) in ((_MASS_X, (_LEFT, _RIGHT, 0.5)),
+                                        (_MASS_Y, (_TOP, _BOTTOM, 0.5)),
+                                        (_HEAD_X, (_LEFT, _RIGHT, 0.5)),
+                                        (_HEAD_Y, (_TOP, _BOTTOM, 0.125))):
+        extent[field, first], extent[field, last] = -share, share
+        start[field, first] = 1
+    return extent, start
+
+
+_EXTENT, _START = _field_matrices()
+
+
+class RecordWriter:
+    """Writes detections into the 13 leading 32-bit fields of the records
+    (box, conf, label, id -1, mass and head centres; floats as their bits),
+    as veduz-replay builds them: boxes clipped to [0, image size] and rounded
+    to whole pixels, halves away from zero; the mass centre `left + (right -
+    left) / 2, top + (bottom - top) / 2` and a person's head centre `mass x,
+    top + (bottom - top) / 8`, in C's integer division, which truncates
+    toward zero (an invalid box has a negative extent)."""
+
+    def __init__(self, image_size: Optional[Tuple[int, int]]):
+        width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
+        # floor(x - 0.5) + 1 is lround(x) for 0 <= x < 2**52 (x - 0.5 is exact
+        # there), so the clipping bounds are shifted by half a pixel.
+        self._low = np.array(-0.5)
+        self._high = np.array([[width], [height], [width], [height]], dtype=np.float64) - 0.5
+
+    def write(self, fields: np.ndarray, boxes, scores, labels, box_format: str = "tlbr",
+              mass_centers=None, head_centers=None) -> int:
+        """Writes the first rows of `fields` (an int32 view of 60 x 13) and
+        returns their count."""
+        boxes = _array("boxes", boxes, "iuf", "an array of numbers")
+        if boxes.ndim != 2 or boxes.shape[1] != 4:
+            raise ValueError("boxes must have shape Nx4, got %s" % (boxes.shape,))
+        n = boxes.shape[0]
+        if n > rec.OBJECT_LIST_CAPACITY:
+            raise ValueError("at most %d detections per frame, got %d" %
+                             (rec.OBJECT_LIST_CAPACITY, n))
+        if box_format not in BOX_FORMATS:
+            raise ValueError("box_format must be one of %s, got %r" % (", ".join(BOX_FORMATS),
+                                                                      box_format))
+        scores = _array("scores", scores, "iuf", "an array of numbers")
+        _require_one_per_box("scores", scores, n)
+        labels, all_human = _labels(labels, n)
+
+        work = np.empty((_WORK_ROWS, n))
+        # Integers are exact in doubles up to 2**53; anything larger is clipped.
+        work[:_W_SCORE] = boxes.T
+        work[_W_SCORE] = scores
+        if not _all_finite(work[:_W_LABEL]):
+            raise ValueError("%s must be finite numbers (found NaN or infinity)" %
+                             ("scores" if _all_finite(work[:_W_SCORE]) else "boxes"))
+        work[_W_LABEL] = labels
+        work[_W_ONE] = _ONE
+        corners = work[:_W_SCORE]
+        if box_format == "tlwh":
+            corners[2:] += corners[:2]
+        elif box_format == "cxcywh":
+            half = corners[2:] * _HALF
+            corners[2:] = corners[:2] + half
+            corners[:2] -= half
+        np.subtract(corners, _HALF, out=corners)
+        np.maximum(corners, self._low, out=corners)
+        np.minimum(corners, self._high, out=corners)
+        np.floor(corners, out=corners)
+        corners += _ONE
+
+        values = _EXTENT @ work
+        np.trunc(values, out=values)
+        values += _START @ work
+        fields = fields[:n]
+        fields[...] = values.T
+        score_bits = work[_W_SCORE].astype(np.float32).view("<i4")
+        # conf and mass score are the detection's score, and so is a person's
+        # head score.
+        fields[:, _CONF:_MASS_SCORE + 1:_MASS_SCORE - _CONF] = score_bits[:, None]
+        fields[:, _HEAD_SCORE] = score_bits
+        if mass_centers is not None:
+            _set_points(fields, _MASS_X, "mass_centers", mass_centers, n)
+        if head_centers is not None:
+            _set_points(fields, _HEAD_X, "head_centers", head_centers, n)
+        elif not all_human:
             fields[labels != _HUMAN, _HEAD_X:] = 0
-    else:
-        _set_points(fields, _HEAD_X, "head_centers", head_centers, n)
-    return n
+        return n
 
 
 def keypoint_bytes(keypoints, n: int) -> np.ndarray:

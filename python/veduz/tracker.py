@@ -40,7 +40,7 @@ class Tracker:
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0):
         self._library = _library.load(library)
         self._image_size = self._checked_image_size(image_size)
-        self._limits = det.box_limits(self._image_size)
+        self._writer = det.RecordWriter(self._image_size)
         if not frame_rate > 0 or frame_rate == float("inf"):
             raise ValueError("frame_rate must be a positive number, got %r" % (frame_rate,))
         self._frame_micros = 1e6 / frame_rate
@@ -115,8 +115,9 @@ class Tracker:
         frame's time in microseconds.
         keypoints: N rows of 168 bytes each (any numeric dtype), carried for
         humans. mass_centers, head_centers: N x 2 (x, y) or N x 3 (x, y,
-        score); by default the box centre and, for humans, a point an eighth
-        of the box below its top, with the detection's score.
+        score); by default the box centre and, for humans, the point below
+        the box's top by an eighth of its height at the centre's x, with the
+        detection's score.
 
         Returns a structured array with one row per returned object, in the
         library's order (others first, then humans, cats, dogs): "box" (left,
@@ -128,8 +129,8 @@ class Tracker:
         number, tag = self._frame_values(frame_number, frame_tag)
         # A failure leaves the records half written, which is harmless: they
         # are only handed to the library after a complete frame.
-        n = det.write_fields(self._fields, boxes, scores, labels, box_format, self._limits,
-                             mass_centers, head_centers)
+        n = self._writer.write(self._fields, boxes, scores, labels, box_format, mass_centers,
+                               head_centers)
         objects = self._objects
         keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
         if keypoints is not None:
