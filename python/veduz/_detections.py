@@ -37,7 +37,6 @@ def read_results(objects: np.ndarray) -> np.ndarray:
     result["index"] = objects[:, rec.MotObjectInfo.extra.offset]
     return result
 
-_ZERO = np.array(0.0)
 _HALF = np.array(0.5)
 _HUMAN = np.array(rec.LABEL_HUMAN)
 _ONE = np.array(1.0)
@@ -58,9 +57,9 @@ def _require_one_per_box(name: str, array: np.ndarray, n: int) -> None:
 
 def _all_finite(values: np.ndarray) -> bool:
     flat = values.reshape(-1)
-    # The sum of squares is finite when every value is, unless the values are
-    # beyond 1e154; only then is each one looked at.
-    return math.isfinite(flat @ flat) or bool(np.isfinite(flat).all())
+    # The sum is finite when every value is, unless it leaves the float range
+    # (numpy warns of that overflow); only then is each value looked at.
+    return math.isfinite(np.add.reduce(flat)) or bool(np.isfinite(flat).all())
 
 
 def _require_finite(name: str, values: np.ndarray) -> None:
