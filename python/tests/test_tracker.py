@@ -2,6 +2,7 @@
 input-row column, bad input, lifetime and several trackers in a process."""
 
 import gc
+import threading
 
 import numpy as np
 import pytest
@@ -214,3 +215,28 @@ def test_two_trackers_in_one_process_share_the_identifier_counters():
                 for obj in objects:
                     assert ids.setdefault(int(obj["index"]), int(obj["id"])) == obj["id"]
     assert len(set(seen[0].values()) | set(seen[1].values())) == 4
+
+
+def test_trackers_on_two_threads_keep_their_own_tracks():
+    # As two cameras do: each thread drives its own tracker.
+    starts = ([(20, 20), (120, 20), (220, 20)], [(20, 300), (120, 300), (220, 300)])
+    seen, failures = ({}, {}), []
+
+    def run(start, ids):
+        try:
+            with veduz.Tracker() as tracker:
+                for frame in range(40):
+                    boxes = moving_boxes(start, [(1, 1)] * 3, frame)
+                    for obj in tracker.update(boxes, [0.9] * 3, [HUMAN] * 3):
+                        assert ids.setdefault(int(obj["index"]), int(obj["id"])) == obj["id"]
+                    assert len(ids) == 3
+        except AssertionError as error:
+            failures.append(error)
+
+    threads = [threading.Thread(target=run, args=(start, ids)) for start, ids in zip(starts, seen)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert not failures
+    assert len(set(seen[0].values()) | set(seen[1].values())) == 6

@@ -99,10 +99,6 @@ class Library:
         except OSError as error:
             raise RuntimeError("cannot load %s: %s" % (path, error)) from None
         self.path = path
-        # The library's calls must not overlap: not on one instance, and not
-        # across instances either (identifiers are counted per process).
-        # ctypes lets go of the interpreter lock during a call, so take ours.
-        self.lock = threading.Lock()
         try:
             self.init = _bind(self.cdll, "MotAlgoInit", _I32,
                               [ctypes.POINTER(_VOID_P), ctypes.POINTER(rec.MotInitParam), _U64])

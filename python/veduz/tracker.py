@@ -2,6 +2,7 @@
 exported functions exactly as a camera host drives it."""
 
 import ctypes
+import threading
 import weakref
 from typing import Optional, Tuple
 
@@ -14,8 +15,8 @@ from . import _records as rec
 _UINT64_LIMIT = 2**64
 
 
-def _release(library: _library.Library, handle: ctypes.c_void_p) -> None:
-    with library.lock:
+def _release(library: _library.Library, handle: ctypes.c_void_p, lock: threading.Lock) -> None:
+    with lock:
         library.deinit(ctypes.byref(handle))
 
 
@@ -47,14 +48,18 @@ class Tracker:
         self._frames = 0
         self._build_records()
         self._handle = ctypes.c_void_p()
+        # Calls on one instance must not overlap, and ctypes lets go of the
+        # interpreter lock during a call: each update holds this lock
+        # throughout (other trackers may run at the same time).
+        self._lock = threading.Lock()
         init = rec.MotInitParam()
-        with self._library.lock:
-            code = self._library.init(ctypes.byref(self._handle), ctypes.byref(init),
-                                      ctypes.sizeof(rec.MotInitParam))
+        code = self._library.init(ctypes.byref(self._handle), ctypes.byref(init),
+                                  ctypes.sizeof(rec.MotInitParam))
         _library.check("MotAlgoInit", code)
         if not self._handle.value:
             raise RuntimeError("MotAlgoInit returned RC_OK but no instance")
-        self._finalizer = weakref.finalize(self, _release, self._library, self._handle)
+        self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
+                                           self._lock)
 
     @staticmethod
     def _checked_image_size(image_size) -> Optional[Tuple[int, int]]:
@@ -125,6 +130,12 @@ class Tracker:
         passed-through others) and "index", the row of the input it came from.
         Detections that did not lead to a confirmed track are not returned.
         """
+        with self._lock:
+            return self._update(boxes, scores, labels, box_format, frame_number, frame_tag,
+                                keypoints, mass_centers, head_centers)
+
+    def _update(self, boxes, scores, labels, box_format, frame_number, frame_tag, keypoints,
+                mass_centers, head_centers) -> np.ndarray:
         self._require_open()
         number, tag = self._frame_values(frame_number, frame_tag)
         # A failure leaves the records half written, which is harmless: they
@@ -146,9 +157,8 @@ class Tracker:
         self._count[0] = n
         self._param.frameNumber = number
         self._param.frameTag = tag
-        with self._library.lock:
-            code = self._library.process(self._handle, self._param_address,
-                                         ctypes.sizeof(rec.MotProcessParam))
+        code = self._library.process(self._handle, self._param_address,
+                                     ctypes.sizeof(rec.MotProcessParam))
         _library.check("MotAlgoProcess", code)
         self._frames = number
         return self._collect(n)
@@ -170,13 +180,14 @@ class Tracker:
         return det.read_results(self._objects[:count])
 
     def reset(self) -> None:
-        """Forgets every track. The library restarts its identifier counters,
-        which all trackers of the process share. Frame numbers restart at 1."""
-        self._require_open()
-        with self._library.lock:
+        """Forgets every track; frame numbers restart at 1. The identifier
+        counters, shared by the whole process, restart only when no other
+        instance of the library exists."""
+        with self._lock:
+            self._require_open()
             code = self._library.reset(self._handle)
-        _library.check("MotAlgoReset", code)
-        self._frames = 0
+            _library.check("MotAlgoReset", code)
+            self._frames = 0
 
     def close(self) -> None:
         """Releases the instance (MotAlgoDeinit); closing again does nothing."""
