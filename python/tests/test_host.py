@@ -2,6 +2,8 @@
 library (the bypass switch, read on every call, shows it), and refusals are
 errors."""
 
+import shutil
+
 import pytest
 
 import veduz
@@ -51,3 +53,25 @@ def test_properties_load_from_a_file(tracker, bypass_cleared, tmp_path):
 def test_refused_host_controls_raise(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+@pytest.mark.parametrize("library, environment, message", [
+    ("/nonexistent/libVeDuz.so", None, "/nonexistent/libVeDuz.so: no such file"),
+    (None, "/nonexistent/other.so", "/nonexistent/other.so: no such file"),
+    (__file__, None, "cannot load .*test_host.py"),
+])
+def test_a_library_that_is_not_there_is_named(monkeypatch, library, environment, message):
+    if environment is not None:
+        monkeypatch.setenv("VEDUZ_LIBRARY", environment)
+    with pytest.raises(RuntimeError, match=message):
+        veduz.Tracker(library)
+
+
+def test_the_environment_names_the_library(monkeypatch, tmp_path):
+    with veduz.Tracker() as tracker:
+        copy = tmp_path / "libVeDuz-copy.so"
+        shutil.copyfile(tracker.library_path, copy)
+    monkeypatch.setenv("VEDUZ_LIBRARY", str(copy))
+    with veduz.Tracker() as tracker:
+        assert tracker.library_path == str(copy)
+        assert len(tracker.update([[10, 10, 50, 90]], [0.9], [1])) == 1
