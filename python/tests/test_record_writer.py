@@ -41,9 +41,14 @@ def reference_record(box, score, label, image_size) -> bytes:
 
 
 def written_records(image_size, boxes, scores, labels, **options):
-    fields = np.zeros((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_WORD_FIELDS), dtype="<i4")
-    n = det.RecordWriter(image_size).write(fields, boxes, scores, labels, **options)
-    return [fields[k].tobytes() for k in range(n)]
+    records = np.zeros((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE), dtype=np.uint8)
+    n = det.RecordWriter(image_size, records).write(boxes, scores, labels, **options)
+    assert not records[n:].any()
+    return [records[k, :rec.OBJECT_WORDS_BYTES].tobytes() for k in range(n)]
+
+
+# Both ways of writing, whatever the frame's size.
+WAYS = pytest.mark.parametrize("per_record", [True, False], ids=["per record", "numpy"])
 
 
 EDGE_BOXES = [
@@ -58,29 +63,34 @@ EDGE_BOXES = [
 ]
 
 
+@WAYS
 @pytest.mark.parametrize("labels", [[1] * 8, [1, 2, 3, 0, 1, 7, -4, 3], [2] * 8])
-def test_records_match_the_reference_byte_for_byte(labels):
+def test_records_match_the_reference_byte_for_byte(labels, per_record):
     rng = np.random.default_rng(11)
     boxes = np.concatenate([EDGE_BOXES, rng.uniform(-20, 700, size=(40, 4))])
     labels = np.resize(labels, len(boxes))
     scores = rng.uniform(0, 1, size=len(boxes))
-    written = written_records((640, 480), boxes, scores, labels)
+    written = written_records((640, 480), boxes, scores, labels, per_record=per_record)
     for k, record in enumerate(written):
         assert record == reference_record(boxes[k], np.float32(scores[k]), int(labels[k]),
                                           (640, 480)), "row %d: %s" % (k, boxes[k])
 
 
+@WAYS
 @pytest.mark.parametrize("box_format, given, corners", [
     ("tlwh", [10.25, 20, 30.5, 40.5], [10.25, 20, 40.75, 60.5]),
     ("cxcywh", [50.5, 60, 21, 30.5], [40, 44.75, 61, 75.25]),
 ])
-def test_other_box_formats_give_the_records_of_their_corners(box_format, given, corners):
-    assert written_records((640, 480), [given], [0.5], [1], box_format=box_format) == \
-        written_records((640, 480), [corners], [0.5], [1])
+def test_other_box_formats_give_the_records_of_their_corners(box_format, given, corners,
+                                                            per_record):
+    assert written_records((640, 480), [given], [0.5], [1], box_format=box_format,
+                           per_record=per_record) == \
+        written_records((640, 480), [corners], [0.5], [1], per_record=per_record)
 
 
-def test_given_centres_replace_the_computed_ones():
-    [record] = written_records(None, [[10, 20, 50, 100]], [0.75], [1],
+@WAYS
+def test_given_centres_replace_the_computed_ones(per_record):
+    [record] = written_records(None, [[10, 20, 50, 100]], [0.75], [1], per_record=per_record,
                                mass_centers=[[31.5, 40.4]], head_centers=[[29, 22, 0.25]])
     info = rec.MotObjectInfo.from_buffer_copy(record + bytes(rec.OBJECT_SIZE - len(record)))
     assert (info.mass.x, info.mass.y, info.mass.score) == (32, 40, 0.75)
@@ -114,3 +124,15 @@ def test_the_frame_values_reach_the_process_record():
         tracker.update([[10, 10, 50, 90]], [0.9], [1])
         following = (tracker._param.frameNumber, tracker._param.frameTag)
     assert first == (1, 33333) and given == (90, 5) and following == (91, 3033333)
+
+
+@WAYS
+@pytest.mark.parametrize("boxes, scores, message", [
+    ([[np.nan, 0, 10, 10]], [0.5], "boxes must be finite"),
+    ([[0, 0, 10, np.inf]], [0.5], "boxes must be finite"),
+    ([[1e308, 0, 1e308, 10]], [0.5], "boxes must be finite"),  # tlwh: right overflows
+    ([[0, 0, 10, 10]], [1e300], "scores must be finite"),      # beyond float32
+])
+def test_values_that_are_not_finite_are_refused(boxes, scores, message, per_record):
+    with pytest.raises(ValueError, match=message):
+        written_records(None, boxes, scores, [1], box_format="tlwh", per_record=per_record)

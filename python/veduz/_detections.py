@@ -7,6 +7,7 @@ as arrays rather than Python numbers.
 """
 
 import math
+import struct
 from typing import Optional, Tuple
 
 import numpy as np
@@ -76,15 +77,15 @@ def round_half_away(values: np.ndarray) -> np.ndarray:
     return (np.copysign(rounded, values)).astype(np.int64)
 
 
-def _labels(labels, n: int) -> Tuple[np.ndarray, bool]:
-    """The labels, and whether they are all humans."""
+def _labels(labels, n: int) -> Tuple[np.ndarray, list]:
+    """The labels as an array and as a list."""
     labels = _array("labels", labels, "iu", "an array of integers")
     _require_one_per_box("labels", labels, n)
     # At most 60 values: Python's list beats numpy's reductions here.
     values = labels.tolist()
     if n and (min(values) < INT32_MIN or max(values) > INT32_MAX):
         raise ValueError("labels must fit in 32 bits")
-    return labels, values.count(rec.LABEL_HUMAN) == n
+    return labels, values
 
 
 def _points(name: str, value, n: int):
@@ -140,6 +141,18 @@ def _field_matrices() -> Tuple[np.ndarray, np.ndarray]:
 _EXTENT, _START = _field_matrices()
 
 
+def _tlbr(boxes: np.ndarray, box_format: str) -> np.ndarray:
+    """N x 4 float64 boxes (a writable array or view) turned into corners in
+    place, in the same double arithmetic on either way of writing."""
+    if box_format == "tlwh":
+        boxes[:, 2:] += boxes[:, :2]
+    elif box_format == "cxcywh":
+        half = boxes[:, 2:] * _HALF
+        boxes[:, 2:] = boxes[:, :2] + half
+        boxes[:, :2] -= half
+    return boxes
+
+
 class RecordWriter:
     """Writes detections into the 13 leading 32-bit fields of the records
     (box, conf, label, id -1, mass and head centres; floats as their bits),
@@ -147,19 +160,36 @@ class RecordWriter:
     to whole pixels, halves away from zero; the mass centre `left + (right -
     left) / 2, top + (bottom - top) / 2` and a person's head centre `mass x,
     top + (bottom - top) / 8`, in C's integer division, which truncates
-    toward zero (an invalid box has a negative extent)."""
+    toward zero (an invalid box has a negative extent).
 
-    def __init__(self, image_size: Optional[Tuple[int, int]]):
+    Two ways, with the same bytes (a test compares both with a reference):
+    plain Python per record for small frames, where each numpy call would
+    cost more than the whole record, and numpy for the larger ones."""
+
+    # Frames up to this size take the per-record path (it is the faster one
+    # below about 40 detections).
+    PER_RECORD_LIMIT = 36
+    _LEADING = struct.Struct("<4ifii2if2if")
+
+    def __init__(self, image_size: Optional[Tuple[int, int]], records: np.ndarray):
+        """records: the object list's 60 x 221 bytes."""
         width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
+        self._size = (float(width), float(height))
         # floor(x - 0.5) + 1 is lround(x) for 0 <= x < 2**52 (x - 0.5 is exact
         # there), so the clipping bounds are shifted by half a pixel.
         self._low = np.array(-0.5)
         self._high = np.array([[width], [height], [width], [height]], dtype=np.float64) - 0.5
+        self._records = records
+        self._bytes = memoryview(records.reshape(-1))
+        # The 13 leading 32-bit fields of each record, in place (unaligned).
+        self._fields = np.ndarray((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_WORD_FIELDS),
+                                  dtype="<i4", buffer=records.reshape(-1),
+                                  strides=(rec.OBJECT_SIZE, 4))
 
-    def write(self, fields: np.ndarray, boxes, scores, labels, box_format: str = "tlbr",
-              mass_centers=None, head_centers=None) -> int:
-        """Writes the first rows of `fields` (an int32 view of 60 x 13) and
-        returns their count."""
+    def write(self, boxes, scores, labels, box_format: str = "tlbr", mass_centers=None,
+              head_centers=None, per_record: Optional[bool] = None) -> int:
+        """Writes the first records and returns their count. per_record
+        chooses the way (None: by the frame's size)."""
         boxes = _array("boxes", boxes, "iuf", "an array of numbers")
         if boxes.ndim != 2 or boxes.shape[1] != 4:
             raise ValueError("boxes must have shape Nx4, got %s" % (boxes.shape,))
@@ -172,47 +202,84 @@ class RecordWriter:
                                                                       box_format))
         scores = _array("scores", scores, "iuf", "an array of numbers")
         _require_one_per_box("scores", scores, n)
-        labels, all_human = _labels(labels, n)
+        # The record holds a float32: a score beyond its range is refused too.
+        scores = scores.astype(np.float32)
+        labels, values = _labels(labels, n)
+        if per_record is None:
+            per_record = n <= self.PER_RECORD_LIMIT
+        if per_record:
+            self._write_per_record(boxes, scores, values, box_format)
+        else:
+            self._write_with_numpy(boxes, scores, labels, values, box_format)
+        if mass_centers is not None:
+            _set_points(self._fields[:n], _MASS_X, "mass_centers", mass_centers, n)
+        if head_centers is not None:
+            _set_points(self._fields[:n], _HEAD_X, "head_centers", head_centers, n)
+        return n
 
+    def _write_per_record(self, boxes: np.ndarray, scores: np.ndarray, labels, box_format):
+        if box_format != "tlbr" or boxes.dtype != np.float64:
+            boxes = _tlbr(boxes.astype(np.float64), box_format)
+        width, height = self._size
+        pack = self._LEADING.pack_into
+        destination = self._bytes
+        floor, isfinite = math.floor, math.isfinite
+        offset = 0
+        for (left, top, right, bottom), score, label in zip(boxes.tolist(), scores.tolist(),
+                                                            labels):
+            # One sum tells unless it overflows; then each value is looked at.
+            if not isfinite(left + top + right + bottom + score) and not all(
+                    map(isfinite, (left, top, right, bottom, score))):
+                raise ValueError("%s must be finite numbers (found NaN or infinity)" %
+                                 ("scores" if not isfinite(score) else "boxes"))
+            left = floor((0.0 if left < 0 else width if left > width else left) - 0.5) + 1
+            top = floor((0.0 if top < 0 else height if top > height else top) - 0.5) + 1
+            right = floor((0.0 if right < 0 else width if right > width else right) - 0.5) + 1
+            bottom = floor((0.0 if bottom < 0 else height if bottom > height else bottom) - 0.5) + 1
+            across, down = right - left, bottom - top
+            mass_x = left + (across >> 1 if across >= 0 else -(-across >> 1))
+            mass_y = top + (down >> 1 if down >= 0 else -(-down >> 1))
+            if label == rec.LABEL_HUMAN:
+                head_y = top + (down >> 3 if down >= 0 else -(-down >> 3))
+                pack(destination, offset, left, top, right, bottom, score, label, -1, mass_x,
+                     mass_y, score, mass_x, head_y, score)
+            else:
+                pack(destination, offset, left, top, right, bottom, score, label, -1, mass_x,
+                     mass_y, score, 0, 0, 0.0)
+            offset += rec.OBJECT_SIZE
+
+    def _write_with_numpy(self, boxes: np.ndarray, scores: np.ndarray, labels: np.ndarray,
+                          values, box_format):
+        n = boxes.shape[0]
         work = np.empty((_WORK_ROWS, n))
         # Integers are exact in doubles up to 2**53; anything larger is clipped.
         work[:_W_SCORE] = boxes.T
+        corners = work[:_W_SCORE]
+        _tlbr(corners.T, box_format)
         work[_W_SCORE] = scores
         if not _all_finite(work[:_W_LABEL]):
             raise ValueError("%s must be finite numbers (found NaN or infinity)" %
-                             ("scores" if _all_finite(work[:_W_SCORE]) else "boxes"))
+                             ("boxes" if not _all_finite(corners) else "scores"))
         work[_W_LABEL] = labels
         work[_W_ONE] = _ONE
-        corners = work[:_W_SCORE]
-        if box_format == "tlwh":
-            corners[2:] += corners[:2]
-        elif box_format == "cxcywh":
-            half = corners[2:] * _HALF
-            corners[2:] = corners[:2] + half
-            corners[:2] -= half
         np.subtract(corners, _HALF, out=corners)
         np.maximum(corners, self._low, out=corners)
         np.minimum(corners, self._high, out=corners)
         np.floor(corners, out=corners)
         corners += _ONE
 
-        values = _EXTENT @ work
-        np.trunc(values, out=values)
-        values += _START @ work
-        fields = fields[:n]
-        fields[...] = values.T
-        score_bits = work[_W_SCORE].astype(np.float32).view("<i4")
+        fields = self._fields[:n]
+        centres = _EXTENT @ work
+        np.trunc(centres, out=centres)
+        centres += _START @ work
+        fields[...] = centres.T
+        score_bits = scores.view("<i4")
         # conf and mass score are the detection's score, and so is a person's
         # head score.
         fields[:, _CONF:_MASS_SCORE + 1:_MASS_SCORE - _CONF] = score_bits[:, None]
         fields[:, _HEAD_SCORE] = score_bits
-        if mass_centers is not None:
-            _set_points(fields, _MASS_X, "mass_centers", mass_centers, n)
-        if head_centers is not None:
-            _set_points(fields, _HEAD_X, "head_centers", head_centers, n)
-        elif not all_human:
+        if values.count(rec.LABEL_HUMAN) != n:
             fields[labels != _HUMAN, _HEAD_X:] = 0
-        return n
 
 
 def keypoint_bytes(keypoints, n: int) -> np.ndarray:

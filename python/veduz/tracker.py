@@ -15,6 +15,12 @@ from . import _records as rec
 _UINT64_LIMIT = 2**64
 
 
+def _uint64(name: str, value) -> int:
+    if not isinstance(value, (int, np.integer)) or not 0 <= value < _UINT64_LIMIT:
+        raise ValueError("%s must be an integer from 0 to 2**64 - 1" % name)
+    return int(value)
+
+
 def _release(library: _library.Library, handle: ctypes.c_void_p, lock: threading.Lock) -> None:
     with lock:
         library.deinit(ctypes.byref(handle))
@@ -41,7 +47,6 @@ class Tracker:
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0):
         self._library = _library.load(library)
         self._image_size = self._checked_image_size(image_size)
-        self._writer = det.RecordWriter(self._image_size)
         if not frame_rate > 0 or frame_rate == float("inf"):
             raise ValueError("frame_rate must be a positive number, got %r" % (frame_rate,))
         self._frame_micros = 1e6 / frame_rate
@@ -78,10 +83,7 @@ class Tracker:
         objects = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET +
                       rec.OBJECT_LIST_CAPACITY * rec.OBJECT_SIZE]
         self._objects = objects.reshape(rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE)
-        # The 13 leading 32-bit fields of each record, in place (unaligned).
-        self._fields = np.ndarray((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_WORD_FIELDS), dtype="<i4",
-                                  buffer=raw, offset=rec.OBJECTS_OFFSET,
-                                  strides=(rec.OBJECT_SIZE, 4))
+        self._writer = det.RecordWriter(self._image_size, self._objects)
         width, height = self._image_size or (0, 0)
         self._pixels = np.full(width * height * 3 // 2 + 1, 128, dtype=np.uint8)
         self._image = rec.MotImage(pixelData=self._pixels.ctypes.data, width=width, height=height)
@@ -140,8 +142,7 @@ class Tracker:
         number, tag = self._frame_values(frame_number, frame_tag)
         # A failure leaves the records half written, which is harmless: they
         # are only handed to the library after a complete frame.
-        n = self._writer.write(self._fields, boxes, scores, labels, box_format, mass_centers,
-                               head_centers)
+        n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
         objects = self._objects
         keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
         if keypoints is not None:
@@ -164,14 +165,12 @@ class Tracker:
         return self._collect(n)
 
     def _frame_values(self, frame_number, frame_tag) -> Tuple[int, int]:
-        number = self._frames + 1 if frame_number is None else frame_number
-        if not isinstance(number, (int, np.integer)) or not 0 <= number < _UINT64_LIMIT:
-            raise ValueError("frame_number must be an integer from 0 to 2**64 - 1")
+        number = self._frames + 1 if frame_number is None else _uint64("frame_number",
+                                                                       frame_number)
+        if frame_tag is not None:
+            return number, _uint64("frame_tag", frame_tag)
         # The frame's time in microseconds, one frame interval per frame.
-        tag = int(number * self._frame_micros) if frame_tag is None else frame_tag
-        if not isinstance(tag, (int, np.integer)) or not 0 <= tag < _UINT64_LIMIT:
-            raise ValueError("frame_tag must be an integer from 0 to 2**64 - 1")
-        return int(number), int(tag)
+        return number, int(number * self._frame_micros) % _UINT64_LIMIT
 
     def _collect(self, fed: int) -> np.ndarray:
         count = int(self._count[0])
