@@ -22,21 +22,26 @@ INT32_MIN = -(2**31)
 _LEFT, _TOP, _RIGHT, _BOTTOM, _CONF, _LABEL, _ID = range(7)
 _MASS_X, _MASS_Y, _MASS_SCORE, _HEAD_X, _HEAD_Y, _HEAD_SCORE = range(7, 13)
 
-# A returned object: the record's first 28 bytes as they are (box, conf,
-# label, id), then the input row, which travels in the carried byte `extra`.
+# A returned object: box, conf, label and id of its record, and the input
+# row, which travels in the record's carried byte `extra`.
 RESULT_DTYPE = np.dtype([("box", "<i4", (4,)), ("score", "<f4"), ("label", "<i4"),
                          ("id", "<i4"), ("index", "<i4")])
-RESULT_RECORD_BYTES = rec.MotObjectInfo.mass.offset
 
 
-def read_results(objects: np.ndarray) -> np.ndarray:
-    """The result array of returned records (rows of 221 bytes)."""
-    count = objects.shape[0]
-    result = np.empty(count, dtype=RESULT_DTYPE)
-    result.view(np.uint8).reshape(count, RESULT_DTYPE.itemsize)[:, :RESULT_RECORD_BYTES] = \
-        objects[:, :RESULT_RECORD_BYTES]
-    result["index"] = objects[:, rec.MotObjectInfo.extra.offset]
-    return result
+# The same fields read in place from the returned 221-byte records.
+_RETURNED_DTYPE = np.dtype({
+    "names": list(RESULT_DTYPE.names),
+    "formats": [("<i4", (4,)), "<f4", "<i4", "<i4", "u1"],
+    "offsets": [0, rec.MotObjectInfo.conf.offset, rec.MotObjectInfo.label.offset,
+                rec.MotObjectInfo.id.offset, rec.MotObjectInfo.extra.offset],
+    "itemsize": rec.OBJECT_SIZE,
+})
+
+
+def returned_view(records: np.ndarray) -> np.ndarray:
+    """The object list's 60 x 221 bytes seen as 60 returned objects."""
+    return records.reshape(-1).view(_RETURNED_DTYPE)
+
 
 _HALF = np.array(0.5)
 _HUMAN = np.array(rec.LABEL_HUMAN)
@@ -174,7 +179,7 @@ class RecordWriter:
     def __init__(self, image_size: Optional[Tuple[int, int]], records: np.ndarray):
         """records: the object list's 60 x 221 bytes."""
         width, height = image_size if image_size is not None else (INT32_MAX, INT32_MAX)
-        self._size = (float(width), float(height))
+        self._size = (width, height)
         # floor(x - 0.5) + 1 is lround(x) for 0 <= x < 2**52 (x - 0.5 is exact
         # there), so the clipping bounds are shifted by half a pixel.
         self._low = np.array(-0.5)
@@ -202,15 +207,13 @@ class RecordWriter:
                                                                       box_format))
         scores = _array("scores", scores, "iuf", "an array of numbers")
         _require_one_per_box("scores", scores, n)
-        # The record holds a float32: a score beyond its range is refused too.
-        scores = scores.astype(np.float32)
         labels, values = _labels(labels, n)
         if per_record is None:
             per_record = n <= self.PER_RECORD_LIMIT
         if per_record:
             self._write_per_record(boxes, scores, values, box_format)
         else:
-            self._write_with_numpy(boxes, scores, labels, values, box_format)
+            self._write_with_numpy(boxes, scores.astype(np.float32), labels, values, box_format)
         if mass_centers is not None:
             _set_points(self._fields[:n], _MASS_X, "mass_centers", mass_centers, n)
         if head_centers is not None:
@@ -220,22 +223,30 @@ class RecordWriter:
     def _write_per_record(self, boxes: np.ndarray, scores: np.ndarray, labels, box_format):
         if box_format != "tlbr" or boxes.dtype != np.float64:
             boxes = _tlbr(boxes.astype(np.float64), box_format)
+        # struct rounds each score to float32 as numpy does, and refuses one
+        # beyond the float32 range.
+        try:
+            self._pack_records(boxes.tolist(), scores.tolist(), labels)
+        except OverflowError:
+            raise ValueError("scores must be finite numbers within the float32 range") from None
+
+    def _pack_records(self, boxes, scores, labels) -> None:
         width, height = self._size
-        pack = self._LEADING.pack_into
-        destination = self._bytes
-        floor, isfinite = math.floor, math.isfinite
+        pack, destination = self._LEADING.pack_into, self._bytes
+        isfinite = math.isfinite
         offset = 0
-        for (left, top, right, bottom), score, label in zip(boxes.tolist(), scores.tolist(),
-                                                            labels):
+        for (left, top, right, bottom), score, label in zip(boxes, scores, labels):
             # One sum tells unless it overflows; then each value is looked at.
             if not isfinite(left + top + right + bottom + score) and not all(
                     map(isfinite, (left, top, right, bottom, score))):
                 raise ValueError("%s must be finite numbers (found NaN or infinity)" %
                                  ("scores" if not isfinite(score) else "boxes"))
-            left = floor((0.0 if left < 0 else width if left > width else left) - 0.5) + 1
-            top = floor((0.0 if top < 0 else height if top > height else top) - 0.5) + 1
-            right = floor((0.0 if right < 0 else width if right > width else right) - 0.5) + 1
-            bottom = floor((0.0 if bottom < 0 else height if bottom > height else bottom) - 0.5) + 1
+            # Clipped, then rounded: below half a pixel is 0, and from there on
+            # int(x + 0.5) is exact (0.49999999999999994 + 0.5 would round up).
+            left = 0 if left < 0.5 else width if left > width else int(left + 0.5)
+            top = 0 if top < 0.5 else height if top > height else int(top + 0.5)
+            right = 0 if right < 0.5 else width if right > width else int(right + 0.5)
+            bottom = 0 if bottom < 0.5 else height if bottom > height else int(bottom + 0.5)
             across, down = right - left, bottom - top
             mass_x = left + (across >> 1 if across >= 0 else -(-across >> 1))
             mass_y = top + (down >> 1 if down >= 0 else -(-down >> 1))

@@ -84,6 +84,7 @@ class Tracker:
                       rec.OBJECT_LIST_CAPACITY * rec.OBJECT_SIZE]
         self._objects = objects.reshape(rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE)
         self._writer = det.RecordWriter(self._image_size, self._objects)
+        self._returned = det.returned_view(self._objects)
         width, height = self._image_size or (0, 0)
         self._pixels = np.full(width * height * 3 // 2 + 1, 128, dtype=np.uint8)
         self._image = rec.MotImage(pixelData=self._pixels.ctypes.data, width=width, height=height)
@@ -144,9 +145,8 @@ class Tracker:
         # are only handed to the library after a complete frame.
         n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
         objects = self._objects
-        keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
         if keypoints is not None:
-            keypoint_area[:] = det.keypoint_bytes(keypoints, n)
+            objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = det.keypoint_bytes(keypoints, n)
             self._keypoints_written = True
         elif self._keypoints_written:
             # Returned records carry input keypoints or zeros: while none are
@@ -176,7 +176,7 @@ class Tracker:
         count = int(self._count[0])
         if not 0 <= count <= fed:
             raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, fed))
-        return det.read_results(self._objects[:count])
+        return self._returned[:count].astype(det.RESULT_DTYPE)
 
     def reset(self) -> None:
         """Forgets every track; frame numbers restart at 1. The identifier
