@@ -20,7 +20,8 @@ def parse_arguments(argv):
     parser.add_argument("-o", "--output", type=Path, default=Path("veduz-python-out"))
     parser.add_argument("--label", type=int, default=veduz.LABEL_HUMAN,
                         help="class of every detection row (1 human, 2 cat, 3 dog)")
-    parser.add_argument("--class-column", type=int, help="column (7 to 10) holding each row's class")
+    parser.add_argument("--class-column", type=int,
+                        help="column (7 to 10) holding each row's class")
     parser.add_argument("--library", help="libVeDuz.so to load")
     parser.add_argument("--no-score", action="store_true", help="do not score the results")
     return parser.parse_args(argv)

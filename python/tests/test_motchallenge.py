@@ -30,7 +30,8 @@ def test_detections_are_grouped_by_frame_as_corner_boxes(tmp_path):
 
 @pytest.mark.parametrize("text, class_column, message", [
     ("1,-1,10,20,30,40\n", None, r":1: expected at least 7 comma-separated columns, found 6"),
-    ("1,-1,10,20,30,40,0.9\n1,-1,10,x,30,40,0.9\n", None, r":2: column 4 \(top\) is not a finite number: 'x'"),
+    ("1,-1,10,20,30,40,0.9\n1,-1,10,x,30,40,0.9\n", None,
+     r":2: column 4 \(top\) is not a finite number: 'x'"),
     ("1,-1,10,20,30,40,nan\n", None, r":1: column 7 is not a finite number"),
     ("0,-1,10,20,30,40,0.9\n", None, r":1: frame must be an integer of at least 1"),
     ("1.5,-1,10,20,30,40,0.9\n", None, r":1: frame must be an integer"),

@@ -127,6 +127,7 @@ def test_the_frame_values_reach_the_process_record():
 
 
 @WAYS
+@pytest.mark.filterwarnings("ignore:overflow encountered")
 @pytest.mark.parametrize("boxes, scores, message", [
     ([[np.nan, 0, 10, 10]], [0.5], "boxes must be finite"),
     ([[0, 0, 10, np.inf]], [0.5], "boxes must be finite"),

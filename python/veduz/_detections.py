@@ -1,9 +1,10 @@
 """Writing detection arrays into MotObjectInfo records exactly as veduz-replay
 builds them, and reading the returned records back as a result array.
 
-Frames hold at most 60 rows, so every numpy call costs mostly its fixed
-overhead: the steps below are few, write in place, and take their constants
-as arrays rather than Python numbers.
+Frames hold at most 60 rows, so a numpy call costs mostly its fixed
+overhead: small frames are written record by record in plain Python, larger
+ones in few numpy steps that write in place and take their constants as
+arrays rather than Python numbers.
 """
 
 import math

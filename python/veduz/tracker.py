@@ -146,7 +146,8 @@ class Tracker:
         n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
         objects = self._objects
         if keypoints is not None:
-            objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = det.keypoint_bytes(keypoints, n)
+            keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
+            keypoint_area[:] = det.keypoint_bytes(keypoints, n)
             self._keypoints_written = True
         elif self._keypoints_written:
             # Returned records carry input keypoints or zeros: while none are
