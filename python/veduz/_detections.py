@@ -172,9 +172,9 @@ class RecordWriter:
     plain Python per record for small frames, where each numpy call would
     cost more than the whole record, and numpy for the larger ones."""
 
-    # Frames up to this size take the per-record path (it is the faster one
-    # below about 40 detections).
-    PER_RECORD_LIMIT = 36
+    # Frames up to this size take the per-record path (the faster one below
+    # 30 to 40 detections, by the machine).
+    PER_RECORD_LIMIT = 32
     _LEADING = struct.Struct("<4ifii2if2if")
 
     def __init__(self, image_size: Optional[Tuple[int, int]], records: np.ndarray):
