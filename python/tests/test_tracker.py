@@ -240,3 +240,12 @@ def test_trackers_on_two_threads_keep_their_own_tracks():
         thread.join()
     assert not failures
     assert len(set(seen[0].values()) | set(seen[1].values())) == 6
+
+
+def test_an_empty_frame_returns_nothing_and_tracking_goes_on(tracker):
+    boxes = walkers(0)
+    first = tracker.update(boxes, WALKERS_SCORES, WALKERS_LABELS)
+    empty = tracker.update(np.zeros((0, 4)), np.zeros(0), np.zeros(0, dtype=int))
+    assert empty.shape == (0,) and empty.dtype == veduz.RESULT_DTYPE
+    after = tracker.update(walkers(1), WALKERS_SCORES, WALKERS_LABELS)
+    assert sorted(after["id"].tolist()) == sorted(first["id"].tolist())
