@@ -51,6 +51,17 @@ private:
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
     };
 
+    // Steps of MotProcess, in order; each logs its own failure.
+    // Copies the valid detections among the first n entries to their class.
+    MotResultCode ScanInput(const MotProcessParam* param, int n);
+    bool NothingToTrack() const;
+    // Updates the tracker of every class that has detections.
+    void UpdateTrackers();
+    // Makes the records of the confirmed tracks.
+    MotResultCode BuildOutputs();
+    // Rewrites the host's list: the other objects, then the records.
+    MotResultCode WriteOutputs(MotProcessParam* param, int n);
+
     std::unique_ptr<ZQCF::BYTETracker[]> trackers;
     FrameWorkspace work;
     uint8_t reserved[kReservedBytes] = {};
