@@ -46,13 +46,33 @@ private:
     int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
     void SplitTrackedStracks();
     int FirstAssociation(AssociationRecord* record);
-    // A Tracked track is updated by det, any other re-activated.
-    void ApplyMatch(STrack& track, const STrack& det);
     void SecondAssociation(AssociationRecord* record);
     void FinalAssociation(AssociationRecord* record);
     void InitNewStracks();
     void UpdateState(std::vector<const STrack*>& output_stracks);
     void LogOutput(const std::vector<const STrack*>& output_stracks) const;
+
+    // The part every association pass shares: 1 - IoU of tracks and
+    // detections (its elements logged at distanceLine), then the
+    // assignment into work.matches, unmatchedTracks and work.uDetection.
+    template <typename Detections>
+    void Associate(const std::vector<STrack*>& tracks, const Detections& detections,
+                   int distanceLine, std::vector<int>& unmatchedTracks);
+    // How a pass treats its matched tracks and logs its matches.
+    struct MatchPass {
+        bool confirm;  // Update and activate; else ApplyMatch, after noting
+        int detectLine;
+        int trackLine;
+        bool trackIdForm;  // the track line says "trackId", else "id"
+    };
+    // Applies work.matches of tracks to detections: each match noted in
+    // section (unless null), logged, and applied; matchCount (unless null)
+    // receives their number.
+    template <typename Detections>
+    void ApplyMatches(const std::vector<STrack*>& tracks, const Detections& detections,
+                      const MatchPass& pass, AssociationEntry* section, int32_t* matchCount);
+    // A Tracked track is updated by det, any other re-activated.
+    void ApplyMatch(STrack& track, const STrack& det);
 
     // Track lists keyed by trackId; results go to the last argument(s),
     // which are none of the inputs unless said otherwise.
@@ -86,8 +106,13 @@ private:
     // list is empty. distSizeA and distSizeB receive |a| and |b|.
     void IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
                      DistanceMatrix& dists, int& distSizeA, int& distSizeB);
+    void IouDistance(const std::vector<STrack*>& a, const std::vector<STrack*>& b,
+                     DistanceMatrix& dists, int& distSizeA, int& distSizeB);
     void IouDistance(const std::vector<STrack>& a, const std::vector<STrack>& b,
                      DistanceMatrix& dists);
+    template <typename ListA, typename ListB>
+    void DistancesOfLists(const ListA& a, const ListB& b, DistanceMatrix& dists, int& distSizeA,
+                          int& distSizeB);
     void DistancesOfCollectedBoxes(DistanceMatrix& dists);
     // Minimum-cost pairs (track, detection) of any overlap; appends to the
     // three outputs, which the caller passes empty.
