@@ -7,19 +7,14 @@
 
 namespace ZQCF {
 
-namespace {
-
-// Every filter starts as a copy of this one, which is cheaper than building
-// the two matrices again.
-const KalmanFilter& StandardFilter()
+const KalmanFilter& KalmanFilter::Standard()
 {
     static const KalmanFilter standard{KalmanFilter::BuildTag{}};
     return standard;
 }
 
-}  // namespace
-
-KalmanFilter::KalmanFilter() : KalmanFilter(StandardFilter()) {}
+// A copy of the standard model is cheaper than building the matrices again.
+KalmanFilter::KalmanFilter() : KalmanFilter(Standard()) {}
 
 KalmanFilter::KalmanFilter(BuildTag)
     : posStdWeight(0.05f),

@@ -15,7 +15,10 @@ public:
     KalmanFilter();
     KalmanFilter(const KalmanFilter&) = default;
     KalmanFilter& operator=(const KalmanFilter&) = default;
-    virtual ~KalmanFilter() = default;
+
+    // The one standard model, built once per process and never changed;
+    // every track and tracker of the library uses it.
+    static const KalmanFilter& Standard();
 
     // Mean and covariance of a new track from a 1x4 measurement (cx, cy, a, h).
     std::pair<CMatrix, CMatrix> CreateState(const CMatrix& measurement) const;

@@ -50,10 +50,10 @@ STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int lab
 
 void STrack::Activate(const KalmanFilter& filter, int frame)
 {
-    kalmanFilter = filter;
+    kalmanFilter = &filter;
     trackId = NextId();
     const std::pair<CMatrix, CMatrix> created =
-        kalmanFilter.CreateState(MeasurementRow(MeasurementFromBox(detBox)));
+        kalmanFilter->CreateState(MeasurementRow(MeasurementFromBox(detBox)));
     mean = created.first;
     covariance = created.second;
     RefreshBox();
@@ -69,7 +69,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
 void STrack::Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
                         bool newId)
 {
-    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
     RefreshBox();
     updateCount = 0;
     state = Tracked;
@@ -87,7 +87,7 @@ void STrack::Update(const STrack& newTrack, int frame, const std::array<int, 4>&
 {
     frameId = frame;
     updateCount += 1;
-    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
     RefreshBox();
     state = Tracked;
     is_activated = true;

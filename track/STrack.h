@@ -1,6 +1,7 @@
 // One tracked object: the detection it was last matched with, its
 // identifier, its life-cycle state and its Kalman state. Tracks are values;
-// copies are deep and need no heap.
+// copies are deep and need no heap, and all of them share the filter model
+// they were activated with.
 #pragma once
 
 #include <array>
@@ -22,10 +23,10 @@ public:
            const std::array<int, 4>& outDet, float conf);
     STrack(const STrack&) = default;
     STrack& operator=(const STrack&) = default;
-    virtual ~STrack() = default;
 
-    // Starts the track with the filter's parameters and a new identifier;
-    // confirmed at once only on frame 1.
+    // Starts the track with the filter and a new identifier; confirmed at
+    // once only on frame 1. The track keeps referring to the filter, so it
+    // must outlive the track's updates; the standard model always does.
     void Activate(const KalmanFilter& filter, int frame);
     // Revives a lost track with newTrack's detection; a new identifier only
     // when newId is set.
@@ -56,7 +57,7 @@ public:
 
     bool is_activated;
     int trackId;
-    int state;
+    TrackState state;
     ObjectInfo objectInfo;
     std::array<float, 4> detBox;   // tlwh box given at construction
     std::array<float, 4> boxTlwh;  // current box (left, top, width, height)
@@ -69,7 +70,9 @@ public:
     CMatrix covariance;  // 8x8
     float conf;
     int classLabel;
-    KalmanFilter kalmanFilter;
+    // The model of the track's updates: the standard one until Activate
+    // names another. Never null.
+    const KalmanFilter* kalmanFilter = &KalmanFilter::Standard();
 
     // Identifier counters shared by every tracker of the process: label 1,
     // label 2, and every other label.

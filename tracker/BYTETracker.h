@@ -19,7 +19,7 @@ class BYTETracker {
 public:
     // maxTimeLost = int(frameRate / 30.0f * bufferLength), toward zero.
     BYTETracker(int frameRate, int bufferLength);
-    virtual ~BYTETracker();
+    ~BYTETracker();
 
     // Creates the assignment solver; 0, or -1 when it cannot be allocated.
     int Init();
@@ -131,7 +131,7 @@ private:
     // all the subtraction from the lost list needs, and a camera left
     // running for hours removes tracks all the time.
     std::vector<int> removedStracks;
-    KalmanFilter kalmanFilter;
+    const KalmanFilter& kalmanFilter = KalmanFilter::Standard();
     std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
     TrackerWorkspace work;
 };

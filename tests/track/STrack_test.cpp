@@ -226,10 +226,11 @@ TEST_F(STrackTest, CopiesAreDeep)
     original.Activate(filter, 1);
     STrack copy = original;
     copy.Update(Detection({30, 30, 20, 40}), 2, {30, 30, 50, 70});
-    copy.kalmanFilter.transitionMat.at(0, 4) = 7.0f;
     EXPECT_EQ(original.mean.get(0, 0), 10.0f);
     EXPECT_EQ(original.boxTlwh, (Box{0, 0, 20, 40}));
-    EXPECT_EQ(original.kalmanFilter.transitionMat.get(0, 4), 1.0f);
+    // The model is shared, not copied.
+    EXPECT_EQ(copy.kalmanFilter, &filter);
+    EXPECT_EQ(original.kalmanFilter, &filter);
     EXPECT_NE(copy.mean.data, original.mean.data);
     EXPECT_NE(copy.mean.get(0, 0), 10.0f);
     // Copies moved around by a vector still point into their own storage.
@@ -237,7 +238,7 @@ TEST_F(STrackTest, CopiesAreDeep)
     list.push_back(list[0]);
     list.reserve(64);
     for (const STrack& t : list) {
-        for (const ZQCF::CMatrix* m : {&t.mean, &t.covariance, &t.kalmanFilter.transitionMat}) {
+        for (const ZQCF::CMatrix* m : {&t.mean, &t.covariance}) {
             const char* object = reinterpret_cast<const char*>(m);
             const char* elements = reinterpret_cast<const char*>(m->data);
             EXPECT_TRUE(elements >= object && elements < object + sizeof(ZQCF::CMatrix));
