@@ -65,14 +65,23 @@ bool IsValidBox(const MotObjectInfo& o)
 }
 
 // Every byte zero except the reserved word of each entry, which is -1.
-void InitAssociationRecord(ZQCF::AssociationRecord& r)
+ZQCF::AssociationRecord MakeInitialAssociationRecord()
 {
+    ZQCF::AssociationRecord r;
     std::memset(&r, 0, sizeof(r));
     for (int i = 0; i < ZQCF::MOT_MAX_OBJECT_NUM; ++i) {
         r.firstAssociation[i].reserved = -1;
         r.secondAssociation[i].reserved = -1;
         r.finalAssociation[i].reserved = -1;
     }
+    return r;
+}
+
+// Built once; each frame starts its records as a copy, which is one block move.
+void InitAssociationRecord(ZQCF::AssociationRecord& r)
+{
+    static const ZQCF::AssociationRecord initial = MakeInitialAssociationRecord();
+    std::memcpy(&r, &initial, sizeof(r));
 }
 
 // Frame numbers are 64-bit; the log texts print them with %d.

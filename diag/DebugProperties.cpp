@@ -14,6 +14,8 @@ constexpr const char* kTag = "PropertyParse";
 // Larger than any Android property value (91 characters and a NUL).
 constexpr std::size_t kPropertyBufferSize = 256;
 
+}  // namespace
+
 DebugSwitches ReadDebugSwitches()
 {
     DebugSwitches s;
@@ -23,12 +25,9 @@ DebugSwitches ReadDebugSwitches()
     s.logiDisable = GetProperty("vendor.camera.vrl.mot.logi.disable");
     s.memorydebugEnable = GetProperty("vendor.camera.vrl.mot.memorydebug.enable");
     s.dumpfileEnable = GetProperty("vendor.camera.vrl.mot.dumpfile.enable");
-    s.acckernelversionshowEnable =
-        GetProperty("vendor.camera.vrl.mot.acckernelversionshow.enable");
+    s.acckernelversionshowEnable = GetProperty("vendor.camera.vrl.mot.acckernelversionshow.enable");
     return s;
 }
-
-}  // namespace
 
 bool GetProperty(const char* key)
 {
@@ -43,12 +42,4 @@ bool GetProperty(const char* key)
     value[sizeof(value) - 1] = '\0';
     // A prefix test: "1x" and "trueish" are on, "tru" is off.
     return strncasecmp(value, "1", 1) == 0 || strncasecmp(value, "true", 4) == 0;
-}
-
-const DebugSwitches& GetDebugSwitches()
-{
-    // Only level-E messages can be logged while filling, and those never
-    // consult the switches, so the fill cannot recurse into itself.
-    static const DebugSwitches switches = ReadDebugSwitches();
-    return switches;
 }

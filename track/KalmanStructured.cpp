@@ -219,6 +219,8 @@ bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c
 
 bool UsesStandardModel(const KalmanFilter& filter)
 {
+    // The shared standard model is constant: no need to look at it.
+    if (&filter == &KalmanFilter::Standard()) return true;
     return HasShape(filter.transitionMat, kState, kState) &&
            HasShape(filter.observationMat, kMeasure, kState) &&
            std::memcmp(filter.transitionMat.data, kStandardModel.transition,

@@ -88,6 +88,7 @@ private:
     // with both append.
     void CollectJoining();
     // The tracks of a (first of each id) whose id is not in b, ascending id.
+    // rest may be a itself.
     void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                     std::vector<STrack>& rest);
     // The same with b given as ascending ids.
@@ -98,6 +99,16 @@ private:
     // (filtered in place).
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
+    // The marking half of it: work.markedA and work.markedB flag the
+    // elements of a and b that go.
+    void MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
+    // kept = the unmarked elements of list, in order; filtered in place when
+    // kept is list itself.
+    static void KeepUnmarked(const std::vector<STrack>& list,
+                             const std::vector<unsigned char>& marked, std::vector<STrack>& kept);
+    // rest = the tracks of a at the kept entries of work.idOrder, in that
+    // order; compacted in place when rest is a and the order allows.
+    void KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest);
 
     // |a| x |b| IoU of inclusive pixel boxes; empty when either is empty.
     static void Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,

@@ -369,16 +369,14 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
-    SubStracks(lostStracks, trackedStracks, work.rest);
-    lostStracks.swap(work.rest);
+    SubStracks(lostStracks, trackedStracks, lostStracks);
     for (const STrack& track : work.lostStracks) {
         lostStracks.push_back(track);
         if (debug) LogTrackLine(476, "this->lostStracks[i]", frameId, track);
     }
     if (debug) LogCountLine(479, "this->lostStracks_num", lostStracks.size());
 
-    SubStracks(lostStracks, removedStracks, work.rest);
-    lostStracks.swap(work.rest);
+    SubStracks(lostStracks, removedStracks, lostStracks);
     for (const STrack& track : work.removedStracks) {
         removedStracks.insert(
             std::upper_bound(removedStracks.begin(), removedStracks.end(), track.trackId),
@@ -386,10 +384,13 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
         if (debug) LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
 
-    RemoveDuplicateStracks(trackedStracks, lostStracks, trackedStracks, work.keptLost);
+    // Both lists filtered in place; the lost list is logged before its
+    // duplicates go.
+    MarkDuplicateStracks(trackedStracks, lostStracks);
+    KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
     LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
-    lostStracks.swap(work.keptLost);
+    KeepUnmarked(lostStracks, work.markedB, lostStracks);
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 

@@ -65,7 +65,6 @@ struct TrackerWorkspace {
 
     // Results of the list operations before they become member lists.
     std::vector<STrack> rest;
-    std::vector<STrack> keptLost;
 
     // Scratch of the list operations and the assignment.
     std::vector<PixelBox> boxesA;
