@@ -64,26 +64,6 @@ bool IsValidBox(const MotObjectInfo& o)
     return o.left < o.right && o.left >= 0 && o.top >= 0 && o.top < o.bottom;
 }
 
-// Every byte zero except the reserved word of each entry, which is -1.
-ZQCF::AssociationRecord MakeInitialAssociationRecord()
-{
-    ZQCF::AssociationRecord r;
-    std::memset(&r, 0, sizeof(r));
-    for (int i = 0; i < ZQCF::MOT_MAX_OBJECT_NUM; ++i) {
-        r.firstAssociation[i].reserved = -1;
-        r.secondAssociation[i].reserved = -1;
-        r.finalAssociation[i].reserved = -1;
-    }
-    return r;
-}
-
-// Built once; each frame starts its records as a copy, which is one block move.
-void InitAssociationRecord(ZQCF::AssociationRecord& r)
-{
-    static const ZQCF::AssociationRecord initial = MakeInitialAssociationRecord();
-    std::memcpy(&r, &initial, sizeof(r));
-}
-
 // Frame numbers are 64-bit; the log texts print them with %d.
 int FrameNo(const MotProcessParam* param)
 {
@@ -273,6 +253,11 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     return RC_OK;
 }
 
+MotAlgo::FrameWorkspace::FrameWorkspace()
+{
+    for (ZQCF::AssociationRecord& r : records) ZQCF::InitAssociationRecord(r);
+}
+
 MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 {
     for (std::vector<MotObjectInfo>& detections : work.detections) {
@@ -318,16 +303,14 @@ bool MotAlgo::NothingToTrack() const
 
 void MotAlgo::UpdateTrackers()
 {
-    // Records of each class's associations; the tracker fills them and
-    // nothing here reads them.
-    ZQCF::AssociationRecord records[kTrackerCount];
     for (int k = 0; k < kTrackerCount; ++k) {
         work.tracks[k].clear();
         if (work.detections[k].empty()) continue;
         const TrackedClass& cls = kClasses[k];
-        InitAssociationRecord(records[k]);
+        ZQCF::ResetAssociationRecord(work.records[k]);
         VRL_LOGD("%s", cls.updateLine, cls.name);
-        trackers[k].Update(work.detections[k], &records[k], cls.isHuman, cls.label, work.tracks[k]);
+        trackers[k].Update(work.detections[k], &work.records[k], cls.isHuman, cls.label,
+                           work.tracks[k]);
     }
 }
 

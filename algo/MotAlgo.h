@@ -44,11 +44,16 @@ private:
     // Storage the frame driver reuses from frame to frame; nothing in it
     // carries over between frames.
     struct FrameWorkspace {
+        FrameWorkspace();
         std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
         std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
         // Confirmed tracks of this frame, pointing into the trackers; valid
         // until their next update, reset or deinit.
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
+        // Each class's association record, handed to its tracker in the
+        // state every byte zero except each entry's reserved word, -1; the
+        // tracker fills it and nothing reads it.
+        ZQCF::AssociationRecord records[kTrackerCount];
     };
 
     // Steps of MotProcess, in order; each logs its own failure.
