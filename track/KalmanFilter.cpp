@@ -7,12 +7,6 @@
 
 namespace ZQCF {
 
-const KalmanFilter& KalmanFilter::Standard()
-{
-    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
-    return standard;
-}
-
 // A copy of the standard model is cheaper than building the matrices again.
 KalmanFilter::KalmanFilter() : KalmanFilter(Standard()) {}
 

@@ -55,4 +55,11 @@ public:
     CMatrix observationMat;  // 4x8: the first half of the state
 };
 
+// Inline: the tracks ask for it on every correction.
+inline const KalmanFilter& KalmanFilter::Standard()
+{
+    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
+    return standard;
+}
+
 }  // namespace ZQCF

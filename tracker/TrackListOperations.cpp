@@ -1,6 +1,7 @@
 // Track lists keyed by trackId: union, difference and the removal of
 // tracked/lost duplicates.
 #include <algorithm>
+#include <functional>
 
 #include "BYTETracker.h"
 
@@ -60,17 +61,25 @@ void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<S
 void BYTETracker::CollectJoining()
 {
     work.joining.clear();
-    const auto joins = [this](int trackId) {
-        for (const STrack& track : trackedStracks) {
-            if (track.state == Tracked && track.trackId == trackId) return false;
+    const STrack* const first = trackedStracks.data();
+    const STrack* const end = first + trackedStracks.size();
+    const std::less<const STrack*> before;
+    const auto joins = [&](const STrack* candidate) {
+        // A Tracked track of the tracked list holds its own id there: most
+        // activated tracks are such, and need no search.
+        if (candidate->state == Tracked && !before(candidate, first) && before(candidate, end)) {
+            return false;
         }
-        return !HoldsId(work.joining, trackId);
+        for (const STrack& track : trackedStracks) {
+            if (track.state == Tracked && track.trackId == candidate->trackId) return false;
+        }
+        return !HoldsId(work.joining, candidate->trackId);
     };
     for (const STrack* track : work.activatedStracks) {
-        if (joins(track->trackId)) work.joining.push_back(*track);
+        if (joins(track)) work.joining.push_back(*track);
     }
     for (const STrack* track : work.refindStracks) {
-        if (joins(track->trackId)) work.joining.push_back(*track);
+        if (joins(track)) work.joining.push_back(*track);
     }
 }
 
