@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "DebugProperties.h"
-#include "Logger.h"
-#include "MotAlgo.h"
-#include "SecureMemory.h"
+#include "diag/DebugProperties.h"
+#include "diag/Logger.h"
+#include "algo/MotAlgo.h"
+#include "diag/SecureMemory.h"
 
 namespace {
 

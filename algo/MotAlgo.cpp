@@ -1,8 +1,8 @@
-#include "MotAlgo.h"
+#include "algo/MotAlgo.h"
 
 #include <new>
 
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace {
 

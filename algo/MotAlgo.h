@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "BYTETracker.h"
-#include "CBaseAlgo.h"
+#include "tracker/BYTETracker.h"
+#include "algo/CBaseAlgo.h"
 #include "MotAlgoInterface.h"
 
 class MotAlgo : public CBaseAlgo {

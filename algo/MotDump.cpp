@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "DumpRecord.h"
-#include "Logger.h"
-#include "MotAlgo.h"
-#include "SecureMemory.h"
+#include "algo/DumpRecord.h"
+#include "diag/Logger.h"
+#include "algo/MotAlgo.h"
+#include "diag/SecureMemory.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "KalmanReference.h"
-#include "STrack.h"
+#include "track/KalmanReference.h"
+#include "track/STrack.h"
 #include "VeDuzPlatformHost.h"
 
 namespace {

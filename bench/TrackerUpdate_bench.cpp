@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 #include "Scenes.h"
 #include "VeDuzPlatformHost.h"
 

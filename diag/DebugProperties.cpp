@@ -1,10 +1,10 @@
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 #include <strings.h>
 
-#include "Logger.h"
-#include "PlatformInterface.h"
-#include "SecureMemory.h"
+#include "diag/Logger.h"
+#include "diag/PlatformInterface.h"
+#include "diag/SecureMemory.h"
 
 const std::string kMotAlgoBypassProperty = "vendor.camera.vrl.MotAlgo.bypass";
 

@@ -1,8 +1,8 @@
-#include "Logger.h"
+#include "diag/Logger.h"
 
 #include <new>
 
-#include "LogPrinter.h"
+#include "diag/LogPrinter.h"
 
 namespace VRL {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 #if defined(__GNUC__)
 #define VRL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))

@@ -1,11 +1,11 @@
-#include "ScopeTimer.h"
+#include "diag/ScopeTimer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 
-#include "DebugProperties.h"
-#include "Logger.h"
+#include "diag/DebugProperties.h"
+#include "diag/Logger.h"
 
 namespace {
 

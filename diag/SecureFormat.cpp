@@ -1,4 +1,4 @@
-#include "SecureFormat.h"
+#include "diag/SecureFormat.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,14 +6,14 @@
 #include <memory>
 #include <new>
 
-#include "DebugProperties.h"
-#include "Logger.h"
-#include "MotAlgo.h"
+#include "diag/DebugProperties.h"
+#include "diag/Logger.h"
+#include "algo/MotAlgo.h"
 #include "MotAlgoInterface.h"
-#include "ResultCodeName.h"
-#include "ScopeTimer.h"
-#include "Trace.h"
-#include "Version.h"
+#include "interface/ResultCodeName.h"
+#include "diag/ScopeTimer.h"
+#include "diag/Trace.h"
+#include "algo/Version.h"
 
 namespace {
 

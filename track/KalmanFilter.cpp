@@ -1,9 +1,9 @@
 // Predict and Update take the exact structured shortcut where it applies and
 // the plain matrix expressions everywhere else.
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
-#include "KalmanReference.h"
-#include "KalmanStructured.h"
+#include "track/KalmanReference.h"
+#include "track/KalmanStructured.h"
 
 namespace ZQCF {
 

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 

@@ -5,12 +5,12 @@
 // bit. Each step below is written in the order and association of the plain
 // matrix expressions, one coordinate per lane of four, so that the compiler
 // can keep the four coordinates in one vector register.
-#include "KalmanStructured.h"
+#include "track/KalmanStructured.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
 namespace ZQCF {
 namespace kalman_structured {

@@ -4,7 +4,7 @@
 // returns false, changing nothing, for any input it does not cover.
 #pragma once
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 

@@ -1,6 +1,6 @@
-#include "STrack.h"
+#include "track/STrack.h"
 
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace ZQCF {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
-#include "CMatrix.h"
-#include "KalmanFilter.h"
-#include "ObjectInfo.h"
+#include "math/CMatrix.h"
+#include "track/KalmanFilter.h"
+#include "track/ObjectInfo.h"
 
 namespace ZQCF {
 

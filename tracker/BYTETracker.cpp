@@ -1,9 +1,9 @@
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 #include <new>
 
-#include "FloatToInt.h"
-#include "Logger.h"
+#include "math/FloatToInt.h"
+#include "diag/Logger.h"
 
 namespace ZQCF {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "DistanceMatrix.h"
-#include "HungarianAlgorithm.h"
-#include "KalmanFilter.h"
+#include "tracker/DistanceMatrix.h"
+#include "math/HungarianAlgorithm.h"
+#include "track/KalmanFilter.h"
 #include "MotAlgoInterface.h"
-#include "STrack.h"
-#include "TrackerRecords.h"
-#include "TrackerWorkspace.h"
+#include "track/STrack.h"
+#include "tracker/TrackerRecords.h"
+#include "tracker/TrackerWorkspace.h"
 
 namespace ZQCF {
 

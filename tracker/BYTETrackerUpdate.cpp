@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "BYTETracker.h"
-#include "FloatToInt.h"
-#include "Logger.h"
-#include "ScopeTimer.h"
-#include "SecureMemory.h"
-#include "TrackDebugLog.h"
+#include "tracker/BYTETracker.h"
+#include "math/FloatToInt.h"
+#include "diag/Logger.h"
+#include "diag/ScopeTimer.h"
+#include "diag/SecureMemory.h"
+#include "tracker/TrackDebugLog.h"
 
 namespace ZQCF {
 

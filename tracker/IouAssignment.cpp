@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BYTETracker.h"
-#include "Logger.h"
+#include "tracker/BYTETracker.h"
+#include "diag/Logger.h"
 
 namespace ZQCF {
 

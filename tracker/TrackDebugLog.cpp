@@ -1,4 +1,4 @@
-#include "TrackDebugLog.h"
+#include "tracker/TrackDebugLog.h"
 
 namespace ZQCF {
 

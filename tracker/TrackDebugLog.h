@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "DistanceMatrix.h"
-#include "Logger.h"
-#include "STrack.h"
-#include "TrackerWorkspace.h"
+#include "tracker/DistanceMatrix.h"
+#include "diag/Logger.h"
+#include "track/STrack.h"
+#include "tracker/TrackerWorkspace.h"
 
 namespace ZQCF {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 

@@ -1,4 +1,4 @@
-#include "TrackerRecords.h"
+#include "tracker/TrackerRecords.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "DistanceMatrix.h"
-#include "PixelBox.h"
-#include "STrack.h"
+#include "tracker/DistanceMatrix.h"
+#include "tracker/PixelBox.h"
+#include "track/STrack.h"
 
 namespace ZQCF {
 

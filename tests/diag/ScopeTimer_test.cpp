@@ -1,4 +1,4 @@
-#include "ScopeTimer.h"
+#include "diag/ScopeTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "diag/Trace.h"
 
 #include <gtest/gtest.h>
 

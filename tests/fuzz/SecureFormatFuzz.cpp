@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "SecureFormat.h"
+#include "diag/SecureFormat.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "DumpRecord.h"
+#include "algo/DumpRecord.h"
 #include "HostHarness.h"
 #include "LogCapture.h"
 

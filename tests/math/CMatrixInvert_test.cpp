@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 #include "FloatBits.h"
 #include "LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FloatBits.h"
-#include "KalmanReference.h"
-#include "KalmanStructured.h"
+#include "track/KalmanReference.h"
+#include "track/KalmanStructured.h"
 #include "LogCapture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "STrack.h"
+#include "track/STrack.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "FloatToInt.h"
+#include "math/FloatToInt.h"
 #include "LogCapture.h"
 #include "TrackerProbe.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 
