@@ -50,5 +50,5 @@ void CBaseAlgo::ShowVersion()
                  "[%-13.13s, %3d] VRLCompute.%s , Version Info: %s. Last Commit: %s Compiled at %s "
                  "%s From branch %s",
                  "ShowVersion", 27, veduz::kVersionTag, veduz::kProjectVersion, VEDUZ_GIT_COMMIT,
-                 __TIME__, __DATE__, VEDUZ_GIT_BRANCH);
+                 VEDUZ_BUILD_TIME, VEDUZ_BUILD_DATE, VEDUZ_GIT_BRANCH);
 }

@@ -28,7 +28,8 @@ public:
     MotResultCode MotInit(MotInitParam* param);
     // Tracks one frame and rewrites param->objects. RC_OK or RC_Error.
     MotResultCode MotProcess(MotProcessParam* param);
-    // Forgets all tracks; restarts the identifier counters. RC_OK or RC_Error.
+    // Forgets all tracks; restarts the identifier counters when no other
+    // instance exists. RC_OK or RC_Error.
     MotResultCode MotReset();
     // Deinitialises the trackers; the destructor releases them.
     MotResultCode MotDeinit();
@@ -67,6 +68,8 @@ private:
     // Rewrites the host's list: the other objects, then the records.
     MotResultCode WriteOutputs(MotProcessParam* param, int n);
 
+    // First member: registered before any tracker can draw an identifier.
+    ZQCF::STrack::CounterShare counterShare;
     std::unique_ptr<ZQCF::BYTETracker[]> trackers;
     FrameWorkspace work;
     uint8_t reserved[kReservedBytes] = {};

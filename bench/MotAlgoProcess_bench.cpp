@@ -118,12 +118,14 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// One simulated hour at 30 frames per second of the churn scene: resident
-// memory and the median time per frame of the first and the last tenth.
-void BM_SoakChurnOneHour(benchmark::State& state)
+// A camera left open: a million frames of the churn scene (over nine hours
+// at 30 frames per second). Reports resident memory after the first window
+// and after the last frame, and the median time per frame of the first and
+// the last window.
+void BM_SoakChurnMillionFrames(benchmark::State& state)
 {
-    constexpr int kFrames = 108000;
-    constexpr int kTenth = kFrames / 10;
+    constexpr int kFrames = 1000000;
+    constexpr int kWindow = 10000;
     const SceneSpec spec{15, 15, 15, true};
     veduz_host_log_set_stderr(0);
     for (auto _ : state) {
@@ -139,8 +141,8 @@ void BM_SoakChurnOneHour(benchmark::State& state)
         param.ibuf = &image;
         param.objects = &list;
         // Filled up front, so that the measurement itself does not grow.
-        std::vector<double> first(kTenth, 0.0);
-        std::vector<double> last(kTenth, 0.0);
+        std::vector<double> first(kWindow, 0.0);
+        std::vector<double> last(kWindow, 0.0);
         double residentAfterFirst = 0.0;
         for (int t = 0; t < kFrames; ++t) {
             veduz_bench::BuildFrame(spec, t, list);
@@ -149,9 +151,9 @@ void BM_SoakChurnOneHour(benchmark::State& state)
             MotAlgoProcess(handle, &param, sizeof(param));
             const auto stop = std::chrono::steady_clock::now();
             const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
-            if (t < kTenth) first[static_cast<std::size_t>(t)] = micros;
-            if (t >= kFrames - kTenth) last[static_cast<std::size_t>(t - (kFrames - kTenth))] = micros;
-            if (t == kTenth - 1) residentAfterFirst = ResidentKiB();
+            if (t < kWindow) first[static_cast<std::size_t>(t)] = micros;
+            if (t >= kFrames - kWindow) last[static_cast<std::size_t>(t - (kFrames - kWindow))] = micros;
+            if (t == kWindow - 1) residentAfterFirst = ResidentKiB();
         }
         const double residentAtEnd = ResidentKiB();
         MotAlgoDeinit(&handle);
@@ -168,6 +170,6 @@ BENCHMARK(BM_OneHuman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FifteenHumans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FortyFiveObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Churn)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SoakChurnOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SoakChurnMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

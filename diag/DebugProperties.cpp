@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kTag = "PropertyParse";
 // Larger than any Android property value (91 characters and a NUL).
 constexpr std::size_t kPropertyBufferSize = 256;
+static_assert(kPropertyBufferSize >= VRL::kPropValueMax, "a property value must fit");
 
 }  // namespace
 

@@ -3,15 +3,16 @@
 #include <new>
 
 #include "diag/LogPrinter.h"
+#include "diag/PlatformInterface.h"
 
 namespace VRL {
 
 const std::string kLogTagPrefix = "VRL.VeDuz.";
 const std::unordered_map<int, int> kAndroidPriorityOfLevel = {
-    {LOG_LEVEL_DEBUG, 3},
-    {LOG_LEVEL_INFO, 4},
-    {LOG_LEVEL_WARN, 5},
-    {LOG_LEVEL_ERROR, 6},
+    {LOG_LEVEL_DEBUG, kAndroidLogDebug},
+    {LOG_LEVEL_INFO, kAndroidLogInfo},
+    {LOG_LEVEL_WARN, kAndroidLogWarn},
+    {LOG_LEVEL_ERROR, kAndroidLogError},
 };
 
 Logger& Logger::Instance()

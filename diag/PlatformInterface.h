@@ -6,12 +6,16 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
 
 // Writes the property's value (at most 91 characters and a NUL) into value,
-// which holds at least 92 bytes. Returns the value's length, 0 when unset.
+// which holds at least VRL::kPropValueMax bytes. Returns the value's length,
+// 0 when unset. From the platform's C library (bionic), whose
+// <sys/system_properties.h> declares it as
+//   int __system_property_get(const char* __name, char* __value);
 int __system_property_get(const char* name, char* value);
 
 int __android_log_vprint(int prio, const char* tag, const char* fmt, va_list ap);
@@ -26,7 +30,17 @@ extern uint64_t atrace_enabled_tags;
 
 namespace VRL {
 
-// The platform's category bit for camera trace sections.
+// The platform's category bit for camera trace sections (ATRACE_TAG_CAMERA).
 constexpr uint64_t kAtraceTagCamera = 1ull << 10;
+
+// The platform's log priorities (android_LogPriority) that the levels use.
+constexpr int kAndroidLogDebug = 3;
+constexpr int kAndroidLogInfo = 4;
+constexpr int kAndroidLogWarn = 5;
+constexpr int kAndroidLogError = 6;
+
+// Size of a property value with its NUL: bionic's <sys/system_properties.h>
+// has #define PROP_VALUE_MAX 92.
+constexpr std::size_t kPropValueMax = 92;
 
 }  // namespace VRL

@@ -172,9 +172,12 @@ VEDUZ_ASSERT_OFFSET(MotProcessParam, frameExtra, 24);
 VEDUZ_ASSERT_OFFSET(MotProcessParam, objects, 28);
 
 /* ---- Exported functions --------------------------------------------------
- * Calls on one instance must not overlap; updates and resets of different
- * instances must not overlap either (track identifiers are counted per class
- * across the whole process). While the property
+ * Threads: calls on one instance must not overlap (the host serialises
+ * them); calls on different instances may run at the same time on different
+ * threads, as two cameras do. Track identifiers are counted per class across
+ * the whole process, so no two live instances ever show the same (class, id).
+ * The debug switches are read once per process, on the first call that needs
+ * them, and stay fixed. While the property
  * "vendor.camera.vrl.MotAlgo.bypass" is on, Init, Process, Reset and Deinit
  * return at once (RC_OK where they return a code) and touch nothing. */
 
@@ -196,8 +199,10 @@ VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param, uint
  * while processing. */
 VEDUZ_EXPORT MotResultCode MotAlgoProcess(void* algo, MotProcessParam* param, uint64_t sizeofParam);
 
-/* Forgets all tracks of the instance and restarts the identifier counters of
- * every class (for every instance of the process).
+/* Forgets all tracks of the instance. When no other instance exists it also
+ * restarts the identifier counters of every class (the next track of each
+ * class gets id 1); while another instance lives they keep counting, so the
+ * other instance's identifiers are never handed out again.
  * Returns RC_OK, RC_InvalidArgument when the reset fails, or -1 for a null
  * handle. */
 VEDUZ_EXPORT MotResultCode MotAlgoReset(void* algo);

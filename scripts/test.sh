@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test:
-#   host; AddressSanitizer + UndefinedBehaviorSanitizer; arm64 under
+#   host; AddressSanitizer + UndefinedBehaviorSanitizer; ThreadSanitizer on
+#   the concurrency tests (instances on parallel threads); arm64 under
 #   qemu-aarch64 (the recorded stream must come out bit for bit as on the
 #   host); the frame driver and tracker under valgrind's memcheck; and the
 #   libFuzzer targets for a bounded time.
@@ -20,7 +21,18 @@ run_preset() {
 
 run_preset host
 run_preset asan
+run_preset tsan
 run_preset arm64
+
+echo "==== Android.bp ===="
+# The platform's own Blueprint parser and formatter: a syntax error or an
+# unformatted file fails here rather than in a device tree.
+bpfmt_diff=$(bpfmt -d Android.bp)
+if [ -n "$bpfmt_diff" ]; then
+  echo "Android.bp is not formatted as bpfmt formats it:" >&2
+  echo "$bpfmt_diff" >&2
+  exit 1
+fi
 
 echo "==== memcheck ===="
 # One process per binary: tests that need their own process skip themselves.
@@ -37,4 +49,4 @@ done
 echo "==== fuzz ===="
 bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
-echo "All tests passed (host, asan, arm64, memcheck, fuzz)."
+echo "All tests passed (host, asan, tsan, arm64, Android.bp, memcheck, fuzz)."

@@ -1,6 +1,8 @@
 // veduz-dump: prints the library's debug dumps as text or JSON and draws
 // their images with the boxes as PNG.
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +10,9 @@
 #include "DumpImage.h"
 #include "DumpRecord.h"
 #include "DumpReport.h"
+#include "RunOutputs.h"
+#include "SafeName.h"
+#include "ToolVersion.h"
 
 namespace fs = std::filesystem;
 using namespace veduz_tools;
@@ -27,6 +32,7 @@ const char kUsage[] =
     "                (yellow) and the output boxes with their ids\n"
     "  --format F    layout of the stored 4:2:0 image: nv21 (default), nv12 or i420\n"
     "  -h, --help    this text\n"
+    "  --version     the tool's version\n"
     "\n"
     "Exit status: 0 done, 1 a file could not be read or written, 2 bad command line.\n";
 
@@ -36,6 +42,7 @@ struct DumpOptions {
     std::string pngDir;
     YuvLayout layout = YuvLayout::Nv21;
     bool help = false;
+    bool version = false;
 };
 
 bool ParseOptions(int argc, char** argv, DumpOptions* o, std::string* error)
@@ -44,9 +51,11 @@ bool ParseOptions(int argc, char** argv, DumpOptions* o, std::string* error)
         const std::string arg = argv[k];
         if (arg == "-h" || arg == "--help") {
             o->help = true;
+        } else if (arg == "--version") {
+            o->version = true;
         } else if (arg == "--json") {
             o->json = true;
-        } else if ((arg == "--png" || arg == "--format") && k + 1 >= argc) {
+        } else if ((arg == "--png" || arg == "--format") && (k + 1 >= argc || std::strncmp(argv[k + 1], "--", 2) == 0)) {
             *error = "option " + arg + " needs a value";
             return false;
         } else if (arg == "--png") {
@@ -63,7 +72,7 @@ bool ParseOptions(int argc, char** argv, DumpOptions* o, std::string* error)
             o->files.push_back(arg);
         }
     }
-    if (o->files.empty() && !o->help) {
+    if (o->files.empty() && !o->help && !o->version) {
         *error = "no dump or index file given";
         return false;
     }
@@ -86,20 +95,25 @@ Status ExpandFiles(const std::vector<std::string>& files, std::vector<std::strin
     return Status::Ok();
 }
 
-Status WriteFramePng(const DumpOptions& options, const std::string& dump, const DumpRecord& record)
+Status WriteFramePng(const DumpOptions& options, const std::string& dump, const DumpRecord& record,
+                     RunOutputs* outputs)
 {
     RgbImage image;
     Status converted = ConvertDumpImage(record, options.layout, &image);
     if (!converted.ok()) return Status::At(dump, 0, converted.message());
     DrawDumpBoxes(record, &image);
-    const fs::path png = fs::path(options.pngDir) / fs::path(dump).filename().replace_extension(".png");
-    return WritePng(png.string(), image);
+    // The dump's name may come from an index file: it names one file in DIR.
+    const fs::path png = fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png");
+    return WritePng(outputs->Begin(png.string()), image);
 }
 
 int Run(const DumpOptions& options)
 {
     std::vector<std::string> dumps;
     Status expanded = ExpandFiles(options.files, &dumps);
+    // Pictures appear only when every dump could be read and drawn.
+    RunOutputs outputs;
+    if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.CreateDirectory(options.pngDir);
     std::string report = options.json ? "[" : "";
     for (std::size_t k = 0; k < dumps.size() && expanded.ok(); ++k) {
         DumpRecord record;
@@ -110,8 +124,9 @@ int Run(const DumpOptions& options)
         } else {
             report += FormatDumpText(dumps[k], record);
         }
-        if (!options.pngDir.empty()) expanded = WriteFramePng(options, dumps[k], record);
+        if (!options.pngDir.empty()) expanded = WriteFramePng(options, dumps[k], record, &outputs);
     }
+    if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.Commit();
     if (!expanded.ok()) {
         std::fprintf(stderr, "veduz-dump: %s\n", expanded.message().c_str());
         return 1;
@@ -135,5 +150,15 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    return Run(options);
+    if (options.version) {
+        std::printf("veduz-dump %s\n", kToolsVersion);
+        return 0;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        // Out of memory or a file-system failure: a message, not an abort.
+        std::fprintf(stderr, "veduz-dump: %s\n", e.what());
+    }
+    return 1;
 }

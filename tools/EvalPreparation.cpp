@@ -106,6 +106,60 @@ GroundTruthFormat ResolveGroundTruthFormat(GroundTruthFormat requested,
     return GroundTruthFormat::Mot15;
 }
 
+namespace {
+
+// 9 columns is the MOT16/17 layout; 10 (with -1 world coordinates) or fewer
+// the MOT15 one.
+const char* LikelyLayout(const std::vector<MotRow>& gt)
+{
+    if (!gt.empty() && gt.front().columns == 9) return "mot17 (frame,id,box,flag,class,visibility)";
+    return "mot15 (frame,id,box,flag,x,y,z)";
+}
+
+Status LayoutError(const std::string& path, const std::vector<MotRow>& gt, const std::string& what)
+{
+    return Status::At(path, 0, what + "; the file looks like " + LikelyLayout(gt) + ", see --gt-format");
+}
+
+}  // namespace
+
+Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>& gt,
+                              GroundTruthFormat format, const std::vector<int>& labels)
+{
+    const char* name = GroundTruthFormatName(format);
+    if (gt.empty()) return Status::At(path, 0, "no ground-truth rows");
+    const int columns = gt.front().columns;
+    if (format == GroundTruthFormat::Mot17 && columns != 9) {
+        return LayoutError(path, gt, std::string("layout ") + name + " has 9 columns, this file has " +
+                                         std::to_string(columns));
+    }
+    if (format == GroundTruthFormat::Labels && columns < 8) {
+        return LayoutError(path, gt, std::string("layout ") + name + " needs a label in column 8, this file has " +
+                                         std::to_string(columns) + " columns");
+    }
+    for (int label : labels) {
+        EvalSetup setup;
+        setup.format = format;
+        setup.label = label;
+        for (const MotRow& row : gt) {
+            if (IsScoredGt(row, setup)) return Status::Ok();
+        }
+    }
+    return LayoutError(path, gt, std::string("no row is scored in layout ") + name);
+}
+
+Status CheckRowsWithin(const std::string& path, const std::vector<MotRow>& rows, int frames)
+{
+    for (const MotRow& row : rows) {
+        if (row.frame > frames) {
+            return Status::At(path, row.line,
+                              "frame " + std::to_string(row.frame) + " is beyond the sequence's " +
+                                  std::to_string(frames) + " frames");
+        }
+    }
+    return Status::Ok();
+}
+
 EvalSequence BuildEvalSequence(const std::vector<MotRow>& gt, const std::vector<MotRow>& results,
                                const EvalSetup& setup)
 {

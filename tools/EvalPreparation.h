@@ -25,6 +25,16 @@ const char* GroundTruthFormatName(GroundTruthFormat format);
 GroundTruthFormat ResolveGroundTruthFormat(GroundTruthFormat requested,
                                            const std::vector<MotRow>& gt);
 
+// Whether a ground truth fits the layout it is scored by: mot17 needs its 9
+// columns, labels at least 8, and some row must be scored (consider flag not
+// 0, and pedestrian in mot17, one of labels in the labels layout). The error
+// names the layout the file most likely has.
+Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>& gt,
+                              GroundTruthFormat format, const std::vector<int>& labels);
+
+// Fails at the first row whose frame is beyond the sequence's frames.
+Status CheckRowsWithin(const std::string& path, const std::vector<MotRow>& rows, int frames);
+
 struct EvalSetup {
     GroundTruthFormat format = GroundTruthFormat::Mot15;  // resolved, not Auto
     int label = 1;   // the class the results hold (Labels format)

@@ -43,6 +43,7 @@ Status VeDuzLibrary::Load(const std::string& nameOrPath)
           Lookup(handle, "veduz_host_trace_set_file", &setTraceFile))) {
         setProperty = nullptr;
     }
+    if (setProperty == nullptr || !Lookup(handle, "veduz_host_log_set_sink", &setLogSink)) setLogSink = nullptr;
     return Status::Ok();
 }
 

@@ -43,6 +43,9 @@ public:
     int (*setLogFile)(const char* path) = nullptr;
     void (*setLogStderr)(int enabled) = nullptr;
     int (*setTraceFile)(const char* path) = nullptr;
+    // Sees every log message; null when the stand-in has no sink.
+    void (*setLogSink)(void (*sink)(int prio, const char* tag, const char* text, void* user),
+                       void* user) = nullptr;
 
 private:
     void* handle = nullptr;

@@ -1,14 +1,17 @@
 #include "MotFormat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 
 #include "AtomicFile.h"
 
@@ -35,7 +38,19 @@ std::vector<std::string> SplitFields(const std::string& line)
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    // A trailing comma leaves an empty last column, not a missing value.
+    if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
     return fields;
+}
+
+// Names the separator of a line that has no comma, when it has an obvious one.
+std::string OtherSeparator(const std::string& line)
+{
+    if (line.find(',') != std::string::npos) return std::string();
+    if (line.find(';') != std::string::npos) return "';'";
+    if (line.find('\t') != std::string::npos) return "tabs";
+    if (Trim(line).find(' ') != std::string::npos) return "spaces";
+    return std::string();
 }
 
 bool ParseFinite(const std::string& field, double* value)
@@ -72,6 +87,10 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
 {
     const std::vector<std::string> fields = SplitFields(text);
     const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
+    const std::string separator = OtherSeparator(text);
+    if (!separator.empty()) {
+        return "columns are separated by " + separator + "; MOTChallenge files separate them by commas";
+    }
     if (static_cast<int>(fields.size()) < needed) {
         return "expected at least " + std::to_string(needed) + " comma-separated columns, found " +
                std::to_string(fields.size());
@@ -85,10 +104,19 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
         if (c <= kMotStoredColumns) row->values[c - 1] = value;
     }
     for (int c = row->columns + 1; c <= kMotStoredColumns; ++c) row->values[c - 1] = -1.0;
+    if (row->values[0] > kMaxFrameNumber) {
+        return "frame " + fields[0] + " is too large (at most " + std::to_string(kMaxFrameNumber) + ")";
+    }
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
         return "frame must be an integer of at least 1, found '" + fields[0] + "'";
     }
     if (!IsInt(row->values[1])) return "id must be an integer, found '" + fields[1] + "'";
+    if (options.boxFormat == BoxFormat::Tlbr) {
+        if (row->values[4] < row->values[2]) return "right " + fields[4] + " is left of left " + fields[2];
+        if (row->values[5] < row->values[3]) return "bottom " + fields[5] + " is above top " + fields[3];
+        row->values[4] -= row->values[2];
+        row->values[5] -= row->values[3];
+    }
     if (row->values[4] < 0) return "negative width " + fields[4];
     if (row->values[5] < 0) return "negative height " + fields[5];
     if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
@@ -99,6 +127,37 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     row->id = static_cast<int>(row->values[1]);
     row->box = MotBox{row->values[2], row->values[3], row->values[4], row->values[5]};
     return std::string();
+}
+
+// A line of a text file, cut after kMaxLineBytes + 1 bytes so that a file
+// without line breaks (or a device such as /dev/zero) cannot fill memory.
+bool ReadLine(std::istream& in, std::string* text)
+{
+    text->clear();
+    char c = 0;
+    bool any = false;
+    while (in.get(c)) {
+        any = true;
+        if (c == '\n') return true;
+        text->push_back(c);
+        if (text->size() > kMaxLineBytes) return true;
+    }
+    return any;
+}
+
+void StripByteOrderMark(std::string* text)
+{
+    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+}
+
+// A column header such as "frame,id,left,...": its first field is no number.
+bool IsHeader(const std::string& text)
+{
+    const std::string first = Trim(text.substr(0, text.find(',')));
+    char* end = nullptr;
+    std::strtod(first.c_str(), &end);
+    // "nan" and "inf" read as numbers: such a row is a bad row, not a header.
+    return !first.empty() && end == first.c_str() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
 }
 
 // Ids must be unique within a frame in ground truth and results.
@@ -126,18 +185,36 @@ Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
 
 }  // namespace
 
+Status OpenTextFile(const std::string& path, std::ifstream* in)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return Status::At(path, 0, "is a directory, not a file");
+    in->open(path, std::ios::binary);
+    if (!*in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    return Status::Ok();
+}
+
 Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                    std::vector<MotRow>* rows)
 {
     rows->clear();
-    std::ifstream in(path);
-    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::ifstream in;
+    Status opened = OpenTextFile(path, &in);
+    if (!opened.ok()) return opened;
     std::string text;
     long line = 0;
     int lastFrame = 0;
-    while (std::getline(in, text)) {
+    std::unordered_map<int, int> rowsInFrame;
+    bool headerSeen = false;
+    while (ReadLine(in, &text)) {
         ++line;
+        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1) StripByteOrderMark(&text);
         if (Trim(text).empty()) continue;
+        if (rows->empty() && !headerSeen && IsHeader(text)) {
+            headerSeen = true;
+            continue;
+        }
         MotRow row;
         row.line = line;
         const std::string error = ParseRow(text, options, &row);
@@ -146,6 +223,13 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
             return Status::At(path, line,
                               "frame " + std::to_string(row.frame) + " comes after frame " +
                                   std::to_string(lastFrame) + " (frames must not go backwards)");
+        }
+        if (++rowsInFrame[row.frame] > kMaxRowsPerFrame) {
+            return Status::At(path, line, "more than " + std::to_string(kMaxRowsPerFrame) + " rows in frame " +
+                                              std::to_string(row.frame));
+        }
+        if (static_cast<long>(rows->size()) >= kMaxRowsPerFile) {
+            return Status::At(path, line, "more than " + std::to_string(kMaxRowsPerFile) + " rows in one file");
         }
         lastFrame = row.frame;
         rows->push_back(row);
@@ -157,13 +241,15 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
 
 namespace {
 
-// Parses a positive integer field of seqinfo.ini.
-bool ParsePositiveInt(const std::string& text, int* value)
+// Parses a positive integer field of seqinfo.ini, at most high; returns an
+// error text or "".
+std::string ParsePositiveInt(const std::string& key, const std::string& text, int high, int* value)
 {
     double parsed = 0;
-    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1) return false;
+    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1) return key + " must be a positive integer";
+    if (parsed > high) return key + " " + text + " is too large (at most " + std::to_string(high) + ")";
     *value = static_cast<int>(parsed);
-    return true;
+    return std::string();
 }
 
 std::string ApplySeqInfoKey(const std::string& key, const std::string& value, SeqInfo* info)
@@ -171,11 +257,11 @@ std::string ApplySeqInfoKey(const std::string& key, const std::string& value, Se
     if (key == "name") {
         info->name = value;
     } else if (key == "seqLength") {
-        if (!ParsePositiveInt(value, &info->length)) return "seqLength must be a positive integer";
+        return ParsePositiveInt(key, value, kMaxFrameNumber, &info->length);
     } else if (key == "imWidth") {
-        if (!ParsePositiveInt(value, &info->width)) return "imWidth must be a positive integer";
+        return ParsePositiveInt(key, value, kMaxImageSide, &info->width);
     } else if (key == "imHeight") {
-        if (!ParsePositiveInt(value, &info->height)) return "imHeight must be a positive integer";
+        return ParsePositiveInt(key, value, kMaxImageSide, &info->height);
     } else if (key == "frameRate") {
         if (!ParseFinite(value, &info->frameRate) || info->frameRate <= 0) {
             return "frameRate must be a positive number";
@@ -189,13 +275,16 @@ std::string ApplySeqInfoKey(const std::string& key, const std::string& value, Se
 Status ReadSeqInfo(const std::string& path, SeqInfo* info)
 {
     *info = SeqInfo();
-    std::ifstream in(path);
-    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    std::ifstream in;
+    Status opened = OpenTextFile(path, &in);
+    if (!opened.ok()) return opened;
     std::string text;
     long line = 0;
     bool inSequence = false;
-    while (std::getline(in, text)) {
+    while (ReadLine(in, &text)) {
         ++line;
+        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1) StripByteOrderMark(&text);
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
         if (trimmed.front() == '[') {

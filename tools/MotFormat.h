@@ -3,6 +3,7 @@
 // and the sequence description seqinfo.ini.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,14 @@ struct MotBox {
 };
 
 constexpr int kMotStoredColumns = 10;
+
+// Limits on what a file may ask of memory: frame numbers, rows in one frame,
+// rows in one file, image sides in pixels.
+constexpr int kMaxFrameNumber = 1000000;
+constexpr int kMaxRowsPerFrame = 1000;
+constexpr long kMaxRowsPerFile = 5000000;
+constexpr int kMaxImageSide = 8192;
+constexpr std::size_t kMaxLineBytes = 4096;
 
 // One line of a MOTChallenge file. Column n (1-based) is values[n - 1];
 // columns beyond those present read as -1.
@@ -41,20 +50,35 @@ enum class MotFileKind {
     Results,      // at least 6 columns; ids unique per frame
 };
 
+// How columns 3 to 6 give the box: left, top, width, height (MOTChallenge)
+// or left, top, right, bottom (corners, as some detectors write them).
+enum class BoxFormat { Tlwh, Tlbr };
+
 struct MotReadOptions {
     MotFileKind kind = MotFileKind::Detections;
     // Reject a frame number lower than the one before it.
     bool framesInOrder = false;
     // 1-based column that holds each row's class label (an integer); 0: none.
     int labelColumn = 0;
+    BoxFormat boxFormat = BoxFormat::Tlwh;
 };
 
-// Reads every row. Fails on the first bad line, naming file and line: too few
-// columns, a field that is not a finite number, a frame below 1, a
-// non-integer frame, id or label, a negative width or height, a frame going
-// backwards (when asked), an id given twice in one frame.
+// Reads every row. Blank lines, a byte-order mark, one header line before
+// the first row (its first field not a number) and an empty last column
+// (a trailing comma) are passed over. Fails on the first bad line, naming
+// file and line: too few columns, columns not separated by commas, a field
+// that is not a finite number, a frame below 1 or above kMaxFrameNumber, a
+// non-integer frame, id or label, a negative width or height (a right or
+// bottom before the left or top), a line longer than kMaxLineBytes, a frame
+// going backwards (when asked), more
+// than kMaxRowsPerFrame rows in a frame or kMaxRowsPerFile in the file, an
+// id given twice in one frame.
 Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                    std::vector<MotRow>* rows);
+
+// Opens a text file for reading; a directory or an unreadable path is an
+// error naming it.
+Status OpenTextFile(const std::string& path, std::ifstream* in);
 
 // The [Sequence] section of seqinfo.ini.
 struct SeqInfo {
@@ -65,6 +89,8 @@ struct SeqInfo {
     double frameRate = 0;
 };
 
+// Fails on a missing seqLength and on values out of range (image sides
+// above kMaxImageSide, a length above kMaxFrameNumber).
 Status ReadSeqInfo(const std::string& path, SeqInfo* info);
 std::string FormatSeqInfo(const SeqInfo& info);
 

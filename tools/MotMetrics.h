@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClearMot.h"
+#include "HotaMetrics.h"
 #include "IdentityMetrics.h"
 
 namespace veduz_tools {
@@ -14,6 +15,7 @@ namespace veduz_tools {
 struct MotMetrics {
     ClearMotCounts clear;
     IdentityCounts identity;
+    HotaCounts hota;
 
     // Percentages; 0 where the denominator is 0 (MOTA can be negative).
     double Mota() const;
@@ -22,15 +24,16 @@ struct MotMetrics {
     double Idp() const;
     double Idr() const;
 
-    void Add(const MotMetrics& other);
+    HotaScores Hota() const { return SummariseHota(hota); }
 };
 
 MotMetrics Evaluate(const EvalSequence& sequence);
 
+// The metrics of several sequences (or classes) taken as one: counts summed,
+// HOTA combined from its per-threshold counts.
+MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts);
+
 // A fixed-width table, one row per named result, with a header line.
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows);
-
-// One JSON object with the scores and counts.
-std::string FormatMetricsJson(const MotMetrics& metrics);
 
 }  // namespace veduz_tools

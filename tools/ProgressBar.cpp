@@ -4,8 +4,8 @@
 
 namespace veduz_tools {
 
-ProgressBar::ProgressBar(FILE* stream, bool enabled)
-    : out(stream), active(enabled && isatty(fileno(stream)) == 1)
+ProgressBar::ProgressBar(FILE* stream, bool enabled, const char* countedUnit)
+    : out(stream), active(enabled && isatty(fileno(stream)) == 1), unit(countedUnit)
 {
 }
 
@@ -20,7 +20,7 @@ void ProgressBar::Update(int done, int total)
     char bar[kWidth + 1];
     for (int k = 0; k < kWidth; ++k) bar[k] = k < filled ? '#' : '.';
     bar[kWidth] = '\0';
-    std::fprintf(out, "\r[%s] %3d%%  frame %d/%d", bar, percent, done, total);
+    std::fprintf(out, "\r[%s] %3d%%  %s %d/%d", bar, percent, unit, done, total);
     std::fflush(out);
 }
 

@@ -7,8 +7,9 @@ namespace veduz_tools {
 
 class ProgressBar {
 public:
-    // Draws only when enabled and stream is a terminal.
-    ProgressBar(FILE* stream, bool enabled);
+    // Draws only when enabled and stream is a terminal; unit names what
+    // is counted ("frame 3/71").
+    ProgressBar(FILE* stream, bool enabled, const char* unit = "frame");
     void Update(int done, int total);
     // Clears the line.
     void Finish();
@@ -16,6 +17,7 @@ public:
 private:
     FILE* out;
     bool active;
+    const char* unit;
     int lastDrawn = -1;
 };
 

@@ -27,10 +27,12 @@ struct InputRequest {
     uint64_t seed = kDefaultSceneSeed;
     int width = 0;  // image size when no seqinfo.ini gives it
     int height = 0;
+    BoxFormat boxFormat = BoxFormat::Tlwh;  // of the detection file
 };
 
 struct ReplayInput {
     SeqInfo info;  // name, frames, image size, frame rate
+    std::string fileName;  // info.name made safe to name output files
     std::vector<std::vector<ReplayDetection>> frames;  // frame 1 at index 0
     long detectionsRead = 0;
     long droppedOverCapacity = 0;  // beyond the 60 a frame can carry (lowest scores)
@@ -39,8 +41,14 @@ struct ReplayInput {
     GroundTruthFormat gtFormat = GroundTruthFormat::Mot15;  // resolved
     std::string gtPath;          // empty for the synthetic scene
     std::shared_ptr<const SyntheticScene> scene;  // set for the synthetic scene
+    // Doubtful but usable input, one line each: what, how often, where first.
+    std::vector<std::string> warnings;
 };
 
+// Fails on unreadable or malformed files, on a frame beyond seqLength, on an
+// image larger than kMaxImageSide in either direction (also when the size
+// comes from the boxes), on an empty detection file without a seqinfo.ini,
+// and on a ground truth that does not fit its layout.
 Status LoadReplayInput(const InputRequest& request, ReplayInput* input);
 
 // Writes the synthetic scene as a sequence directory: seqinfo.ini,

@@ -2,18 +2,27 @@
 // MOTChallenge result files and a timeline, and scores them when there is
 // ground truth. See kReplayUsage.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BenchmarkMode.h"
+#include "DumpCollector.h"
+#include "DumpRecord.h"
+#include "EvalFiles.h"
 #include "LibraryLoader.h"
 #include "ProgressBar.h"
 #include "ReplayInput.h"
 #include "ReplayOptions.h"
 #include "ReplayRunner.h"
 #include "ReplaySummary.h"
+#include "RunOutputs.h"
+#include "SafeName.h"
 #include "ScoreMode.h"
+#include "ToolVersion.h"
 #include "TrackTimeline.h"
 
 namespace fs = std::filesystem;
@@ -34,12 +43,13 @@ int Failed(const Status& status)
 
 int RunScore(const ReplayOptions& options)
 {
+    std::error_code ec;
+    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
-    std::error_code ec;
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -55,7 +65,11 @@ int RunScore(const ReplayOptions& options)
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
-    return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return saved.ok() ? 0 : Failed(saved);
 }
 
 // Properties, log file and trace file of the run; before the library's first
@@ -67,8 +81,6 @@ Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath
         if (options.properties.empty()) return Status::Ok();
         return Status::Error("the library has no host stand-in; set its properties on the device");
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(logPath).parent_path(), ec);
     if (library.setLogFile(logPath.c_str()) != 0) return Status::At(logPath, 0, "cannot write the log");
     library.setLogStderr(0);
     for (const auto& property : options.properties) {
@@ -78,45 +90,86 @@ Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath
     }
     if (options.systrace) {
         library.setProperty("debug.atrace.tags.enableflags", kCameraTraceTag);
-        fs::create_directories(fs::path(tracePath).parent_path(), ec);
         if (library.setTraceFile(tracePath.c_str()) != 0) {
             return Status::At(tracePath, 0, "cannot write the trace");
-        }
-    }
-    if (options.dump) {
-        fs::create_directories(kDumpDirectory, ec);
-        if (ec) {
-            std::fprintf(stderr, "veduz-replay: warning: cannot create %s (%s); no dumps will be written\n",
-                         kDumpDirectory, ec.message().c_str());
         }
     }
     return Status::Ok();
 }
 
+// Closes the log and trace files so that they can be renamed into place.
+void ReleaseLibraryFiles(const VeDuzLibrary& library)
+{
+    if (!library.HasHostControls()) return;
+    library.setLogFile(nullptr);
+    library.setTraceFile(nullptr);
+}
+
+std::vector<std::string> DumpNames(const ReplayInput& input)
+{
+    std::vector<std::string> names;
+    for (int frame = 1; frame <= input.info.length; ++frame) {
+        names.push_back("00_" + std::to_string(frame) + "_" +
+                        std::to_string(ReplayFrameTag(frame, input.info.frameRate)) + ".bin");
+    }
+    return names;
+}
+
+// The library refuses to dump a frame whose pixels do not fit the dump.
+void WarnIfTooLargeToDump(const ReplayInput& input)
+{
+    const uint64_t pixels = static_cast<uint64_t>(input.info.width) * static_cast<uint64_t>(input.info.height) * 3 / 2;
+    if (pixels <= kDumpPixelCapacity) return;
+    std::fprintf(stderr,
+                 "veduz-replay: warning: %dx%d frames hold %llu bytes of pixels, more than the %zu a dump "
+                 "can take; the library will dump no frame\n",
+                 input.info.width, input.info.height, static_cast<unsigned long long>(pixels), kDumpPixelCapacity);
+}
+
+// Earlier dumps in the run's dump folder go, so that runs do not mix.
+void ClearDumpFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    std::vector<fs::path> stale;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if ((name.rfind("00_", 0) == 0 && entry.path().extension() == ".bin") || name == kDumpIndexName) {
+            stale.push_back(entry.path());
+        }
+    }
+    for (const fs::path& path : stale) fs::remove(path, ec);
+}
+
 struct WrittenFiles {
     std::vector<std::string> results;
     std::string timeline;
+    std::string dumpIndex;
+    long framesDumped = 0;
+    int lanesLeftOut = 0;
 };
 
-// Results per tracked class that went in or came out, then the timeline; each
-// file appears only when complete.
+// Results per tracked class that went in or came out, then the timeline;
+// all as part of the run's outputs.
 Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
-                    WrittenFiles* written)
+                    RunOutputs* outputs, WrittenFiles* written)
 {
     const fs::path dir(options.outputDir);
     std::vector<TimelineLane> lanes;
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.detections[label] == 0 && run.results[label].empty()) continue;
-        const std::string path = (dir / ClassName(label) / (input.info.name + ".txt")).string();
-        Status status = WriteResultFile(path, run.results[label]);
+        const std::string path = (dir / ClassName(label) / (input.fileName + ".txt")).string();
+        Status status = WriteResultFile(outputs->Begin(path), run.results[label]);
         if (!status.ok()) return status;
         written->results.push_back(path);
         const auto classLanes = BuildTimelineLanes(label, run.results[label]);
         lanes.insert(lanes.end(), classLanes.begin(), classLanes.end());
     }
-    written->timeline = (dir / (input.info.name + ".timeline.svg")).string();
+    written->timeline = (dir / (input.fileName + ".timeline.svg")).string();
     const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
-    return WriteTextFile(written->timeline, RenderTimelineSvg(title, input.info.length, lanes));
+    const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
+    written->lanesLeftOut = picture.lanesLeftOut;
+    return WriteTextFile(outputs->Begin(written->timeline), picture.svg);
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
@@ -128,13 +181,29 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
         std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
                     GroundTruthFormatName(input.gtFormat));
-        std::fputs(FormatMetricsTable(metrics).c_str(), stdout);
+        std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
     std::printf("timeline  %s\n", written.timeline.c_str());
+    if (written.lanesLeftOut > 0) {
+        std::printf("          (the longest tracks only: %d shorter ones left out)\n", written.lanesLeftOut);
+    }
     if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
     if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
+    if (options.dump) {
+        if (written.framesDumped > 0) {
+            std::printf("dumps     %s (%ld frames)\n", written.dumpIndex.c_str(), written.framesDumped);
+        } else {
+            std::printf("dumps     none (no frame was dumped; see the log)\n");
+        }
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
 int RunReplayTool(ReplayOptions options)
@@ -142,6 +211,10 @@ int RunReplayTool(ReplayOptions options)
     ReplayInput input;
     Status loaded = LoadReplayInput(options.input, &input);
     if (!loaded.ok()) return Failed(loaded);
+    if (!options.sequenceName.empty()) {
+        input.info.name = options.sequenceName;
+        input.fileName = SafeName(input.info.name);
+    }
     if (!options.writeScene.empty()) {
         if (!input.scene) return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
@@ -152,22 +225,75 @@ int RunReplayTool(ReplayOptions options)
     if (!opened.ok()) return Failed(opened);
 
     const fs::path dir(options.outputDir);
-    const std::string logPath = options.logPath.empty() ? (dir / (input.info.name + ".log")).string() : options.logPath;
-    if (options.tracePath.empty()) options.tracePath = (dir / (input.info.name + ".trace")).string();
-    Status configured = ConfigureLibrary(options, logPath, options.tracePath, library);
+    const std::string logPath = options.logPath.empty() ? (dir / (input.fileName + ".log")).string() : options.logPath;
+    if (options.tracePath.empty()) options.tracePath = (dir / (input.fileName + ".trace")).string();
+    if (options.systrace && SameFile(logPath, options.tracePath)) {
+        return Failed(Status::At(logPath, 0, "is given as both the log and the trace"));
+    }
+    RunOutputs outputs;
+    Status made = outputs.CreateDirectory(options.outputDir);
+    if (!made.ok()) return Failed(made);
+    std::string logPartial, tracePartial;
+    if (library.HasHostControls()) logPartial = outputs.Begin(logPath);
+    if (options.systrace) tracePartial = outputs.Begin(options.tracePath);
+    Status configured = ConfigureLibrary(options, logPartial, tracePartial, library);
     if (!configured.ok()) return Failed(configured);
+
+    DumpCollector dumps;
+    if (options.dump) {
+        WarnIfTooLargeToDump(input);
+        Status prepared = dumps.Prepare(kDumpDirectory, DumpNames(input));
+        if (!prepared.ok()) return Failed(prepared);
+    }
 
     ProgressBar bar(stderr, options.progress);
     ReplayRun run;
     Status ran = RunReplay(library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
     bar.Finish();
-    if (!ran.ok()) return Failed(ran);
+    ReleaseLibraryFiles(library);
+    if (!ran.ok()) {
+        // The log shows what the library made of the run, when it says anything.
+        std::error_code ec;
+        if (logPartial.empty() || fs::file_size(logPartial, ec) == 0 || ec) return Failed(ran);
+        outputs.Abandon({logPath});
+        return Failed(Status::Error(ran.message() + " (the library's log: " + logPath + ")"));
+    }
 
     WrittenFiles written;
-    Status saved = WriteOutputs(options, input, run, &written);
+    Status saved = WriteOutputs(options, input, run, &outputs, &written);
+    if (saved.ok() && options.dump) {
+        const fs::path folder = dir / "dumps";
+        ClearDumpFolder(folder);
+        saved = dumps.Finish(folder.string(), &written.framesDumped);
+        written.dumpIndex = (folder / kDumpIndexName).string();
+    }
+    if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, written, logPath);
-    return 0;
+    if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    report.libraryPath = library.LoadedPath();
+    report.libraryVersion = run.version;
+    report.sequences.push_back(ReplaySequenceResult(input, run, ScoreReplay(input, run, options.input.label)));
+    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+    return reported.ok() ? 0 : Failed(reported);
+}
+
+// Allocation failures and file-system exceptions end the tool with a
+// message, never with an abort.
+template <typename Tool>
+int Guarded(const Tool& tool)
+{
+    try {
+        return tool();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "veduz-replay: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veduz-replay: %s\n", e.what());
+    }
+    return kExitFailed;
 }
 
 }  // namespace
@@ -184,6 +310,14 @@ int main(int argc, char** argv)
         std::fputs(kReplayUsage, stdout);
         return 0;
     }
-    if (!options.scoreResult.empty()) return RunScore(options);
-    return RunReplayTool(options);
+    if (options.version) {
+        std::printf("veduz-replay %s\n", kToolsVersion);
+        return 0;
+    }
+    return Guarded([&options] {
+        if (options.combine) return RunCombine(options);
+        if (!options.scoreResult.empty()) return RunScore(options);
+        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        return RunReplayTool(options);
+    });
 }

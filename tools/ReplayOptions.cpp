@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cerrno>
+#include <vector>
 
 namespace veduz_tools {
 
@@ -20,20 +21,37 @@ const char kReplayUsage[] =
     "  --class-column K      1-based column that holds each row's class label instead\n"
     "  --gt FILE             ground truth to score against (default: the sequence's gt/gt.txt)\n"
     "  --gt-format F         auto (default), mot15, mot17 or labels\n"
-    "  --size WxH            image size when no seqinfo.ini gives one\n"
+    "  --size WxH            image size when no seqinfo.ini gives one (at most 8192x8192)\n"
+    "  --box-format F        columns 3-6 of the detection file: tlwh (left,top,width,height;\n"
+    "                        the default) or tlbr (left,top,right,bottom)\n"
     "  --seed N              detector noise seed of the synthetic scene (default 7)\n"
     "  --write-scene DIR     also write the synthetic scene as a sequence directory\n"
     "  --debuglog            library debug log on\n"
     "  --time                library step timing on\n"
     "  --systrace            library trace sections on, written to the trace file\n"
-    "  --dump                library frame dumps on (into /data/vendor/camera/mot/exifData)\n"
+    "  --dump                library frame dumps on; this run's dumps are moved from\n"
+    "                        /data/vendor/camera/mot/exifData to OUTPUT/dumps/\n"
     "  --property KEY=VALUE  any other library property for the run (repeatable)\n"
     "  --log FILE            library log file (default: OUTPUT/<sequence>.log)\n"
     "  --trace FILE          trace-marker file (default: OUTPUT/<sequence>.trace)\n"
     "  --no-progress         no progress bar\n"
     "  --score RESULT        score an existing result file against --gt, or against INPUT's\n"
-    "                        ground truth; the library is not run\n"
+    "                        ground truth; the library is not run. RESULT may be a tracker\n"
+    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT\n"
+    "  --json FILE           also write every figure and count as JSON\n"
+    "  --csv FILE            also write the table rows as CSV\n"
+    "  --name NAME           sequence name for outputs and results (default: seqinfo.ini's,\n"
+    "                        or the result file's name with --score)\n"
+    "\n"
+    "Whole benchmarks: INPUT is a ground-truth folder with seqmaps/<benchmark>.txt and\n"
+    "<benchmark>/<seq>/; every listed sequence is replayed in a process of its own and the\n"
+    "results go to OUTPUT/<tracker>/data/<seq>.txt.\n"
+    "  --benchmark NAME      the seqmap to use, e.g. MOT17-train (default: the only one)\n"
+    "  --tracker NAME        tracker folder name of the results (default: veduz)\n"
+    "  -j, --jobs N          sequences run at once (default: one per core)\n"
+    "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
     "  -h, --help            this text\n"
+    "  --version             the tool's version\n"
     "\n"
     "Exit status: 0 done, 1 failed (bad input, library error), 2 bad command line.\n";
 
@@ -53,8 +71,8 @@ bool ParseInt(const std::string& text, long low, long high, int* value)
 bool ParseSize(const std::string& text, int* width, int* height)
 {
     const auto x = text.find('x');
-    return x != std::string::npos && ParseInt(text.substr(0, x), 2, 65536, width) &&
-           ParseInt(text.substr(x + 1), 2, 65536, height);
+    return x != std::string::npos && ParseInt(text.substr(0, x), 2, kMaxImageSide, width) &&
+           ParseInt(text.substr(x + 1), 2, kMaxImageSide, height);
 }
 
 const char* const kSwitchKeys[][2] = {
@@ -82,14 +100,36 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->help = true;
         return true;
     }
+    if (name == "--version") {
+        o->version = true;
+        return true;
+    }
+    if (name == "--combine") {
+        o->combine = true;
+        return true;
+    }
     return false;
 }
 
 bool TakesValue(const std::string& name)
 {
     static const char* const kNames[] = {"-o", "--output", "--library", "--label", "--class-column",
-                                         "--gt", "--gt-format", "--size", "--seed", "--write-scene",
-                                         "--property", "--log", "--trace", "--score"};
+                                         "--gt", "--gt-format", "--size", "--box-format", "--seed", "--write-scene",
+                                         "--property", "--log", "--trace", "--score",
+                                         "--json", "--csv", "--name", "--benchmark", "--tracker",
+                                         "-j", "--jobs"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+// Options that a benchmark passes on to the run of each of its sequences.
+bool IsSequenceOption(const std::string& name)
+{
+    static const char* const kNames[] = {"--library", "--label", "--class-column", "--gt-format",
+                                         "--size", "--box-format", "--debuglog", "--time", "--systrace", "--dump",
+                                         "--property"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -113,6 +153,14 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->input.gtPath = value;
     } else if (name == "--gt-format") {
         if (!ParseGroundTruthFormat(value, &o->input.gtFormat)) return bad;
+    } else if (name == "--box-format") {
+        if (value == "tlwh") {
+            o->input.boxFormat = BoxFormat::Tlwh;
+        } else if (value == "tlbr") {
+            o->input.boxFormat = BoxFormat::Tlbr;
+        } else {
+            return Status::Error("--box-format must be tlwh or tlbr, got '" + value + "'");
+        }
     } else if (name == "--size") {
         if (!ParseSize(value, &o->input.width, &o->input.height)) return bad;
     } else if (name == "--seed") {
@@ -131,6 +179,18 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->tracePath = value;
     } else if (name == "--score") {
         o->scoreResult = value;
+    } else if (name == "--json") {
+        o->jsonPath = value;
+    } else if (name == "--csv") {
+        o->csvPath = value;
+    } else if (name == "--name") {
+        o->sequenceName = value;
+    } else if (name == "--benchmark") {
+        o->benchmark = value;
+    } else if (name == "--tracker") {
+        o->tracker = value;
+    } else if (name == "-j" || name == "--jobs") {
+        if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
     }
     return Status::Ok();
 }
@@ -140,19 +200,33 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
 Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* options)
 {
     *options = ReplayOptions();
+    std::vector<std::string> positional;
+    for (int k = 0; k < argc; ++k) options->commandLine.push_back(argv[k]);
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
-        if (ApplyFlag(arg, options)) continue;
-        if (arg.size() > 1 && arg[0] == '-') {
-            if (!TakesValue(arg)) return Status::Error("unknown option " + arg);
-            if (k + 1 >= argc) return Status::Error("option " + arg + " needs a value");
-            Status applied = ApplyValue(arg, argv[++k], options);
-            if (!applied.ok()) return applied;
+        if (ApplyFlag(arg, options)) {
+            if (IsSequenceOption(arg)) options->sequenceArgs.push_back(arg);
             continue;
         }
-        if (!options->input.path.empty()) return Status::Error("more than one input: '" + arg + "'");
-        options->input.path = arg;
+        if (arg.size() > 1 && arg[0] == '-') {
+            if (!TakesValue(arg)) return Status::Error("unknown option " + arg);
+            // "--write-scene --no-progress" forgot the value; it is no directory called "--no-progress".
+            const bool valueMissing = k + 1 >= argc || (argv[k + 1][0] == '-' && argv[k + 1][1] == '-');
+            if (valueMissing) return Status::Error("option " + arg + " needs a value");
+            Status applied = ApplyValue(arg, argv[++k], options);
+            if (!applied.ok()) return applied;
+            if (IsSequenceOption(arg)) options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
+            continue;
+        }
+        positional.push_back(arg);
     }
+    if (options->combine) {
+        if (positional.empty()) return Status::Error("--combine needs result JSON files");
+        options->combineFiles = positional;
+        return Status::Ok();
+    }
+    if (positional.size() > 1) return Status::Error("more than one input: '" + positional[1] + "'");
+    if (!positional.empty()) options->input.path = positional[0];
     return Status::Ok();
 }
 

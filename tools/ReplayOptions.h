@@ -24,6 +24,22 @@ struct ReplayOptions {
     std::string tracePath;  // default: <output>/<sequence>.trace
     bool progress = true;
     bool help = false;
+    bool version = false;
+    // Machine-readable results, or empty.
+    std::string jsonPath;
+    std::string csvPath;
+    std::string sequenceName;  // overrides the sequence's own name
+    // Whole benchmarks: the split's seqmap name, the tracker folder name of
+    // the results, and how many sequences run at once.
+    std::string benchmark;
+    std::string tracker = "veduz";
+    int jobs = 0;  // 0: one per core
+    bool combine = false;
+    std::vector<std::string> combineFiles;
+    // The options given that apply to each sequence of a benchmark, as
+    // given, for the per-sequence runs.
+    std::vector<std::string> sequenceArgs;
+    std::vector<std::string> commandLine;
 };
 
 // Fails on an unknown option, a missing or malformed value, or more than

@@ -65,6 +65,64 @@ Status Fail(const std::string& what)
     return Status::Error(what);
 }
 
+// As the library decides whether it tracks a box.
+bool IsValidBox(const ReplayDetection& d)
+{
+    return d.left < d.right && d.top < d.bottom && d.left >= 0 && d.top >= 0;
+}
+
+// What the library will do with a frame's list before it tracks anything.
+void CountFedFrame(const std::vector<ReplayDetection>& dets, ReplayRun* run)
+{
+    long valid[kClassSlots] = {};
+    for (const ReplayDetection& d : dets) {
+        const int slot = ClassSlot(d.label);
+        ++run->detections[slot];
+        if (!IsValidBox(d)) {
+            ++run->invalid[slot];
+        } else {
+            ++valid[slot];
+        }
+    }
+    for (int slot = 1; slot < kClassSlots; ++slot) {
+        if (valid[slot] <= MOT_TRACKED_PER_CLASS) continue;
+        run->overClassLimit[slot] += valid[slot] - MOT_TRACKED_PER_CLASS;
+        ++run->framesOverClassLimit[slot];
+    }
+}
+
+constexpr int kLogPriorityError = 6;
+
+// Counts the library's error messages; called under the log's lock, so it
+// must not log.
+void CountLibraryError(int prio, const char* tag, const char* text, void* user)
+{
+    if (prio < kLogPriorityError) return;
+    auto* run = static_cast<ReplayRun*>(user);
+    if (run->libraryErrors++ > 0) return;
+    std::string message = std::string(tag ? tag : "") + ": " + (text ? text : "");
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    run->firstLibraryError = message;
+}
+
+// Installs the error counter for the length of a run.
+class ErrorCounter {
+public:
+    ErrorCounter(const VeDuzLibrary& lib, ReplayRun* run) : library(lib)
+    {
+        if (library.setLogSink != nullptr) library.setLogSink(CountLibraryError, run);
+    }
+    ~ErrorCounter()
+    {
+        if (library.setLogSink != nullptr) library.setLogSink(nullptr, nullptr);
+    }
+    ErrorCounter(const ErrorCounter&) = delete;
+    ErrorCounter& operator=(const ErrorCounter&) = delete;
+
+private:
+    const VeDuzLibrary& library;
+};
+
 // Reads the rewritten list back into the run.
 Status CollectFrame(const MotObjectList& list, int frame, int fed, ReplayRun* run)
 {
@@ -76,6 +134,12 @@ Status CollectFrame(const MotObjectList& list, int frame, int fed, ReplayRun* ru
     for (int k = 0; k < count; ++k) {
         const MotObjectInfo o = list.objs[k];
         const int slot = ClassSlot(o.label);
+        // Track ids count from 1; a tracked class without one was not tracked
+        // (the list comes back as it went in when no box of a frame was valid).
+        if (slot != 0 && o.id < 1) {
+            ++run->returnedWithoutId[slot];
+            continue;
+        }
         ++run->returned[slot];
         if (slot == 0) continue;
         run->results[slot].push_back(
@@ -86,15 +150,26 @@ Status CollectFrame(const MotObjectList& list, int frame, int fed, ReplayRun* ru
 
 }  // namespace
 
+uint64_t ReplayFrameTag(int frame, double frameRate)
+{
+    const double frameMicros = 1e6 / (frameRate > 0 ? frameRate : 25.0);
+    return static_cast<uint64_t>(frame * frameMicros);
+}
+
 Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const ProgressFn& progress,
                  ReplayRun* run)
 {
     *run = ReplayRun();
     run->version = library.getVersion();
+    ErrorCounter errors(library, run);
     void* algo = nullptr;
     MotInitParam initParam;
     std::memset(&initParam, 0, sizeof(initParam));
     const MotResultCode initCode = library.init(&algo, &initParam, sizeof(MotInitParam));
+    if (initCode == RC_OK && algo == nullptr) {
+        return Fail("MotAlgoInit returned RC_OK without an instance: the library is bypassed "
+                    "(property vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked");
+    }
     if (initCode != RC_OK || algo == nullptr) {
         return Fail("MotAlgoInit returned " + ResultCodeText(initCode));
     }
@@ -102,24 +177,20 @@ Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const Pr
     DummyImage image(input.info);
     auto list = std::make_unique<MotObjectList>();
     const int total = static_cast<int>(input.frames.size());
-    const double frameMicros = 1e6 / (input.info.frameRate > 0 ? input.info.frameRate : 25.0);
     Status status = Status::Ok();
     for (int f = 0; f < total && status.ok(); ++f) {
         const int frame = f + 1;
         const std::vector<ReplayDetection>& dets = input.frames[static_cast<std::size_t>(f)];
         std::memset(list.get(), 0, sizeof(MotObjectList));
         list->count = static_cast<int32_t>(dets.size());
-        for (std::size_t k = 0; k < dets.size(); ++k) {
-            list->objs[k] = ToObjectInfo(dets[k]);
-            ++run->detections[ClassSlot(dets[k].label)];
-        }
+        for (std::size_t k = 0; k < dets.size(); ++k) list->objs[k] = ToObjectInfo(dets[k]);
+        CountFedFrame(dets, run);
         if (input.scene) PaintSceneFrame(*input.scene, frame, image.Pixels());
 
         MotProcessParam param;
         std::memset(&param, 0, sizeof(param));
         param.frameNumber = static_cast<uint64_t>(frame);
-        // The frame's time in microseconds, one frame interval per frame.
-        param.frameTag = static_cast<uint64_t>(frame * frameMicros);
+        param.frameTag = ReplayFrameTag(frame, input.info.frameRate);
         param.ibuf = image.Descriptor();
         param.objects = list.get();
 

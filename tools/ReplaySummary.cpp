@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <set>
 
+#include "MotAlgoInterface.h"
+
 namespace veduz_tools {
 
 LatencyStats ComputeLatency(std::vector<double> micros)
@@ -37,33 +39,74 @@ const char* ClassName(int label)
     }
 }
 
+namespace {
+
+// "note" and "warning" lines: what the library left out, what the input
+// looked doubtful for, what went wrong inside the library.
+std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
+{
+    char line[640];
+    std::string text;
+    if (!input.fileName.empty() && input.fileName != input.info.name) {
+        std::snprintf(line, sizeof(line), "note      output files are named '%.200s', the sequence's name made safe\n",
+                      input.fileName.c_str());
+        text += line;
+    }
+    if (input.droppedOverCapacity > 0) {
+        std::snprintf(line, sizeof(line),
+                      "note      %ld detections beyond %d in a frame were not fed (lowest scores)\n",
+                      input.droppedOverCapacity, MOT_OBJECT_LIST_CAPACITY);
+        text += line;
+    }
+    for (int label = 1; label < kClassSlots; ++label) {
+        if (run.overClassLimit[label] > 0) {
+            std::snprintf(line, sizeof(line),
+                          "note      %s: %ld detections beyond %d a frame left out by the library (%ld frames)\n",
+                          ClassName(label), run.overClassLimit[label], MOT_TRACKED_PER_CLASS,
+                          run.framesOverClassLimit[label]);
+            text += line;
+        }
+        if (run.returnedWithoutId[label] > 0) {
+            std::snprintf(line, sizeof(line),
+                          "note      %s: %ld objects came back without a track id; they are not results\n",
+                          ClassName(label), run.returnedWithoutId[label]);
+            text += line;
+        }
+    }
+    for (const std::string& warning : input.warnings) text += "warning   " + warning + "\n";
+    if (run.libraryErrors > 0) {
+        std::snprintf(line, sizeof(line), "warning   the library logged %ld errors, the first: %.500s\n",
+                      run.libraryErrors, run.firstLibraryError.c_str());
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
                           const std::string& libraryPath)
 {
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof(line), "sequence  %s: %d frames, %dx%d, %g fps\n",
+    std::snprintf(line, sizeof(line), "sequence  %.200s: %d frames, %dx%d, %g fps\n",
                   input.info.name.c_str(), input.info.length, input.info.width, input.info.height,
                   input.info.frameRate);
     text += line;
-    std::snprintf(line, sizeof(line), "library   %s (%s)\n", libraryPath.c_str(), run.version.c_str());
+    std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(), run.version.c_str());
     text += line;
-    if (input.droppedOverCapacity > 0) {
-        std::snprintf(line, sizeof(line),
-                      "note      %ld detections beyond %d in a frame were not fed (lowest scores)\n",
-                      input.droppedOverCapacity, 60);
-        text += line;
-    }
-    text += "\nclass     detections    tracked  track ids\n";
+    text += FormatNotes(input, run);
+    text += "\nclass     detections    invalid    tracked  track ids\n";
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.detections[label] == 0 && run.returned[label] == 0) continue;
-        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10d\n", ClassName(label),
-                      run.detections[label], run.returned[label], DistinctIds(run.results[label]));
+        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10ld %10d\n", ClassName(label),
+                      run.detections[label], run.invalid[label], run.returned[label],
+                      DistinctIds(run.results[label]));
         text += line;
     }
     if (run.detections[0] > 0 || run.returned[0] > 0) {
-        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10s\n", "other", run.detections[0],
-                      run.returned[0], "-");
+        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10ld %10s\n", "other", run.detections[0],
+                      run.invalid[0], run.returned[0], "-");
         text += line;
     }
     const LatencyStats latency = ComputeLatency(run.processMicros);

@@ -27,6 +27,10 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     setup.format = ResolveGroundTruthFormat(request.format, gt);
     setup.label = request.label;
     setup.frames = info.length;
+    Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
+    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
+    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (!checked.ok()) return checked;
     const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
     outcome->metrics = Evaluate(sequence);
     outcome->format = setup.format;
@@ -64,7 +68,6 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
 {
     std::vector<std::pair<std::string, MotMetrics>> rows;
     if (!input.hasGroundTruth) return rows;
-    MotMetrics all;
     for (int label = 1; label < kClassSlots; ++label) {
         const bool labels = input.gtFormat == GroundTruthFormat::Labels;
         if (!labels && label != inputLabel) continue;
@@ -76,10 +79,18 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
         setup.label = label;
         setup.frames = input.info.length;
         const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
-        all.Add(metrics);
         rows.emplace_back(ClassName(label), metrics);
     }
-    if (rows.size() > 1) rows.emplace_back("all", all);
+    return rows;
+}
+
+std::vector<std::pair<std::string, MotMetrics>> WithAllRow(
+    std::vector<std::pair<std::string, MotMetrics>> rows)
+{
+    if (rows.size() < 2) return rows;
+    std::vector<MotMetrics> parts;
+    for (const auto& row : rows) parts.push_back(row.second);
+    rows.emplace_back("all", CombineMetrics(parts));
     return rows;
 }
 

@@ -32,9 +32,12 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
 
 // Scores each tracked class of a replay against the input's ground truth.
 // With the Labels format every class that has ground truth or results gets
-// a row (and "all" adds them up when there are several); otherwise only
-// inputLabel, the class the detections were given.
+// a row; otherwise only inputLabel, the class the detections were given.
 std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
                                                             const ReplayRun& run, int inputLabel);
+
+// The rows with an "all" row that combines them when there are several.
+std::vector<std::pair<std::string, MotMetrics>> WithAllRow(
+    std::vector<std::pair<std::string, MotMetrics>> rows);
 
 }  // namespace veduz_tools

@@ -127,11 +127,15 @@ std::string RenderAxis(int frames, double y, double scale)
     return svg + label;
 }
 
-std::string RenderLegend()
+std::string RenderLegend(const std::vector<TimelineLane>& lanes)
 {
     std::string svg;
+    int shown = 0;
     for (int label = 1; label <= 3; ++label) {
-        const double x = kLeft + 420 + (label - 1) * 90;
+        const bool present = std::any_of(lanes.begin(), lanes.end(),
+                                         [label](const TimelineLane& lane) { return lane.label == label; });
+        if (!present) continue;
+        const double x = kLeft + 420 + (shown++) * 90;
         char text[256];
         std::snprintf(text, sizeof(text),
                       "<rect x=\"%.1f\" y=\"12\" width=\"14\" height=\"10\" fill=\"%s\"/>"
@@ -161,9 +165,27 @@ std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<Result
     return lanes;
 }
 
-std::string RenderTimelineSvg(const std::string& title, int frames,
-                              const std::vector<TimelineLane>& lanes)
+// The longest lanes, at most kMaxTimelineLanes of them, in their order.
+std::vector<TimelineLane> LongestLanes(const std::vector<TimelineLane>& lanes)
 {
+    if (lanes.size() <= kMaxTimelineLanes) return lanes;
+    std::vector<std::size_t> order(lanes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&lanes](std::size_t a, std::size_t b) {
+        return lanes[a].frames.size() > lanes[b].frames.size();
+    });
+    order.resize(kMaxTimelineLanes);
+    std::sort(order.begin(), order.end());
+    std::vector<TimelineLane> kept;
+    for (std::size_t k : order) kept.push_back(lanes[k]);
+    return kept;
+}
+
+TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const std::vector<TimelineLane>& allLanes)
+{
+    const std::vector<TimelineLane> lanes = LongestLanes(allLanes);
+    TimelinePicture picture;
+    picture.lanesLeftOut = static_cast<int>(allLanes.size() - lanes.size());
     const int span = std::max(frames, 1);
     const double scale = kPlotWidth / span;
     const double height = kTop + kLaneHeight * static_cast<double>(lanes.size()) + kBottom;
@@ -175,13 +197,18 @@ std::string RenderTimelineSvg(const std::string& title, int frames,
            ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     svg += "<text class=\"title\" x=\"10\" y=\"21\">" + Escape(title) + "</text>\n";
-    svg += RenderLegend();
+    if (picture.lanesLeftOut > 0) {
+        svg += Format("<text x=\"10\" y=\"38\">the %zu longest tracks; %d shorter ones left out</text>\n",
+                      lanes.size(), picture.lanesLeftOut);
+    }
+    svg += RenderLegend(lanes);
     for (std::size_t k = 0; k < lanes.size(); ++k) {
         if (lanes[k].frames.empty()) continue;
         svg += RenderLane(lanes[k], kTop + kLaneHeight * static_cast<double>(k), scale);
     }
     svg += RenderAxis(span, kTop + kLaneHeight * static_cast<double>(lanes.size()) + 4, scale);
-    return svg + "</svg>\n";
+    picture.svg = svg + "</svg>\n";
+    return picture;
 }
 
 }  // namespace veduz_tools

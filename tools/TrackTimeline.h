@@ -19,7 +19,17 @@ struct TimelineLane {
 // Lanes of one class's rows, ordered by first frame, then id.
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows);
 
-std::string RenderTimelineSvg(const std::string& title, int frames,
-                              const std::vector<TimelineLane>& lanes);
+// Beyond this many lanes only the longest tracks are drawn, which keeps the
+// picture within the 16,384 pixels that SVG renderers accept.
+constexpr std::size_t kMaxTimelineLanes = 500;
+
+struct TimelinePicture {
+    std::string svg;
+    int lanesLeftOut = 0;  // shorter tracks not drawn
+};
+
+// The legend shows the classes of the lanes; the picture says how many
+// lanes were left out.
+TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const std::vector<TimelineLane>& lanes);
 
 }  // namespace veduz_tools

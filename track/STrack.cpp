@@ -1,5 +1,7 @@
 #include "track/STrack.h"
 
+#include <mutex>
+
 #include "diag/Logger.h"
 
 namespace ZQCF {
@@ -17,11 +19,32 @@ CMatrix MeasurementRow(const std::array<float, 4>& measurement)
     return row;
 }
 
+// Guards the number of counter shares and orders a restart of the counters
+// with the creation and destruction of instances.
+std::mutex& ShareMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+int shareCount = 0;  // guarded by ShareMutex()
+
 }  // namespace
 
-int STrack::_human_count = 0;
-int STrack::_cat_count = 0;
-int STrack::_dog_count = 0;
+std::atomic<int> STrack::_human_count{0};
+std::atomic<int> STrack::_cat_count{0};
+std::atomic<int> STrack::_dog_count{0};
+
+STrack::CounterShare::CounterShare()
+{
+    std::lock_guard<std::mutex> lock(ShareMutex());
+    ++shareCount;
+}
+
+STrack::CounterShare::~CounterShare()
+{
+    std::lock_guard<std::mutex> lock(ShareMutex());
+    --shareCount;
+}
 
 STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int label,
                const std::array<int, 4>& detectionBox, float score)
@@ -129,17 +152,21 @@ void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter
 void STrack::Reset()
 {
     VRL::LogInfo(kTag, "[%-13.13s, %3d] enter, _human_count:%d _cat_count:%d _dog_count:%d",
-                 "Reset", 219, _human_count, _cat_count, _dog_count);
-    _human_count = 0;
-    _cat_count = 0;
-    _dog_count = 0;
+                 "Reset", 219, _human_count.load(), _cat_count.load(), _dog_count.load());
+    std::lock_guard<std::mutex> lock(ShareMutex());
+    if (shareCount > 1) return;
+    _human_count.store(0);
+    _cat_count.store(0);
+    _dog_count.store(0);
 }
 
 int STrack::NextId()
 {
-    int& counter = classLabel == 2 ? _cat_count : (classLabel == 1 ? _human_count : _dog_count);
-    counter += 1;
-    return counter;
+    std::atomic<int>& counter =
+        classLabel == 2 ? _cat_count : (classLabel == 1 ? _human_count : _dog_count);
+    // Wraps at INT_MAX instead of overflowing.
+    const unsigned previous = static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed));
+    return static_cast<int>(previous + 1u);
 }
 
 void STrack::RefreshBox()

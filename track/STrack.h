@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "math/CMatrix.h"
@@ -42,9 +43,11 @@ public:
     // its height velocity zeroed first. Boxes are not refreshed. Null
     // entries are skipped.
     static void PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter);
-    // Restarts the identifiers of every class.
+    // Restarts the identifiers of every class, unless another algorithm
+    // instance shares the counters (see CounterShare).
     static void Reset();
-    // Advances the counter of this track's class and returns its new value.
+    // Advances the counter of this track's class and returns its new value;
+    // unique across the threads of the process.
     int NextId();
     // boxTlwh and boxTlbr from detBox (state New) or from the mean.
     void RefreshBox();
@@ -75,10 +78,22 @@ public:
     const KalmanFilter* kalmanFilter = &KalmanFilter::Standard();
 
     // Identifier counters shared by every tracker of the process: label 1,
-    // label 2, and every other label.
-    static int _human_count;
-    static int _cat_count;
-    static int _dog_count;
+    // label 2, and every other label. Atomic: instances on different threads
+    // draw from them at the same time.
+    static std::atomic<int> _human_count;
+    static std::atomic<int> _cat_count;
+    static std::atomic<int> _dog_count;
+
+    // Held by each algorithm instance for its whole life. While two or more
+    // are held, Reset leaves the counters running: a restart would hand out
+    // identifiers that another instance's tracks still carry.
+    class CounterShare {
+    public:
+        CounterShare();
+        ~CounterShare();
+        CounterShare(const CounterShare&) = delete;
+        CounterShare& operator=(const CounterShare&) = delete;
+    };
 };
 
 }  // namespace ZQCF

@@ -24,7 +24,8 @@ BYTETracker::BYTETracker(int frameRate, int bufferLength)
       highThresh(0.45f),
       frameId(0),
       maxTimeLost(FloatToIntTowardZero(static_cast<float>(frameRate) / 30.0f *
-                                       static_cast<float>(bufferLength)))
+                                       static_cast<float>(bufferLength))),
+      removedCount(0)
 {
 }
 
@@ -48,6 +49,7 @@ int BYTETracker::Reset()
     ReleaseStorage(trackedStracks);
     ReleaseStorage(lostStracks);
     ReleaseStorage(removedStracks);
+    removedCount = 0;
     STrack::Reset();
     return 0;
 }
@@ -59,6 +61,7 @@ int BYTETracker::Deinit()
     ReleaseStorage(trackedStracks);
     ReleaseStorage(lostStracks);
     ReleaseStorage(removedStracks);
+    removedCount = 0;
     work = TrackerWorkspace();
     return 0;
 }

@@ -2,6 +2,7 @@
 // detections associated with Kalman-predicted tracks in three passes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,9 @@ private:
     // rest = the tracks of a at the kept entries of work.idOrder, in that
     // order; compacted in place when rest is a and the order allows.
     void KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest);
+    // Drops from removedStracks every id that no tracked or lost track
+    // carries: such an id can never again take a track out of the lost list.
+    void ForgetDeadRemovedIds();
 
     // |a| x |b| IoU of inclusive pixel boxes; empty when either is empty.
     static void Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
@@ -137,11 +141,15 @@ private:
     int maxTimeLost;
     std::vector<STrack> trackedStracks;
     std::vector<STrack> lostStracks;
-    // Ids of the tracks removed since the last Reset or Deinit, ascending; a
-    // track removed twice is there twice. Only the ids are kept: they are
-    // all the subtraction from the lost list needs, and a camera left
-    // running for hours removes tracks all the time.
+    // Ids of the removed tracks that are still alive here (still in the lost
+    // list, or re-found), ascending; a track removed twice is there twice.
+    // The subtraction from the lost list needs no other: ids are never
+    // handed out twice, so a dead id cannot come back. A camera left open
+    // for days removes tracks all the time; this stays as small as the
+    // live lists.
     std::vector<int> removedStracks;
+    // Tracks removed since the last Reset or Deinit, counting every removal.
+    uint64_t removedCount;
     const KalmanFilter& kalmanFilter = KalmanFilter::Standard();
     std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
     TrackerWorkspace work;

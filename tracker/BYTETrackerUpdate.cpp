@@ -383,6 +383,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
             track.trackId);
         if (debug) LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
+    removedCount += work.removedStracks.size();
 
     // Both lists filtered in place; the lost list is logged before its
     // duplicates go.
@@ -391,6 +392,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
     KeepUnmarked(lostStracks, work.markedB, lostStracks);
+    ForgetDeadRemovedIds();
     LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 

@@ -168,6 +168,15 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int
     KeepInIdOrder(a, rest);
 }
 
+void BYTETracker::ForgetDeadRemovedIds()
+{
+    const auto dead = [this](int id) {
+        return !HoldsId(trackedStracks, id) && !HoldsId(lostStracks, id);
+    };
+    removedStracks.erase(std::remove_if(removedStracks.begin(), removedStracks.end(), dead),
+                         removedStracks.end());
+}
+
 void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                          std::vector<STrack>& keptTracked,
                                          std::vector<STrack>& keptLost)

@@ -52,6 +52,23 @@ static void format_time(char* out, size_t size)
     snprintf(out, size, "%s.%03d", date, (int)(tv.tv_usec / 1000));
 }
 
+/* As the platform's log viewer shows a message: each line of its text on a
+ * line of its own with the header; trailing newlines add no empty line. */
+static void write_lines(FILE* out, const char* when, int pid, int tid, char letter, const char* tag,
+                        const char* message)
+{
+    size_t length = strlen(message);
+    while (length > 0 && message[length - 1] == '\n') --length;
+    size_t start = 0;
+    for (;;) {
+        const char* newline = memchr(message + start, '\n', length - start);
+        const size_t end = newline != NULL ? (size_t)(newline - message) : length;
+        fprintf(out, "%s %5d %5d %c %s: %.*s\n", when, pid, tid, letter, tag, (int)(end - start), message + start);
+        if (newline == NULL) return;
+        start = end + 1;
+    }
+}
+
 void veduz_host_log_set_sink(veduz_host_log_sink sink, void* user)
 {
     pthread_once(&g_once, read_environment);
@@ -105,9 +122,9 @@ VEDUZ_HOST_EXPORT int __android_log_vprint(int prio, const char* tag, const char
     /* One message is one unit: sink and streams see it whole. The sink must
      * not log. */
     pthread_mutex_lock(&g_mutex);
-    if (g_stderr) fprintf(stderr, "%s %5d %5d %c %s: %s\n", when, pid, tid, letter, tag, message);
+    if (g_stderr) write_lines(stderr, when, pid, tid, letter, tag, message);
     if (g_file != NULL) {
-        fprintf(g_file, "%s %5d %5d %c %s: %s\n", when, pid, tid, letter, tag, message);
+        write_lines(g_file, when, pid, tid, letter, tag, message);
         fflush(g_file);
     }
     if (g_sink != NULL) g_sink(prio, tag, message, g_sink_user);

@@ -17,6 +17,8 @@ VEDUZ_HOST_EXPORT atomic_bool atrace_is_ready = false;
 VEDUZ_HOST_EXPORT uint64_t atrace_enabled_tags = 0;
 
 static pthread_mutex_t g_mutex = PTHREAD_MUTEX_INITIALIZER;
+/* Serialises the setup: threads of several cameras may call it at once. */
+static pthread_mutex_t g_setup_mutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_once_t g_once = PTHREAD_ONCE_INIT;
 static FILE* g_file = NULL;
 static veduz_host_trace_sink g_sink = NULL;
@@ -68,13 +70,22 @@ int veduz_host_trace_set_file(const char* path)
 
 void veduz_host_trace_reset(void)
 {
+    pthread_mutex_lock(&g_setup_mutex);
     atomic_store(&atrace_is_ready, false);
     atrace_enabled_tags = 0;
+    pthread_mutex_unlock(&g_setup_mutex);
 }
 
+/* Reads the categories once; they are written before atrace_is_ready is set,
+ * so a caller that sees it set may read them without a lock. */
 VEDUZ_HOST_EXPORT void atrace_setup(void)
 {
     pthread_once(&g_once, read_environment);
+    pthread_mutex_lock(&g_setup_mutex);
+    if (atomic_load(&atrace_is_ready)) {
+        pthread_mutex_unlock(&g_setup_mutex);
+        return;
+    }
     char value[VEDUZ_HOST_PROP_VALUE_MAX];
     uint64_t tags = 0;
     if (veduz_host_property_read("debug.atrace.tags.enableflags", value) > 0) {
@@ -85,6 +96,7 @@ VEDUZ_HOST_EXPORT void atrace_setup(void)
     }
     atrace_enabled_tags = tags;
     atomic_store(&atrace_is_ready, true);
+    pthread_mutex_unlock(&g_setup_mutex);
 }
 
 static void emit(int begin, const char* name)

@@ -283,16 +283,58 @@ TEST(TwoInstances, ShareTheIdentifierCounters)
     EXPECT_EQ(+fa.Object(1).id, 2);
     EXPECT_EQ(+fb.Object(0).id, 3);
 
-    // A reset of one instance restarts the ids for both.
+    // While another instance lives, a reset leaves the counters running.
+    // A new track in b is confirmed at its second frame.
+    auto newPersonInB = [&] {
+        for (int k = 0; k < 2; ++k) {
+            fb.SetObjects({Grid(H, 5)});
+            ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);
+        }
+        ASSERT_EQ(fb.count(), 1);
+    };
     ASSERT_EQ(lib.Reset(a), RC_OK);
-    fb.SetObjects({Grid(H, 5)});
-    ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);  // new track, confirmed next frame
-    fb.SetObjects({Grid(H, 5)});
-    ASSERT_EQ(lib.Process(b, fb.param(), 56), RC_OK);
-    ASSERT_EQ(fb.count(), 1);
-    EXPECT_EQ(+fb.Object(0).id, 1);
+    newPersonInB();
+    EXPECT_EQ(+fb.Object(0).id, 4);
+
+    // Alone again, an instance's reset restarts them.
     lib.Deinit(&a);
+    ASSERT_EQ(lib.Reset(b), RC_OK);
+    newPersonInB();
+    EXPECT_EQ(+fb.Object(0).id, 1);
     lib.Deinit(&b);
+}
+
+// Resetting an idle instance must not make another hand out an id it still
+// shows: a person entering the busy instance's scene is reported at its
+// second frame with a fresh id, not held back behind a live one.
+TEST(TwoInstances, ResetOfAnIdleInstanceLeavesTheOthersIdsAlone)
+{
+    PropertyScope props;
+    VeDuzLibrary lib;
+    void* busy = nullptr;
+    void* idle = nullptr;
+    MotInitParam initBusy{};
+    MotInitParam initIdle{};
+    ASSERT_EQ(lib.Init(&busy, &initBusy, 64), RC_OK);
+    ASSERT_EQ(lib.Init(&idle, &initIdle, 64), RC_OK);
+    HostFrame frame;
+    std::vector<Det> people = {Grid(H, 0), Grid(H, 1), Grid(H, 2)};
+    for (uint64_t f = 1; f <= 9; ++f) {
+        if (f == 6) {
+            ASSERT_EQ(lib.Reset(idle), RC_OK);
+            people.push_back(Grid(H, 3));
+        }
+        frame.SetFrame(f);
+        frame.SetObjects(people);
+        ASSERT_EQ(lib.Process(busy, frame.param(), 56), RC_OK);
+        std::vector<int32_t> ids;
+        for (int i = 0; i < frame.count(); ++i) ids.push_back(frame.Object(i).id);
+        const std::vector<int32_t> expected =
+            f < 7 ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 2, 3, 4};
+        EXPECT_EQ(ids, expected) << "frame " << f;
+    }
+    lib.Deinit(&busy);
+    lib.Deinit(&idle);
 }
 
 }  // namespace

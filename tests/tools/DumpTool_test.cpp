@@ -1,10 +1,12 @@
 // The dump inspector on dumps that the library itself wrote during a
-// replay, and on a file that is no dump.
+// replay, how the replay keeps runs' dumps apart, and a file that is no dump.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
@@ -27,53 +29,89 @@ std::string DumpName(int frame)
     return "00_" + std::to_string(frame) + "_" + std::to_string(tag) + ".bin";
 }
 
-// Removes the run's dumps afterwards, and the index and the directories too
-// when the run created them.
-class DumpCleanup {
+// Everything in the dump directory with its content; empty when it is absent.
+std::map<std::string, std::string> DirectoryState()
+{
+    std::map<std::string, std::string> state;
+    std::error_code ec;
+    if (!fs::is_directory(kDumpDirectory, ec)) return state;
+    for (const auto& entry : fs::directory_iterator(kDumpDirectory)) {
+        state[entry.path().filename().string()] = veduz_tools_test::ReadText(entry.path().string());
+    }
+    return state;
+}
+
+// Puts the dump directory back as the test found it: a planted earlier dump
+// and index line, and the directories themselves when the test made them.
+class DumpDirectoryGuard {
 public:
-    DumpCleanup()
+    DumpDirectoryGuard()
     {
         for (fs::path p = kDumpDirectory; p != p.root_path(); p = p.parent_path()) {
             if (!fs::exists(p)) missing.push_back(p);
         }
-        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f));
+        std::error_code ec;
+        fs::create_directories(kDumpDirectory, ec);
+        usable = !ec;
+        if (!usable) return;
+        const fs::path index = kDumpDirectory / "test_images.txt";
+        indexExisted = fs::exists(index);
+        if (indexExisted) indexBefore = veduz_tools_test::ReadText(index.string());
+        earlier = kDumpDirectory / DumpName(1);
+        earlierExisted = fs::exists(earlier);
+        if (earlierExisted) earlierBefore = veduz_tools_test::ReadText(earlier.string());
+        // An earlier run's dump of the same name and its index line.
+        std::ofstream(earlier, std::ios::binary) << "an earlier run's dump";
+        std::ofstream(index, std::ios::binary | std::ios::app) << "../../testData/exifData/" << DumpName(1) << "\n";
     }
-    ~DumpCleanup()
+    ~DumpDirectoryGuard()
     {
         std::error_code ec;
-        for (int f = 1; f <= 8; ++f) fs::remove(kDumpDirectory / DumpName(f), ec);
-        if (missing.empty()) return;
-        fs::remove(kDumpDirectory / "test_images.txt", ec);
+        if (!usable) return;
+        const fs::path index = kDumpDirectory / "test_images.txt";
+        if (indexExisted) {
+            std::ofstream(index, std::ios::binary | std::ios::trunc) << indexBefore;
+        } else {
+            fs::remove(index, ec);
+        }
+        if (earlierExisted) {
+            std::ofstream(earlier, std::ios::binary | std::ios::trunc) << earlierBefore;
+        } else {
+            fs::remove(earlier, ec);
+        }
         for (const fs::path& p : missing) fs::remove(p, ec);  // innermost first
     }
+    bool usable = false;
 
 private:
     std::vector<fs::path> missing;
+    fs::path earlier;
+    bool indexExisted = false, earlierExisted = false;
+    std::string indexBefore, earlierBefore;
 };
 
-TEST(DumpToolTest, ReadsAndDrawsTheLibrarysDumps)
+TEST(DumpToolTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    DumpCleanup cleanup;
-    std::error_code ec;
-    fs::create_directories(kDumpDirectory, ec);
-    if (ec) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root): " << ec.message();
-    const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
-                                {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--dump", "--library",
-                                 VEDUZ_LIBRARY},
-                                dir);
-    ASSERT_EQ(replay.exitCode, 0) << replay.err;
-    std::vector<std::string> dumps;
-    for (int f = 1; f <= 8; ++f) {
-        const std::string dump = (kDumpDirectory / DumpName(f)).string();
-        ASSERT_TRUE(fs::exists(dump)) << dump;
-        dumps.push_back(dump);
+    DumpDirectoryGuard guard;
+    if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
+    const auto before = DirectoryState();
+    const std::string out = dir + "/out";
+    for (int runs = 1; runs <= 2; ++runs) {
+        const auto replay = RunTool(
+            VEDUZ_REPLAY_TOOL, {kData + "/tiny-seq", "-o", out, "--no-progress", "--dump", "--library", VEDUZ_LIBRARY},
+            dir);
+        ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        EXPECT_NE(replay.out.find("dumps     " + out + "/dumps/test_images.txt (8 frames)"), std::string::npos)
+            << replay.out;
+        EXPECT_EQ(DirectoryState(), before) << "after run " << runs;
+        std::string index;
+        for (int f = 1; f <= 8; ++f) index += "../../testData/exifData/" + DumpName(f) + "\n";
+        EXPECT_EQ(veduz_tools_test::ReadText(out + "/dumps/test_images.txt"), index) << "after run " << runs;
     }
 
-    std::vector<std::string> args = {"--json", "--png", dir + "/png"};
-    args.insert(args.end(), dumps.begin(), dumps.end());
-    const auto inspect = RunTool(VEDUZ_DUMP_TOOL, args, dir);
+    const auto inspect = RunTool(VEDUZ_DUMP_TOOL, {"--json", "--png", dir + "/png", out + "/dumps/test_images.txt"}, dir);
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
     // Frame 1 as fed: both detections in file order, ids not yet set.
     EXPECT_NE(inspect.out.find("\"frameNumber\": 1, \"frameTag\": 142857, \"frameExtra\": 0, \"width\": 320, "
@@ -82,6 +120,7 @@ TEST(DumpToolTest, ReadsAndDrawsTheLibrarysDumps)
               std::string::npos)
         << inspect.out;
     EXPECT_NE(inspect.out.find("\"frameNumber\": 8,"), std::string::npos);
+    EXPECT_EQ(inspect.out.find("\"frameNumber\": 9,"), std::string::npos);
 
     png_image png;
     std::memset(&png, 0, sizeof(png));
@@ -91,6 +130,28 @@ TEST(DumpToolTest, ReadsAndDrawsTheLibrarysDumps)
     EXPECT_EQ(png.width, 320u);
     EXPECT_EQ(png.height, 240u);
     png_image_free(&png);
+}
+
+TEST(DumpToolTest, ImagesTooLargeToDumpAreNamedAtTheStart)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    DumpDirectoryGuard guard;
+    if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
+    const auto before = DirectoryState();
+    const std::string det = scratch.Write("det.txt", "1,-1,10,10,50,80,0.9\n2,-1,12,10,50,80,0.9\n");
+    const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
+                                {det, "--size", "1280x720", "-o", dir + "/out", "--no-progress", "--dump",
+                                 "--library", VEDUZ_LIBRARY},
+                                dir);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_EQ(replay.err,
+              "veduz-replay: warning: 1280x720 frames hold 1382400 bytes of pixels, more than the 921600 a dump "
+              "can take; the library will dump no frame\n");
+    EXPECT_NE(replay.out.find("dumps     none (no frame was dumped; see the log)"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("warning   the library logged 4 errors, the first: VRL.VeDuz.CMotAlgo: [MotDump      , 424] memcpy_s img failed eRet[162]\n"), std::string::npos) << replay.out;
+    EXPECT_FALSE(fs::exists(dir + "/out/dumps"));
+    EXPECT_EQ(DirectoryState(), before);
 }
 
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)

@@ -108,10 +108,82 @@ const BadLine kBadLines[] = {
      "2: frame 2 comes after frame 3 (frames must not go backwards)"},
     {"IdTwiceInAFrame", MotFileKind::Results, "1,7,1,2,3,4\n1,8,1,2,3,4\n1,7,5,5,3,4\n",
      "3: id 7 appears twice in frame 1 (also line 1)"},
+    {"FrameTooLarge", MotFileKind::Detections, "99999999999,-1,1,2,3,4,0.9\n",
+     "1: frame 99999999999 is too large (at most 1000000)"},
+    {"FrameJustTooLarge", MotFileKind::Results, "1000001,1,1,2,3,4\n",
+     "1: frame 1000001 is too large (at most 1000000)"},
+    {"SemicolonSeparated", MotFileKind::Detections, "1;-1;1;2;3;4;0.9\n",
+     "1: columns are separated by ';'; MOTChallenge files separate them by commas"},
+    {"TabSeparated", MotFileKind::Detections, "1\t-1\t1\t2\t3\t4\t0.9\n",
+     "1: columns are separated by tabs; MOTChallenge files separate them by commas"},
+    {"SpaceSeparated", MotFileKind::GroundTruth, "1 1 1 2 3 4 1\n",
+     "1: columns are separated by spaces; MOTChallenge files separate them by commas"},
+    {"SecondHeader", MotFileKind::Detections, "frame,id,l,t,w,h,conf\nframe,id,l,t,w,h,conf\n",
+     "2: column 1 (frame) is not a finite number: 'frame'"},
+    {"HeaderAfterRows", MotFileKind::Detections, "1,-1,1,2,3,4,0.9\nframe,id,l,t,w,h,conf\n",
+     "2: column 1 (frame) is not a finite number: 'frame'"},
+    {"NanFirstIsNoHeader", MotFileKind::Detections, "nan,-1,1,2,3,4,0.9\n",
+     "1: column 1 (frame) is not a finite number: 'nan'"},
+    {"TwoTrailingCommas", MotFileKind::Detections, "1,-1,1,2,3,4,0.9,,\n",
+     "1: column 8 is not a finite number: ''"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MotFormatBadLineTest, ::testing::ValuesIn(kBadLines),
                          veduz_tools_test::CaseName<BadLine>);
+
+TEST(MotFormatTest, HeaderByteOrderMarkAndTrailingCommaAreAccepted)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("det.txt",
+                                       "\xEF\xBB\xBF" "frame,id,left,top,width,height,conf\r\n"
+                                       "1,-1,1,2,3,4,0.9,\r\n"
+                                       "2,-1,1,2,3,4,0.8,-1,-1,-1,\n");
+    std::vector<MotRow> rows;
+    const Status status = ReadMotFile(path, MotReadOptions{MotFileKind::Detections, true, 0}, &rows);
+    ASSERT_TRUE(status.ok()) << status.message();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].line, 2);
+    EXPECT_EQ(rows[0].columns, 7);
+    EXPECT_EQ(rows[1].columns, 10);
+    EXPECT_DOUBLE_EQ(rows[1].Conf(), 0.8);
+}
+
+TEST(MotFormatTest, CornerBoxesBecomeWidthAndHeight)
+{
+    ScratchDir dir;
+    const std::string good = dir.Write("good.txt", "1,-1,10,20,40,70,0.9\n");
+    const std::string bad = dir.Write("bad.txt", "1,-1,10,20,5,70,0.9\n");
+    MotReadOptions options{MotFileKind::Detections, true, 0, BoxFormat::Tlbr};
+    std::vector<MotRow> rows;
+    ASSERT_TRUE(ReadMotFile(good, options, &rows).ok());
+    EXPECT_DOUBLE_EQ(rows[0].box.left, 10);
+    EXPECT_DOUBLE_EQ(rows[0].box.width, 30);
+    EXPECT_DOUBLE_EQ(rows[0].box.height, 50);
+    EXPECT_EQ(ReadMotFile(bad, options, &rows).message(), bad + ":1: right 5 is left of left 10");
+}
+
+TEST(MotFormatTest, TooManyRowsInAFrameStopAtTheFirstOneBeyond)
+{
+    ScratchDir dir;
+    std::string text;
+    for (int k = 0; k <= kMaxRowsPerFrame; ++k) text += "4,-1,1,2,3,4,0.9\n";
+    const std::string path = dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + text);
+    std::vector<MotRow> rows;
+    EXPECT_EQ(ReadMotFile(path, MotReadOptions{}, &rows).message(),
+              path + ":" + std::to_string(kMaxRowsPerFrame + 2) + ": more than 1000 rows in frame 4");
+}
+
+TEST(MotFormatTest, DirectoriesAndEndlessLinesAreRefused)
+{
+    ScratchDir dir;
+    const std::string endless = dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + std::string(100000, '7'));
+    std::vector<MotRow> rows;
+    EXPECT_EQ(ReadMotFile(endless, MotReadOptions{}, &rows).message(), endless + ":2: line longer than 4096 bytes");
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(ReadMotFile(folder, MotReadOptions{}, &rows).message(), folder + ": is a directory, not a file");
+    SeqInfo info;
+    EXPECT_EQ(ReadSeqInfo(folder, &info).message(), folder + ": is a directory, not a file");
+}
 
 TEST(MotFormatTest, MissingFileIsNamed)
 {
@@ -169,6 +241,9 @@ const BadSeqInfo kBadSeqInfos[] = {
     {"NegativeWidth", "[Sequence]\nseqLength=5\nimWidth=-640\n", ":3: imWidth must be a positive integer"},
     {"NoKeyValue", "[Sequence]\nseqLength\n", ":2: expected key=value"},
     {"NoLength", "[Sequence]\nname=x\n", ": no seqLength in section [Sequence]"},
+    {"HugeImage", "[Sequence]\nseqLength=5\nimWidth=100000\n", ":3: imWidth 100000 is too large (at most 8192)"},
+    {"HugeLength", "[Sequence]\nseqLength=2000000000\n",
+     ":2: seqLength 2000000000 is too large (at most 1000000)"},
     {"LengthOutsideSection", "[Other]\nseqLength=5\n", ": no seqLength in section [Sequence]"},
 };
 

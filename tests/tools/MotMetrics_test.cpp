@@ -5,29 +5,17 @@
 
 #include "EvalPreparation.h"
 #include "MotMetrics.h"
+#include "EvalFixtures.h"
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
 namespace {
 
-// Boxes far apart from each other, 10 x 10.
-const MotBox kA{0, 0, 10, 10};
-const MotBox kB{100, 0, 10, 10};
-
-EvalSequence Frames(int n)
-{
-    return EvalSequence(static_cast<std::size_t>(n));
-}
-
-void Gt(EvalSequence& s, int frame, int id, MotBox box)
-{
-    s[static_cast<std::size_t>(frame - 1)].gt.push_back(EvalBox{id, box});
-}
-
-void Track(EvalSequence& s, int frame, int id, MotBox box)
-{
-    s[static_cast<std::size_t>(frame - 1)].tracker.push_back(EvalBox{id, box});
-}
+using veduz_tools_test::Frames;
+using veduz_tools_test::Gt;
+using veduz_tools_test::Track;
+const MotBox kA = veduz_tools_test::kBoxA;
+const MotBox kB = veduz_tools_test::kBoxB;
 
 TEST(MotMetricsTest, TrackThatChangesIdHalfwayIsOneSwitch)
 {
@@ -202,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrackCoverageTest,
                                            CoverageCase{"Never", 0, 0, 0, 1}),
                          veduz_tools_test::CaseName<CoverageCase>);
 
-TEST(MotMetricsTest, AddedMetricsScoreAsOneSequence)
+TEST(MotMetricsTest, CombinedMetricsScoreAsOneSequence)
 {
     EvalSequence a = Frames(2);
     Gt(a, 1, 1, kA);
@@ -212,8 +200,7 @@ TEST(MotMetricsTest, AddedMetricsScoreAsOneSequence)
     Gt(b, 1, 1, kB);
     Track(b, 1, 4, kB);
     Track(b, 1, 5, kA);
-    MotMetrics sum = Evaluate(a);
-    sum.Add(Evaluate(b));
+    const MotMetrics sum = CombineMetrics({Evaluate(a), Evaluate(b)});
     EXPECT_EQ(sum.clear.gtBoxes, 3);
     EXPECT_EQ(sum.clear.misses, 1);
     EXPECT_EQ(sum.clear.falsePositives, 1);

@@ -1,6 +1,9 @@
 // The replay tool end to end through the built libVeDuz.so: the built-in
 // scene, a tiny committed sequence, the debug switches.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -127,6 +130,60 @@ TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
     EXPECT_EQ(trace.rfind("# tracer: nop", 0), 0u);
     EXPECT_NE(trace.find("|MotAlgoProcess\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("tracing_mark_write: E|"), std::string::npos);
+}
+
+// Size of a PNG file; 0 x 0 when it is none.
+std::pair<unsigned, unsigned> PngSize(const std::string& path)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) return {0, 0};
+    const std::pair<unsigned, unsigned> size(png.width, png.height);
+    png_image_free(&png);
+    return size;
+}
+
+// A track per pair of frames, each at a new place: more lanes than a
+// picture can show.
+std::string ManyShortTracks(int tracks)
+{
+    std::string text;
+    for (int k = 0; k < tracks; ++k) {
+        for (int frame = 2 * k + 1; frame <= 2 * k + 2; ++frame) {
+            text += std::to_string(frame) + ",-1," + std::to_string(k * 37 % 600) + "," +
+                    std::to_string(k * 53 % 400) + ",30,60,0.9\n";
+        }
+    }
+    return text;
+}
+
+TEST(ReplayEndToEndTest, TimelinesOpenInARealSvgRenderer)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string many = scratch.Write("many.txt", ManyShortTracks(1300));
+    const struct {
+        std::vector<std::string> input;
+        std::string svg;
+        unsigned maxHeight;
+    } kRuns[] = {
+        {{}, "veduz-synthetic.timeline.svg", 1000},
+        {{many, "--size", "640x480"}, "many.timeline.svg", 16384},
+    };
+    for (const auto& c : kRuns) {
+        std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
+        args.insert(args.end(), c.input.begin(), c.input.end());
+        const auto run = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string png = dir + "/" + c.svg + ".png";
+        const auto render = RunTool("rsvg-convert", {"-o", png, dir + "/out/" + c.svg}, dir);
+        ASSERT_EQ(render.exitCode, 0) << "rsvg-convert (Debian's librsvg2-bin) refused " << c.svg << ": " << render.err;
+        const auto size = PngSize(png);
+        EXPECT_EQ(size.first, 1030u) << c.svg;
+        EXPECT_GT(size.second, 100u) << c.svg;
+        EXPECT_LE(size.second, c.maxHeight) << c.svg;
+    }
 }
 
 }  // namespace

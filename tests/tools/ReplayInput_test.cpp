@@ -120,14 +120,29 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     run.detections[1] = 12;
     run.returned[1] = 9;
     run.results[1] = {{1, 4, 0, 0, 1, 1, 1}, {2, 4, 0, 0, 1, 1, 1}, {3, 5, 0, 0, 1, 1, 1}};
+    run.invalid[1] = 1;
+    run.overClassLimit[1] = 5;
+    run.framesOverClassLimit[1] = 2;
+    run.returnedWithoutId[1] = 1;
     run.detections[0] = 2;
     run.returned[0] = 2;
+    run.libraryErrors = 5;
+    run.firstLibraryError = "VRL.VeDuz.CMotAlgo: [MotProcess   ,  98] human count >= 15";
+    input.warnings = {"scores outside [0, 1]: 2 (first at det.txt:4)"};
     run.processMicros = {10, 30, 20};
     const std::string text = FormatSummary(input, run, "/lib/libVeDuz.so");
     EXPECT_NE(text.find("sequence  walk: 3 frames, 640x480, 25 fps\n"), std::string::npos) << text;
     EXPECT_NE(text.find("library   /lib/libVeDuz.so (MotAlgo Project V2023.1.3)\n"), std::string::npos);
-    EXPECT_NE(text.find("human             12          9          2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("other              2          2          -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("human             12          1          9          2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("other              2          0          2          -\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("note      human: 5 detections beyond 15 a frame left out by the library (2 frames)\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("note      human: 1 objects came back without a track id; they are not results\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("warning   scores outside [0, 1]: 2 (first at det.txt:4)\n"), std::string::npos);
+    EXPECT_NE(text.find("warning   the library logged 5 errors, the first: VRL.VeDuz.CMotAlgo: "
+                        "[MotProcess   ,  98] human count >= 15\n"),
+              std::string::npos);
     EXPECT_EQ(text.find("cat "), std::string::npos);
     EXPECT_NE(text.find("MotAlgoProcess per frame: median 20.0 us, p99 30.0 us, max 30.0 us (3 frames)"),
               std::string::npos);

@@ -3,8 +3,10 @@
 // data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
@@ -12,6 +14,7 @@
 namespace veduz_tools {
 namespace {
 
+namespace fs = std::filesystem;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
@@ -32,8 +35,39 @@ struct BadRun {
     std::vector<std::string> args;  // "-o $DIR/out" is added
     int exitCode;
     const char* error;  // expected line on standard error
+    std::set<std::string> left = {};  // what the run leaves besides the input files
 };
+
+// Every file and directory below root, relative to it.
+std::set<std::string> Tree(const fs::path& root)
+{
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        paths.insert(fs::relative(entry.path(), root).string());
+    }
+    return paths;
+}
+
+std::set<std::string> WithParents(const std::map<std::string, std::string>& files)
+{
+    std::set<std::string> paths;
+    for (const auto& file : files) {
+        for (fs::path p = file.first; !p.empty(); p = p.parent_path()) paths.insert(p.string());
+    }
+    return paths;
+}
 VEDUZ_PRINT_CASE_NAME(BadRun)
+
+// Writes the files into scratch and runs the tool there with "-o $DIR/out".
+veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch, const std::map<std::string, std::string>& files,
+                                    const std::vector<std::string>& caseArgs)
+{
+    const std::string dir = scratch.path().string();
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
+    for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
+    return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+}
 
 class ReplayBadInputTest : public ::testing::TestWithParam<BadRun> {};
 
@@ -42,15 +76,15 @@ TEST_P(ReplayBadInputTest, FailsClearlyAndLeavesNothingBehind)
     const BadRun& c = GetParam();
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    for (const auto& file : c.files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
-    for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
-
-    const auto run = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+    const auto run = RunReplay(scratch, c.files, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), Expand(c.error, dir));
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << "output written after a failure";
+    std::set<std::string> expected = WithParents(c.files);
+    for (const std::string& path : c.left) {
+        for (fs::path p = path; !p.empty(); p = p.parent_path()) expected.insert(p.string());
+    }
+    EXPECT_EQ(Tree(scratch.path()), expected) << "what a failed run leaves on disk";
 }
 
 const BadRun kBadRuns[] = {
@@ -97,16 +131,167 @@ const BadRun kBadRuns[] = {
     {"BadGroundTruthFormat", {}, {"--gt-format", "mot99"}, 2, "veduz-replay: bad value for --gt-format: 'mot99'"},
     {"TwoInputs", {}, {"a", "b"}, 2, "veduz-replay: more than one input: 'b'"},
     {"OptionWithoutValue", {}, {"--gt"}, 2, "veduz-replay: option --gt needs a value"},
+    {"OptionValueForgotten", {}, {"--write-scene", "--no-progress"}, 2,
+     "veduz-replay: option --write-scene needs a value"},
+    {"BadBoxFormat", {}, {"--box-format", "xywh"}, 2, "veduz-replay: --box-format must be tlwh or tlbr, got 'xywh'"},
+    {"SizeTooLarge", {}, {"--size", "100000x100000"}, 2, "veduz-replay: bad value for --size: '100000x100000'"},
+    {"HugeBoxWithoutImageSize", {{"det.txt", "1,-1,1e30,1e30,20,40,0.9,-1,-1,-1\n"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt:1: box reaches x 1e+30, beyond the largest image of 8192 pixels; give the "
+     "image size with seqinfo.ini or --size WxH"},
+    {"HugeFrameNumber", {{"det.txt", "2000000000,-1,1,2,20,40,0.9\n"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt:1: frame 2000000000 is too large (at most 1000000)"},
+    {"EmptyDetectionsWithoutSeqInfo", {{"det.txt", ""}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/det.txt: no detections, and no seqinfo.ini to give the sequence's length"},
+    {"HugeImageInSeqInfo",
+     {{"seq/seqinfo.ini", "[Sequence]\nseqLength=2\nimWidth=1000000\nimHeight=1000000\n"}, {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/seqinfo.ini:3: imWidth 1000000 is too large (at most 8192)"},
+    {"GroundTruthBeyondTheSequence",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n9,1,1,2,3,4,1\n"}},
+     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/gt/gt.txt:2: frame 9 is beyond the sequence's 2 frames"},
+    {"Mot17LayoutOnMot15GroundTruth",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}},
+     {"$DIR/seq", "--gt-format", "mot17"}, 1,
+     "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"NoScoredGroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
+     "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 (frame,id,box,flag,x,y,z), "
+     "see --gt-format"},
+    {"ScoreResultBeyondTheSequence",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"}, {"res.txt", "1,1,1,2,3,4\n3,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "$DIR/seq"}, 1, "veduz-replay: $DIR/res.txt:2: frame 3 is beyond the sequence's 2 frames"},
+    {"ScoreMot17LayoutOnMot15GroundTruth", {{"gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}, {"res.txt", "1,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot17"}, 1,
+     "veduz-replay: $DIR/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"OutputIsAFile", {{"det.txt", kGoodDet}, {"out", "not a directory"}}, {"$DIR/det.txt"}, 1,
+     "veduz-replay: $DIR/out: exists and is not a directory"},
+    {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
+     "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
+    {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
+     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked"},
+    {"BypassedKeepsTheLog", {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=true", "--debuglog"}, 1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
+     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked (the library's log: $DIR/out/det.log)",
+     {"out/det.log"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayBadInputTest, ::testing::ValuesIn(kBadRuns),
                          veduz_tools_test::CaseName<BadRun>);
 
+// Thirty people in each of two frames, side by side.
+std::string Crowd()
+{
+    std::string text;
+    for (int frame = 1; frame <= 2; ++frame) {
+        for (int k = 0; k < 30; ++k) {
+            text += std::to_string(frame) + ",-1," + std::to_string(k * 20) + "," + std::to_string(k % 5 * 30) +
+                    ",15,25,0.9\n";
+        }
+    }
+    return text;
+}
+
+struct NotedRun {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> args;  // "-o $DIR/out" is added
+    std::vector<std::string> lines;  // expected among the lines of standard output
+    std::set<std::string> outputs;   // everything below out/ afterwards
+};
+VEDUZ_PRINT_CASE_NAME(NotedRun)
+
+class ReplayNotesTest : public ::testing::TestWithParam<NotedRun> {};
+
+TEST_P(ReplayNotesTest, SummarySaysWhatTheInputAndTheLibraryDid)
+{
+    const NotedRun& c = GetParam();
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const auto run = RunReplay(scratch, c.files, c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(("\n" + run.out).find("\n" + Expand(line, dir) + "\n"), std::string::npos)
+            << line << "\nin:\n" << run.out;
+    }
+    EXPECT_EQ(Tree(scratch.path() / "out"), c.outputs);
+}
+
+const NotedRun kNotedRuns[] = {
+    {"NameFromInputNamesOneFileInsideTheOutput",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"note      output files are named '.._.._evil', the sequence's name made safe",
+      "results   $DIR/out/human/.._.._evil.txt", "timeline  $DIR/out/.._.._evil.timeline.svg"},
+     {"human", "human/.._.._evil.txt", ".._.._evil.timeline.svg", ".._.._evil.log"}},
+    {"ImageTooSmallForTheBoxes",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=2\nimWidth=8\nimHeight=8\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"warning   boxes more than a pixel beyond the 8x8 image, clipped to it: 2 (first at $DIR/seq/det/det.txt:1)"},
+     {"human", "human/s.txt", "s.timeline.svg", "s.log"}},
+    {"ScoresOutsideTheRangeHugeWidthsAndRepeatedRows",
+     {{"det.txt", "1,-1,5,5,10,10,1.5\n1,-1,5,5,10,10,1.5\n2,-1,-5,5,1e12,10,-0.2\n"}},
+     {"$DIR/det.txt", "--size", "64x48"},
+     {"warning   boxes more than a pixel beyond the 64x48 image, clipped to it: 1 (first at $DIR/det.txt:3)",
+      "warning   scores outside [0, 1]: 3 (first at $DIR/det.txt:1)",
+      "warning   rows repeating an earlier row of their frame: 1 (first at $DIR/det.txt:2)"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+    {"EmptyBoxesAreNoResults", {{"det.txt", "1,-1,5,5,0,10,0.9\n2,-1,5,5,0.2,10,0.9\n"}},
+     {"$DIR/det.txt", "--size", "64x48"},
+     {"note      human: 2 objects came back without a track id; they are not results",
+      "human              2          2          0          0"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+    {"CrowdBeyondTheLibrarysLimitPerClass", {{"crowd.txt", Crowd()}}, {"$DIR/crowd.txt", "--size", "640x480"},
+     {"note      human: 30 detections beyond 15 a frame left out by the library (2 frames)",
+      "warning   the library logged 30 errors, the first: VRL.VeDuz.CMotAlgo: [MotProcess   , 107] human count >= 15",
+      "human             60          0         30         15"},
+     {"human", "human/crowd.txt", "crowd.timeline.svg", "crowd.log"}},
+    {"HeaderTrailingCommasAndCorners",
+     {{"det.txt", "frame,id,left,top,right,bottom,conf,\r\n1,-1,10,10,30,50,0.9,\r\n2,-1,11,10,31,50,0.9,\r\n"}},
+     {"$DIR/det.txt", "--box-format", "tlbr"},
+     {"sequence  det: 2 frames, 32x50, 25 fps", "human              2          0          2          1"},
+     {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayNotesTest, ::testing::ValuesIn(kNotedRuns),
+                         veduz_tools_test::CaseName<NotedRun>);
+
+TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string data = VEDUZ_TOOLS_DATA;
+    std::string logs[2];
+    for (std::string& log : logs) {
+        const auto run = RunTool(VEDUZ_REPLAY_TOOL,
+                                 {data + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--debuglog", "--systrace",
+                                  "--library", VEDUZ_LIBRARY},
+                                 dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        log = veduz_tools_test::ReadText(dir + "/out/tiny-seq.log");
+    }
+    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    EXPECT_GT(lines(logs[0]), 10);
+    EXPECT_EQ(lines(logs[1]), lines(logs[0])) << "the second run's log holds the first's too";
+    EXPECT_EQ(logs[1].find("\n\n"), std::string::npos) << "empty lines in the log";
+    EXPECT_EQ(Tree(scratch.path() / "out"),
+              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.log",
+                                     "tiny-seq.trace"}));
+}
+
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
 {
     // Hand count: 16 ground-truth boxes; track 2 is missed in frame 5 and
     // comes back as id 3 (1 miss, 1 switch); one false positive. The
-    // identity pairs are (1, 1) over 8 frames and (2, 2) over 4.
+    // identity pairs are (1, 1) over 8 frames and (2, 2) over 4. Every
+    // match is exact, so at every threshold DetA = 15 / 17 and AssA =
+    // (8 * 8/8 + 4 * 4/8 + 3 * 3/8) / 15.
     ScratchDir scratch;
     const std::string data = VEDUZ_TOOLS_DATA;
     const auto run = RunTool(VEDUZ_REPLAY_TOOL,
@@ -114,7 +299,7 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
                              scratch.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("(mot15, 8 frames, IoU >= 0.5)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("human           81.2  100.0   75.0   75.0   75.0     1      1      1    2    0    0  2"),
+    EXPECT_NE(run.out.find("human          80.896  88.235  74.167  81.250 100.000  75.000     1      1      1    2    0    0  2"),
               std::string::npos)
         << run.out;
 }

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <set>
+#include <thread>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -108,7 +111,7 @@ TEST_F(STrackTest, ResetLogsTheCountersAndRestartsEveryClass)
     for (int label : {1, 1, 2, 3, 3, 3}) {
         Detection({0, 0, 10, 20}, label).Activate(filter, 2);
     }
-    EXPECT_EQ(STrack::_human_count, 2);
+    EXPECT_EQ(STrack::_human_count.load(), 2);
     veduz_test::LogCapture capture;
     STrack::Reset();
     EXPECT_EQ(capture.Texts("VRL.VeDuz.STrack"),
@@ -174,6 +177,53 @@ TEST_F(STrackTest, UpdateRefreshesTheBoxFromTheCorrectedMean)
     EXPECT_EQ(track.boxTlbr[2], track.boxTlwh[0] + track.boxTlwh[2]);
     EXPECT_GT(track.boxTlwh[0], 100.0f);
     EXPECT_LT(track.boxTlwh[0], 110.0f);
+}
+
+// A reset restarts the counters only while at most one instance shares
+// them; it logs the counters either way.
+TEST_F(STrackTest, ResetRestartsTheCountersOnlyWithoutAnotherInstance)
+{
+    struct ShareCase {
+        int shares;
+        int nextHumanId;
+    };
+    for (const ShareCase& c : {ShareCase{0, 1}, ShareCase{1, 1}, ShareCase{2, 3}, ShareCase{3, 3}}) {
+        SCOPED_TRACE(c.shares);
+        STrack::Reset();
+        std::vector<std::unique_ptr<STrack::CounterShare>> shares;
+        for (int k = 0; k < c.shares; ++k) shares.push_back(std::make_unique<STrack::CounterShare>());
+        Detection({0, 0, 10, 20}).Activate(filter, 2);
+        Detection({0, 0, 10, 20}).Activate(filter, 2);
+        veduz_test::LogCapture capture;
+        STrack::Reset();
+        EXPECT_EQ(capture.Count("[Reset        , 219] enter, _human_count:2 _cat_count:0 _dog_count:0"),
+                  1);
+        STrack track = Detection({0, 0, 10, 20});
+        track.Activate(filter, 2);
+        EXPECT_EQ(track.trackId, c.nextHumanId);
+    }
+}
+
+// Threads drawing identifiers of one class at once never get the same one,
+// and together they use every number up to the total.
+TEST_F(STrackTest, IdentifiersDrawnOnParallelThreadsAreUnique)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;
+    std::vector<std::vector<int>> drawn(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&drawn, t] {
+            STrack track = Detection({0, 0, 10, 20}, 3);
+            for (int k = 0; k < kPerThread; ++k) drawn[t].push_back(track.NextId());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::set<int> ids;
+    for (const std::vector<int>& list : drawn) ids.insert(list.begin(), list.end());
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kPerThread));
+    EXPECT_EQ(*ids.begin(), 1);
+    EXPECT_EQ(*ids.rbegin(), kThreads * kPerThread);
 }
 
 TEST_F(STrackTest, ReactivateKeepsOrRenewsTheIdentifier)

@@ -272,7 +272,9 @@ TEST_P(SecondMatch, ConfirmsATrackStartedAfterTheFirstFrame)
     const std::vector<STrack> out = Step(rows);
     EXPECT_EQ(IdsOf(out), c.returned ? (std::vector<int>{1, 2}) : std::vector<int>{1});
     if (!c.returned) {
-        EXPECT_EQ(probe.Removed(), std::vector<int>{2});
+        // Removed and gone from both lists: nothing needs its id any more.
+        EXPECT_EQ(probe.RemovedCount(), 1u);
+        EXPECT_TRUE(probe.Removed().empty());
     }
 }
 
@@ -393,7 +395,43 @@ TEST_F(TrackerTest, TimedOutTrackLeavesTheLostListOneUpdateLater)
     EXPECT_EQ(probe.Removed(), std::vector<int>{1});
     Step({});
     EXPECT_TRUE(probe.Lost().empty());
-    EXPECT_EQ(probe.Removed(), (std::vector<int>{1, 1}));
+    // Removed twice, then gone: its id is forgotten.
+    EXPECT_EQ(probe.RemovedCount(), 2u);
+    EXPECT_TRUE(probe.Removed().empty());
+}
+
+// A timed-out track re-found in the update after keeps its id in the removed
+// list while it lives, so once lost again it leaves the lost list at once
+// instead of waiting to time out; the id is forgotten when it is gone.
+TEST_F(TrackerTest, ReFoundTimedOutTrackLeavesAtOnceWhenLostAgain)
+{
+    Step({Cell(0)});
+    EmptyStepsUntil(17);
+    EXPECT_EQ(IdsWithState(probe.Lost(), ZQCF::Removed), std::vector<int>{1});
+    EXPECT_EQ(IdsOf(Step({Cell(0)})), std::vector<int>{1});  // frame 18
+    EXPECT_EQ(probe.Removed(), std::vector<int>{1});
+    EXPECT_EQ(IdsOf(Step({Cell(0)})), std::vector<int>{1});
+    EXPECT_EQ(probe.Removed(), std::vector<int>{1});
+    Step({});
+    EXPECT_TRUE(probe.Lost().empty());
+    EXPECT_TRUE(probe.Tracked().empty());
+    EXPECT_TRUE(probe.Removed().empty());
+    EXPECT_EQ(probe.RemovedCount(), 1u);  // subtracted, not removed a second time
+}
+
+// Under churn the removed list holds no more ids than the tracker has live
+// tracks, however many were removed.
+TEST_F(TrackerTest, RemovedListStaysWithinTheLiveTracksUnderChurn)
+{
+    for (int f = 1; f <= 600; ++f) {
+        // Four objects at a time, each seen for 20 frames in its own cell.
+        std::vector<DetRow> rows;
+        for (int k = 0; k < 4; ++k) rows.push_back(Cell(((f + 5 * k) / 20 * 4 + k) % 24));
+        Step(rows);
+        EXPECT_LE(probe.Removed().size(), probe.Tracked().size() + probe.Lost().size())
+            << "frame " << f;
+    }
+    EXPECT_GT(probe.RemovedCount(), 100u);
 }
 
 TEST_F(TrackerTest, EmptyFrameLosesConfirmedAndRemovesUnconfirmedTracks)
@@ -403,7 +441,8 @@ TEST_F(TrackerTest, EmptyFrameLosesConfirmedAndRemovesUnconfirmedTracks)
     EXPECT_TRUE(Step({}).empty());
     EXPECT_TRUE(probe.Tracked().empty());
     EXPECT_EQ(IdsWithState(probe.Lost(), ZQCF::Lost), std::vector<int>{1});
-    EXPECT_EQ(probe.Removed(), std::vector<int>{2});
+    EXPECT_EQ(probe.RemovedCount(), 1u);
+    EXPECT_TRUE(probe.Removed().empty());
 }
 
 TEST_F(TrackerTest, ResultKeepsTrackedOrderThenReFoundTracks)

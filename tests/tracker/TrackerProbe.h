@@ -20,8 +20,10 @@ public:
     const HungarianAlgorithm* Solver() const { return tracker.mHungarianAlgorithm.get(); }
     const std::vector<STrack>& Tracked() const { return tracker.trackedStracks; }
     const std::vector<STrack>& Lost() const { return tracker.lostStracks; }
-    // Ids of the removed tracks, ascending.
+    // Ids of the removed tracks still alive in the tracker, ascending.
     const std::vector<int>& Removed() const { return tracker.removedStracks; }
+    // Every removal since the last Reset or Deinit.
+    uint64_t RemovedCount() const { return tracker.removedCount; }
 
     static std::vector<STrack*> JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b)
     {

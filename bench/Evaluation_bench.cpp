@@ -1,0 +1,48 @@
+// Scoring one public sequence (MOT17-05, 837 frames, a published tracker's
+// results) with CLEAR-MOT, identity and HOTA, from parsed rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EvalPreparation.h"
+#include "MotFormat.h"
+#include "MotMetrics.h"
+
+namespace {
+
+using namespace veduz_tools;
+
+const std::string kData = VEDUZ_MOT_DATA;
+
+bool Read(const std::string& path, MotFileKind kind, std::vector<MotRow>* rows)
+{
+    const Status status = ReadMotFile(path, MotReadOptions{kind, false, 0}, rows);
+    if (!status.ok()) std::fprintf(stderr, "%s\n", status.message().c_str());
+    return status.ok();
+}
+
+void BM_ScoreMot17_05(benchmark::State& state)
+{
+    std::vector<MotRow> gt;
+    std::vector<MotRow> results;
+    if (!Read(kData + "/gt/MOT17-train/MOT17-05/gt/gt.txt", MotFileKind::GroundTruth, &gt) ||
+        !Read(kData + "/trackers/MOT17-train/Lif_T/data/MOT17-05.txt", MotFileKind::Results,
+              &results)) {
+        state.SkipWithError("cannot read the sequence");
+        return;
+    }
+    EvalSetup setup;
+    setup.format = GroundTruthFormat::Mot17;
+    setup.frames = 837;
+    for (auto _ : state) {
+        const MotMetrics metrics = Evaluate(BuildEvalSequence(gt, results, setup));
+        benchmark::DoNotOptimize(metrics.hota.tp[0]);
+    }
+}
+BENCHMARK(BM_ScoreMot17_05)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

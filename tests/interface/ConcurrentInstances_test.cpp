@@ -1,0 +1,225 @@
+// Camera instances on parallel threads, as a phone with several cameras
+// drives them: each instance must track exactly as it does alone (up to the
+// numbers its identifiers get), and no (class, id) may ever be shown by two
+// instances. Run under ThreadSanitizer too, where any data race fails it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "HostHarness.h"
+#include "LogCapture.h"
+#include "SyntheticStream.h"
+
+namespace {
+
+using veduz_test::HostFrame;
+using veduz_test::PropertyScope;
+using veduz_test::SyntheticStream;
+using veduz_test::VeDuzLibrary;
+
+constexpr int kInstances = 4;
+constexpr int kObjectsPerClass = 8;
+
+// Only instance 0 resets itself, now and then, before these frames.
+bool ResetsBefore(int instance, int frame)
+{
+    return instance == 0 && frame % 700 == 0;
+}
+
+bool IsTracked(int32_t label)
+{
+    return label == MOT_LABEL_HUMAN || label == MOT_LABEL_CAT || label == MOT_LABEL_DOG;
+}
+
+// Identifiers renumbered per class in order of first appearance since the
+// last reset: two runs that differ only in the numbers drawn compare equal.
+class IdRenumbering {
+public:
+    void Restart()
+    {
+        canonical.clear();
+        next.clear();
+    }
+    int32_t Canonical(int32_t label, int32_t id)
+    {
+        const auto key = std::make_pair(label, id);
+        const auto found = canonical.find(key);
+        if (found != canonical.end()) return found->second;
+        const int32_t value = ++next[label];
+        canonical.emplace(key, value);
+        return value;
+    }
+
+private:
+    std::map<std::pair<int32_t, int32_t>, int32_t> canonical;
+    std::map<int32_t, int32_t> next;
+};
+
+// The instance that showed each (class, id) first. The counters never
+// restart while several instances live, so an id that shows up in a second
+// instance was handed out twice.
+class IdOwners {
+public:
+    // Claims the frame's ids for the instance; describes every id another
+    // instance showed before.
+    std::string Claim(int instance, const HostFrame& frame)
+    {
+        std::ostringstream clashes;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int i = 0; i < frame.count(); ++i) {
+            const MotObjectInfo o = frame.Object(i);
+            if (!IsTracked(o.label)) continue;
+            const auto owner = owners.emplace(std::make_pair(o.label, o.id), instance).first;
+            if (owner->second != instance) {
+                clashes << " class " << o.label << " id " << o.id << " of instance "
+                        << owner->second;
+            }
+        }
+        return clashes.str();
+    }
+
+private:
+    std::mutex mutex;
+    std::map<std::pair<int32_t, int32_t>, int> owners;
+};
+
+// FNV-1a over the returned count and records, tracked ids renumbered.
+uint64_t FrameHash(const HostFrame& frame, IdRenumbering& ids)
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto mix = [&h](const void* data, std::size_t n) {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+    };
+    const int32_t count = frame.count();
+    mix(&count, sizeof count);
+    for (int i = 0; i < count && i < MOT_OBJECT_LIST_CAPACITY; ++i) {
+        MotObjectInfo o = frame.Object(i);
+        if (IsTracked(o.label)) o.id = ids.Canonical(o.label, o.id);
+        mix(&o, sizeof o);
+    }
+    return h;
+}
+
+struct RunResult {
+    std::vector<uint64_t> hashes;  // one per frame
+    std::string failures;          // empty when every call succeeded and no id clashed
+};
+
+// Drives one initialised instance through its own scene. owners is null
+// when the instance runs alone.
+RunResult Drive(const VeDuzLibrary& lib, void* handle, int instance, int frames, IdOwners* owners)
+{
+    RunResult result;
+    SyntheticStream stream(7000 + static_cast<uint64_t>(instance), kObjectsPerClass);
+    HostFrame frame;
+    IdRenumbering ids;
+    for (int f = 1; f <= frames; ++f) {
+        if (ResetsBefore(instance, f)) {
+            if (lib.Reset(handle) != RC_OK) result.failures += " reset failed at frame " + std::to_string(f);
+            ids.Restart();
+        }
+        frame.SetFrame(static_cast<uint64_t>(f));
+        frame.SetObjects(stream.NextFrame());
+        if (lib.Process(handle, frame.param(), sizeof(MotProcessParam)) != RC_OK) {
+            result.failures += " process failed at frame " + std::to_string(f);
+        }
+        if (owners != nullptr) {
+            const std::string clashes = owners->Claim(instance, frame);
+            // The first clash tells enough; later frames repeat it.
+            if (!clashes.empty() && result.failures.empty()) {
+                result.failures = "frame " + std::to_string(f) + ":" + clashes;
+            }
+        }
+        result.hashes.push_back(FrameHash(frame, ids));
+    }
+    return result;
+}
+
+RunResult RunAlone(const VeDuzLibrary& lib, int instance, int frames)
+{
+    void* handle = nullptr;
+    MotInitParam init{};
+    if (lib.Init(&handle, &init, sizeof(init)) != RC_OK) return {{}, "init failed"};
+    RunResult result = Drive(lib, handle, instance, frames, nullptr);
+    lib.Deinit(&handle);
+    return result;
+}
+
+std::vector<RunResult> RunTogether(const VeDuzLibrary& lib, int frames)
+{
+    std::vector<void*> handles(kInstances, nullptr);
+    std::vector<MotInitParam> inits(kInstances, MotInitParam{});
+    std::vector<RunResult> results(kInstances);
+    for (int k = 0; k < kInstances; ++k) {
+        if (lib.Init(&handles[k], &inits[k], sizeof(MotInitParam)) != RC_OK) {
+            results[k].failures = "init failed";
+        }
+    }
+    IdOwners owners;
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kInstances; ++k) {
+        if (handles[k] == nullptr) continue;
+        threads.emplace_back([&, k] { results[k] = Drive(lib, handles[k], k, frames, &owners); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (void*& handle : handles) lib.Deinit(&handle);
+    return results;
+}
+
+struct StressCase {
+    const char* name;
+    bool switchesOn;  // debug log, step timing and camera trace sections
+    int frames;
+};
+
+void PrintTo(const StressCase& c, std::ostream* os)
+{
+    *os << c.name << ", " << c.frames << " frames";
+}
+
+class ConcurrentInstances : public ::testing::TestWithParam<StressCase> {};
+
+TEST_P(ConcurrentInstances, TrackAsAloneWithIdsNeverShared)
+{
+    const StressCase& c = GetParam();
+    PropertyScope props;
+    VeDuzLibrary lib;
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, c.switchesOn, c.switchesOn, c.switchesOn);
+    if (c.switchesOn) props.Set("debug.atrace.tags.enableflags", "0x400");
+
+    std::vector<RunResult> alone;
+    for (int k = 0; k < kInstances; ++k) {
+        alone.push_back(RunAlone(lib, k, c.frames));
+        ASSERT_EQ(alone[k].failures, "") << "instance " << k << " alone";
+    }
+    const std::vector<RunResult> together = RunTogether(lib, c.frames);
+    for (int k = 0; k < kInstances; ++k) {
+        SCOPED_TRACE("instance " + std::to_string(k));
+        EXPECT_EQ(together[k].failures, "");
+        ASSERT_EQ(together[k].hashes.size(), alone[k].hashes.size());
+        for (std::size_t f = 0; f < alone[k].hashes.size(); ++f) {
+            if (together[k].hashes[f] != alone[k].hashes[f]) {
+                ADD_FAILURE() << "frame " << f + 1 << " differs from the lone run";
+                break;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ConcurrentInstances,
+                         ::testing::Values(StressCase{"Off", false, 3000},
+                                           StressCase{"On", true, 1000}),
+                         [](const ::testing::TestParamInfo<StressCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace

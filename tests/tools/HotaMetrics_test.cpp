@@ -1,0 +1,240 @@
+// HOTA on small sequences computed by hand, and on public sequences against
+// the figures the MOTChallenge evaluation publishes for them.
+#include "HotaMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "EvalFixtures.h"
+#include "MotMetrics.h"
+#include "ScoreMode.h"
+#include "ToolTestFiles.h"
+
+namespace veduz_tools {
+namespace {
+
+using veduz_tools_test::Frames;
+using veduz_tools_test::Gt;
+using veduz_tools_test::Track;
+const MotBox kA = veduz_tools_test::kBoxA;
+const MotBox kB = veduz_tools_test::kBoxB;
+constexpr int kAlphaHalf = 9;  // alpha 0.5
+
+TEST(HotaMetricsTest, ThresholdsRunFromFivePercentInStepsOfFive)
+{
+    EXPECT_DOUBLE_EQ(HotaAlpha(0), 0.05);
+    EXPECT_DOUBLE_EQ(HotaAlpha(kAlphaHalf), 0.5);
+    EXPECT_DOUBLE_EQ(HotaAlpha(kHotaAlphas - 1), 0.95);
+}
+
+TEST(HotaMetricsTest, PerfectTrackingScoresOneHundredEverywhere)
+{
+    EvalSequence s = Frames(3);
+    for (int f = 1; f <= 3; ++f) {
+        Gt(s, f, 1, kA);
+        Gt(s, f, 2, kB);
+        Track(s, f, 8, kA);
+        Track(s, f, 9, kB);
+    }
+    const HotaScores h = SummariseHota(ComputeHota(s));
+    for (double v :
+         {h.hota, h.detA, h.assA, h.locA, h.detRe, h.detPr, h.assRe, h.assPr, h.hota0, h.locA0}) {
+        EXPECT_DOUBLE_EQ(v, 100.0);
+    }
+}
+
+TEST(HotaMetricsTest, IdChangeHalfwayHalvesAssociationButNotDetection)
+{
+    EvalSequence s = Frames(4);
+    for (int f = 1; f <= 4; ++f) {
+        Gt(s, f, 1, kA);
+        Track(s, f, f <= 2 ? 5 : 6, kA);
+    }
+    const HotaCounts c = ComputeHota(s);
+    EXPECT_EQ(c.tp[kAlphaHalf], 4);
+    EXPECT_EQ(c.fn[kAlphaHalf], 0);
+    EXPECT_EQ(c.fp[kAlphaHalf], 0);
+    // Each tracker id covers 2 of the track's 4 frames: 2/(4+2-2) each.
+    EXPECT_DOUBLE_EQ(c.assA[kAlphaHalf], 0.5);
+    EXPECT_DOUBLE_EQ(c.assRe[kAlphaHalf], 0.5);
+    EXPECT_DOUBLE_EQ(c.assPr[kAlphaHalf], 1.0);
+    const HotaScores h = SummariseHota(c);
+    EXPECT_DOUBLE_EQ(h.detA, 100.0);
+    EXPECT_NEAR(h.hota, 100.0 * std::sqrt(0.5), 1e-9);
+}
+
+TEST(HotaMetricsTest, BoxOfIouOneHalfMatchesUpToThatThresholdOnly)
+{
+    EvalSequence s = Frames(1);
+    Gt(s, 1, 1, kA);
+    Track(s, 1, 1, MotBox{0, 0, 10, 5});  // IoU exactly 0.5
+    const HotaCounts c = ComputeHota(s);
+    EXPECT_EQ(c.tp[kAlphaHalf], 1);
+    EXPECT_EQ(c.tp[kAlphaHalf + 1], 0);
+    EXPECT_EQ(c.fn[kAlphaHalf + 1], 1);
+    EXPECT_EQ(c.fp[kAlphaHalf + 1], 1);
+    const HotaScores h = SummariseHota(c);
+    // Matched at 10 of the 19 thresholds, perfectly associated where matched.
+    EXPECT_NEAR(h.detA, 100.0 * 10 / 19, 1e-9);
+    EXPECT_NEAR(h.assA, 100.0 * 10 / 19, 1e-9);
+    EXPECT_NEAR(h.hota, 100.0 * 10 / 19, 1e-9);
+    // A threshold without matches counts as perfectly localised.
+    EXPECT_NEAR(h.locA, 100.0 * (10 * 0.5 + 9) / 19, 1e-9);
+    EXPECT_DOUBLE_EQ(h.locA0, 50.0);
+    EXPECT_DOUBLE_EQ(h.hota0, 100.0);
+}
+
+TEST(HotaMetricsTest, FramePairingFavoursTheTrackThatAlignsOverTheSequence)
+{
+    // Tracker 7 follows the person throughout, a little off in frame 4;
+    // tracker 8 appears once, exactly on it. Pairing by IoU alone would
+    // take 8 in frame 4 and split the association.
+    EvalSequence s = Frames(4);
+    for (int f = 1; f <= 4; ++f) {
+        Gt(s, f, 1, kA);
+        Track(s, f, 7, f < 4 ? kA : MotBox{0, 0, 10, 6});
+    }
+    Track(s, 4, 8, kA);
+    const HotaCounts c = ComputeHota(s);
+    EXPECT_EQ(c.tp[kAlphaHalf], 4);
+    EXPECT_EQ(c.fp[kAlphaHalf], 1);
+    EXPECT_EQ(c.fn[kAlphaHalf], 0);
+    EXPECT_DOUBLE_EQ(c.assA[kAlphaHalf], 1.0);
+    EXPECT_NEAR(c.locA[kAlphaHalf], 3.6 / 4, 1e-12);
+}
+
+struct OneSidedCase {
+    const char* name;
+    bool withGt;
+    bool withTracker;
+    long fn;
+    long fp;
+};
+VEDUZ_PRINT_CASE_NAME(OneSidedCase)
+
+class HotaOneSidedTest : public ::testing::TestWithParam<OneSidedCase> {};
+
+TEST_P(HotaOneSidedTest, EverythingIsMissedOrFalseAndLocalisationIsPerfect)
+{
+    const OneSidedCase& k = GetParam();
+    EvalSequence s = Frames(2);
+    for (int f = 1; f <= 2; ++f) {
+        if (k.withGt) Gt(s, f, 1, kA);
+        if (k.withTracker) Track(s, f, 3, kB);
+    }
+    const HotaCounts c = ComputeHota(s);
+    for (int a = 0; a < kHotaAlphas; ++a) {
+        EXPECT_EQ(c.tp[a], 0);
+        EXPECT_EQ(c.fn[a], k.fn);
+        EXPECT_EQ(c.fp[a], k.fp);
+    }
+    const HotaScores h = SummariseHota(c);
+    EXPECT_DOUBLE_EQ(h.hota, 0.0);
+    EXPECT_DOUBLE_EQ(h.locA, 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HotaOneSidedTest,
+                         ::testing::Values(OneSidedCase{"NoTrackerBoxes", true, false, 2, 0},
+                                           OneSidedCase{"NoGroundTruth", false, true, 0, 2},
+                                           OneSidedCase{"DisjointBoxes", true, true, 2, 2},
+                                           OneSidedCase{"Empty", false, false, 0, 0}),
+                         veduz_tools_test::CaseName<OneSidedCase>);
+
+TEST(HotaMetricsTest, CombinedSequencesWeighAssociationByTruePositives)
+{
+    EvalSequence perfect = Frames(1);
+    Gt(perfect, 1, 1, kA);
+    Track(perfect, 1, 1, kA);
+    EvalSequence switched = Frames(4);
+    for (int f = 1; f <= 4; ++f) {
+        Gt(switched, f, 1, kA);
+        Track(switched, f, f <= 2 ? 5 : 6, kA);
+    }
+    const HotaCounts c = CombineHota({ComputeHota(perfect), ComputeHota(switched)});
+    EXPECT_EQ(c.tp[kAlphaHalf], 5);
+    EXPECT_DOUBLE_EQ(c.assA[kAlphaHalf], (1.0 * 1 + 0.5 * 4) / 5);
+    // HOTA from the combined counts, not the mean of the sequences' HOTA.
+    EXPECT_NEAR(SummariseHota(c).hota, 100.0 * std::sqrt(0.6), 1e-9);
+    // Grouping does not change the bits.
+    const HotaCounts nested =
+        CombineHota({CombineHota({ComputeHota(perfect)}), ComputeHota(switched)});
+    EXPECT_EQ(nested.assA, c.assA);
+    EXPECT_EQ(nested.locA, c.locA);
+}
+
+// Published MOTChallenge figures (percent, three decimals) of public tracker
+// results; the data is described in tests/data/mot/README.md.
+struct PublishedCase {
+    const char* name;
+    const char* result;    // below tests/data/mot/trackers
+    const char* sequence;  // below tests/data/mot/gt
+    double hota, detA, assA, locA, detRe, detPr, assRe, assPr, hota0, locA0;
+};
+VEDUZ_PRINT_CASE_NAME(PublishedCase)
+
+const PublishedCase kPublished[] = {
+    {"CemTudCampus", "MOT15-train/CEM/data/TUD-Campus.txt", "MOT15-train/TUD-Campus", 39.140,
+     41.805, 36.912, 77.005, 44.158, 71.408, 38.322, 75.405, 54.935, 70.280},
+    {"CemTudStadtmitte", "MOT15-train/CEM/data/TUD-Stadtmitte.txt", "MOT15-train/TUD-Stadtmitte",
+     39.785, 39.227, 40.884, 73.752, 41.313, 63.762, 44.922, 63.120, 62.931, 63.309},
+    {"LifTMot17_05", "MOT17-train/Lif_T/data/MOT17-05.txt", "MOT17-train/MOT17-05", 56.371, 52.879,
+     60.142, 88.355, 55.011, 87.695, 67.192, 81.343, 65.665, 86.010},
+};
+
+// Published figures are rounded to three decimals.
+constexpr double kPublishedTolerance = 0.0005 + 1e-9;
+
+MotMetrics ScorePublished(const std::string& result, const std::string& sequence)
+{
+    const std::string data = VEDUZ_MOT_DATA;
+    ScoreRequest request;
+    request.resultPath = data + "/trackers/" + result;
+    request.gtPath = data + "/gt/" + sequence + "/gt/gt.txt";
+    request.seqInfoPath = data + "/gt/" + sequence + "/seqinfo.ini";
+    ScoreOutcome outcome;
+    const Status status = ScoreResultFile(request, &outcome);
+    EXPECT_TRUE(status.ok()) << status.message();
+    return outcome.metrics;
+}
+
+class HotaPublishedTest : public ::testing::TestWithParam<PublishedCase> {};
+
+TEST_P(HotaPublishedTest, ReproducesTheOfficialFigures)
+{
+    const PublishedCase& k = GetParam();
+    const HotaScores h = ScorePublished(k.result, k.sequence).Hota();
+    EXPECT_NEAR(h.hota, k.hota, kPublishedTolerance);
+    EXPECT_NEAR(h.detA, k.detA, kPublishedTolerance);
+    EXPECT_NEAR(h.assA, k.assA, kPublishedTolerance);
+    EXPECT_NEAR(h.locA, k.locA, kPublishedTolerance);
+    EXPECT_NEAR(h.detRe, k.detRe, kPublishedTolerance);
+    EXPECT_NEAR(h.detPr, k.detPr, kPublishedTolerance);
+    EXPECT_NEAR(h.assRe, k.assRe, kPublishedTolerance);
+    EXPECT_NEAR(h.assPr, k.assPr, kPublishedTolerance);
+    EXPECT_NEAR(h.hota0, k.hota0, kPublishedTolerance);
+    EXPECT_NEAR(h.locA0, k.locA0, kPublishedTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Published, HotaPublishedTest, ::testing::ValuesIn(kPublished),
+                         veduz_tools_test::CaseName<PublishedCase>);
+
+TEST(HotaPublishedTest, CombinedMot15RowReproducesTheOfficialFigures)
+{
+    const MotMetrics m =
+        CombineMetrics({ScorePublished(kPublished[0].result, kPublished[0].sequence),
+                        ScorePublished(kPublished[1].result, kPublished[1].sequence)});
+    const HotaScores h = m.Hota();
+    EXPECT_NEAR(h.hota, 39.996, kPublishedTolerance);
+    EXPECT_NEAR(h.detA, 39.768, kPublishedTolerance);
+    EXPECT_NEAR(h.assA, 41.245, kPublishedTolerance);
+    EXPECT_NEAR(m.Mota(), 55.512, kPublishedTolerance);
+    EXPECT_NEAR(m.Idf1(), 62.430, kPublishedTolerance);
+    EXPECT_EQ(m.clear.idSwitches, 14);
+    EXPECT_EQ(m.clear.falsePositives, 58);
+    EXPECT_EQ(m.clear.misses, 602);
+}
+
+}  // namespace
+}  // namespace veduz_tools

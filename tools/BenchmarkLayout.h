@@ -1,0 +1,40 @@
+// A benchmark in the MOTChallenge folder layout: a ground-truth folder with
+// seqmaps/<benchmark>.txt (a "name" header, then one sequence per line) and
+// <benchmark>/<sequence>/{seqinfo.ini,gt/gt.txt,det/det.txt}.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ToolStatus.h"
+
+namespace veduz_tools {
+
+struct BenchmarkSequence {
+    std::string name;
+    std::string directory;
+};
+
+struct Benchmark {
+    std::string name;  // e.g. MOT17-train
+    std::string seqmapPath;
+    std::vector<BenchmarkSequence> sequences;  // in seqmap order
+};
+
+// Whether path is a ground-truth folder (it has a seqmaps/ folder).
+bool IsBenchmarkFolder(const std::string& path);
+
+// Reads the seqmap of name, or when name is empty of hint if it has one,
+// else the only seqmap there is. Fails, naming the seqmap and its line, on a
+// sequence listed twice, one without a folder, or a name that is not a
+// plain file name.
+Status LoadBenchmark(const std::string& gtFolder, const std::string& name, const std::string& hint,
+                     Benchmark* benchmark);
+
+// A sequence's ground truth, <directory>/gt/gt.txt.
+std::string GroundTruthOf(const BenchmarkSequence& sequence);
+
+// Reads a whole file.
+Status ReadWholeFile(const std::string& path, std::string* text);
+
+}  // namespace veduz_tools

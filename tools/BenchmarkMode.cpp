@@ -1,0 +1,304 @@
+#include "BenchmarkMode.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "EvalFiles.h"
+#include "EvalReport.h"
+#include "ProgressBar.h"
+#include "ReplaySummary.h"
+#include "ScoreMode.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace veduz_tools {
+namespace {
+
+constexpr int kExitFailed = 1;
+
+int Failed(const Status& status)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n", status.message().c_str());
+    return kExitFailed;
+}
+
+void PrintTable(const std::string& heading, const EvalReport& report)
+{
+    std::printf("%s\n\n", heading.c_str());
+    std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
+}
+
+int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+{
+    report->commandLine = options.commandLine;
+    Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath);
+    if (!written.ok()) return Failed(written);
+    PrintTable(heading, *report);
+    return 0;
+}
+
+// ---- one process per sequence ----
+
+struct SequenceJob {
+    BenchmarkSequence sequence;
+    std::string outputDir;  // the sequence run's own -o
+    std::string jsonPath;
+    std::string stdoutPath;
+    std::string stderrPath;
+    pid_t pid = -1;
+    int exitCode = -1;
+};
+
+std::vector<std::string> SequenceCommand(const ReplayOptions& options, const SequenceJob& job)
+{
+    std::vector<std::string> args = {
+        "veduz-replay", job.sequence.directory, "--name",       job.sequence.name,
+        "-o",           job.outputDir,          "--no-progress"};
+    if (!job.jsonPath.empty()) args.insert(args.end(), {"--json", job.jsonPath});
+    args.insert(args.end(), options.sequenceArgs.begin(), options.sequenceArgs.end());
+    return args;
+}
+
+// Starts this same program on one sequence, its output into files.
+Status Spawn(const ReplayOptions& options, SequenceJob* job)
+{
+    std::error_code ec;
+    fs::create_directories(job->outputDir, ec);
+    if (ec) return Status::At(job->outputDir, 0, "cannot create: " + ec.message());
+    const std::vector<std::string> args = SequenceCommand(options, *job);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, job->stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, job->stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed =
+        posix_spawn(&job->pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (failed != 0) {
+        job->pid = -1;
+        return Status::Error("cannot start the run of " + job->sequence.name + ": " +
+                             std::strerror(failed));
+    }
+    return Status::Ok();
+}
+
+// Runs the jobs, at most `parallel` at a time; the exit code of each is kept.
+Status RunJobs(const ReplayOptions& options, int parallel, std::vector<SequenceJob>* jobs)
+{
+    ProgressBar bar(stderr, options.progress, "sequence");
+    std::map<pid_t, SequenceJob*> running;
+    std::size_t next = 0;
+    int done = 0;
+    Status status = Status::Ok();
+    const int total = static_cast<int>(jobs->size());
+    while (done < total) {
+        while (status.ok() && next < jobs->size() && static_cast<int>(running.size()) < parallel) {
+            SequenceJob& job = (*jobs)[next++];
+            status = Spawn(options, &job);
+            if (status.ok()) running.emplace(job.pid, &job);
+        }
+        if (running.empty()) break;
+        int wstatus = 0;
+        const pid_t pid = waitpid(-1, &wstatus, 0);
+        if (pid < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        const auto found = running.find(pid);
+        if (found == running.end()) continue;
+        found->second->exitCode =
+            WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        running.erase(found);
+        bar.Update(++done, total);
+    }
+    bar.Finish();
+    return status;
+}
+
+// The last line a failed sequence run printed on its error stream.
+std::string LastErrorLine(const SequenceJob& job)
+{
+    std::string text;
+    if (!ReadWholeFile(job.stderrPath, &text).ok()) return "no error output";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto cut = text.rfind('\n');
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// Copies the scored class's results into the tracker folder; a sequence in
+// which the class never appeared gets an empty file, so the folder is whole.
+Status CollectResults(const SequenceJob& job, const std::string& className, const fs::path& data)
+{
+    const fs::path produced = fs::path(job.outputDir) / className / (job.sequence.name + ".txt");
+    std::string text;
+    std::error_code ec;
+    if (fs::exists(produced, ec)) {
+        Status read = ReadWholeFile(produced.string(), &text);
+        if (!read.ok()) return read;
+    }
+    return WriteTextFile((data / (job.sequence.name + ".txt")).string(), text);
+}
+
+// Every sequence has ground truth, or none has; fails naming the first one
+// without when only some have it.
+Status GroundTruthPresence(const Benchmark& benchmark, bool* scored)
+{
+    std::error_code ec;
+    std::string missing;
+    int with = 0;
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        if (fs::is_regular_file(GroundTruthOf(s), ec)) {
+            ++with;
+        } else if (missing.empty()) {
+            missing = GroundTruthOf(s);
+        }
+    }
+    *scored = with > 0;
+    if (with == 0 || missing.empty()) return Status::Ok();
+    return Status::At(missing, 0, "missing: this sequence cannot be scored with the others");
+}
+
+int DefaultJobs()
+{
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+}  // namespace
+
+int RunBenchmarkReplay(const ReplayOptions& options)
+{
+    Benchmark benchmark;
+    Status loaded = LoadBenchmark(options.input.path, options.benchmark, "", &benchmark);
+    if (!loaded.ok()) return Failed(loaded);
+    bool scored = false;
+    Status presence = GroundTruthPresence(benchmark, &scored);
+    if (!presence.ok()) return Failed(presence);
+
+    const fs::path trackerDir = fs::path(options.outputDir) / options.tracker;
+    std::vector<SequenceJob> jobs;
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        SequenceJob job;
+        job.sequence = s;
+        job.outputDir = (trackerDir / "sequences" / s.name).string();
+        if (scored) job.jsonPath = (fs::path(job.outputDir) / (s.name + ".json")).string();
+        job.stdoutPath = (fs::path(job.outputDir) / (s.name + ".out.txt")).string();
+        job.stderrPath = (fs::path(job.outputDir) / (s.name + ".err.txt")).string();
+        jobs.push_back(job);
+    }
+    const int parallel = options.jobs > 0 ? options.jobs : DefaultJobs();
+    Status ran = RunJobs(options, parallel, &jobs);
+    if (!ran.ok()) return Failed(ran);
+    bool failed = false;
+    for (const SequenceJob& job : jobs) {
+        if (job.exitCode == 0) continue;
+        std::fprintf(stderr, "veduz-replay: sequence %s failed (exit %d): %s (output in %s)\n",
+                     job.sequence.name.c_str(), job.exitCode, LastErrorLine(job).c_str(),
+                     job.outputDir.c_str());
+        failed = true;
+    }
+    if (failed) return kExitFailed;
+
+    const std::string className = ClassName(options.input.label);
+    std::vector<std::pair<std::string, EvalReport>> parts;
+    for (const SequenceJob& job : jobs) {
+        Status collected = CollectResults(job, className, trackerDir / "data");
+        if (!collected.ok()) return Failed(collected);
+        if (!scored) continue;
+        parts.emplace_back(job.jsonPath, EvalReport());
+        Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
+        if (!read.ok()) return Failed(read);
+    }
+    std::printf("%s: %zu sequences replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
+                (trackerDir / "data").string().c_str());
+    if (!scored) return 0;
+    EvalReport report;
+    Status merged = MergeEvalReports(parts, &report);
+    if (!merged.ok()) return Failed(merged);
+    std::printf("\n");
+    return Finish("metrics of " + options.tracker + " on " + benchmark.name +
+                      " (IoU >= 0.5 for CLEAR and identity)",
+                  options, &report);
+}
+
+int RunBenchmarkScore(const ReplayOptions& options)
+{
+    const fs::path trackerDir(options.scoreResult);
+    if (!IsBenchmarkFolder(options.input.path)) {
+        return Failed(
+            Status::Error("--score of a tracker folder needs the benchmark's ground-truth "
+                          "folder (with seqmaps/) as INPUT"));
+    }
+    // trackers/<benchmark>/<tracker>: the folder above names the benchmark.
+    const std::string hint =
+        fs::absolute(trackerDir).lexically_normal().parent_path().filename().string();
+    Benchmark benchmark;
+    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
+    if (!loaded.ok()) return Failed(loaded);
+    EvalReport report;
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        ScoreRequest request;
+        request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
+        request.gtPath = GroundTruthOf(s);
+        request.format = options.input.gtFormat;
+        request.label = options.input.label;
+        std::error_code ec;
+        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
+        if (fs::exists(seqInfo, ec)) request.seqInfoPath = seqInfo.string();
+        if (!fs::is_regular_file(request.gtPath, ec)) {
+            return Failed(
+                Status::At(request.gtPath, 0, "missing: sequence " + s.name + " cannot be scored"));
+        }
+        if (!fs::is_regular_file(request.resultPath, ec)) {
+            return Failed(Status::At(request.resultPath, 0,
+                                     "missing: the tracker has no result for " + s.name));
+        }
+        ScoreOutcome outcome;
+        Status scoredFile = ScoreResultFile(request, &outcome);
+        if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
+        if (!scoredFile.ok()) return Failed(scoredFile);
+    }
+    return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
+                      " (IoU >= 0.5 for CLEAR and identity)",
+                  options, &report);
+}
+
+int RunCombine(const ReplayOptions& options)
+{
+    std::vector<std::pair<std::string, EvalReport>> parts;
+    for (const std::string& path : options.combineFiles) {
+        parts.emplace_back(path, EvalReport());
+        Status read = ReadEvalJson(path, &parts.back().second);
+        if (!read.ok()) return Failed(read);
+    }
+    EvalReport report;
+    Status merged = MergeEvalReports(parts, &report);
+    if (!merged.ok()) return Failed(merged);
+    for (const std::string& path : options.combineFiles) {
+        Status added = AddInput(path, &report);
+        if (!added.ok()) return Failed(added);
+    }
+    return Finish(
+        "combined metrics of " + std::to_string(options.combineFiles.size()) + " result files",
+        options, &report);
+}
+
+}  // namespace veduz_tools

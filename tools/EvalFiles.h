@@ -1,0 +1,34 @@
+// The result documents of one run: what goes into them from a replay or a
+// scored file, and writing them where the command line asks.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EvalReport.h"
+#include "ReplayInput.h"
+#include "ReplayRunner.h"
+#include "ScoreMode.h"
+
+namespace veduz_tools {
+
+// The files a replay read: detections, seqinfo.ini and ground truth where
+// they exist, and the library.
+Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
+                       const std::string& libraryPath, EvalReport* report);
+
+// One sequence of a replay run, with its latency; rows are its scored classes.
+SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                                    const std::vector<std::pair<std::string, MotMetrics>>& rows);
+
+// A scored result file as one sequence, named name or, when empty, after
+// the result file (MOTChallenge names tracker files <sequence>.txt).
+Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
+                        const std::string& name, EvalReport* report);
+
+// Writes the JSON and CSV (an empty path is skipped), each complete or not at all.
+Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
+                      const std::string& csvPath);
+
+}  // namespace veduz_tools
