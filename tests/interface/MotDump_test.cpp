@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "algo/DumpRecord.h"
 #include "HostHarness.h"
 #include "LogCapture.h"
+#include "MotDumpFormat.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ using veduz_test::LogCapture;
 using veduz_test::PropertyScope;
 using veduz_test::VeDuzLibrary;
 
-const std::string kDir = kDumpDirectory;
-const std::string kIndex = kDumpIndexFile;
+const std::string kDir = MOT_DUMP_DIRECTORY;
+const std::string kIndex = MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME;
 
 bool Exists(const std::string& path)
 {
@@ -77,10 +77,7 @@ protected:
         ASSERT_EQ(lib.Init(&handle, &init, sizeof(init)), RC_OK);
     }
     // Needs an empty dump directory of the test's own making.
-    bool MakeFreshDirectory()
-    {
-        return directory.Create() && directory.CreatedLeaf();
-    }
+    bool MakeFreshDirectory() { return directory.Create() && directory.CreatedLeaf(); }
 
     PropertyScope props;
     LogCapture capture;
@@ -106,8 +103,10 @@ TEST_F(DumpTest, TrackedFrameIsWrittenWholeAndListedInTheIndex)
     HostFrame frame;
     frame.SetFrame(12, 345, -9);
     frame.SetImage(pixels.data(), 640, 480);
-    std::vector<Det> dets = {{0, 1, 1, 5, 5, 0.1f, 70}, {MOT_LABEL_HUMAN, 10, 10, 10, 50, 0.9f, 71}};
-    for (int k = 0; k < 18; ++k) dets.push_back({MOT_LABEL_CAT, 10 + 60 * k, 10, 60 + 60 * k, 90, 0.8f, 100 + k});
+    std::vector<Det> dets = {{0, 1, 1, 5, 5, 0.1f, 70},
+                             {MOT_LABEL_HUMAN, 10, 10, 10, 50, 0.9f, 71}};
+    for (int k = 0; k < 18; ++k)
+        dets.push_back({MOT_LABEL_CAT, 10 + 60 * k, 10, 60 + 60 * k, 90, 0.8f, 100 + k});
     frame.SetObjects(dets);
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     ASSERT_EQ(frame.count(), 16);  // one other object and fifteen cats
