@@ -81,14 +81,14 @@ MotResultCode TakeSnapshot(const MotProcessParam* param, InputSnapshot& snapshot
     }
     int ret =
         memcpy_s(snapshot.param.get(), sizeof(MotProcessParam), param, sizeof(MotProcessParam));
-    if (ret != kMemOk) {
+    if (ret != VRL::kMemOk) {
         VRL_LOGE("memcpy_s input failed eRet[%d]", 76, ret);
         return RC_Error;
     }
     snapshot.param->objects = snapshot.objects.get();
     ret = memcpy_s(snapshot.objects.get(), sizeof(MotObjectList), param->objects,
                    sizeof(MotObjectList));
-    if (ret != kMemOk) {
+    if (ret != VRL::kMemOk) {
         VRL_LOGE("memcpy_s objects failed eRet[%d]", 82, ret);
         return RC_Error;
     }
@@ -129,7 +129,7 @@ MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo&
     const ZQCF::ObjectInfo& info = track.objectInfo;
     if (isHuman) {
         out.headCenter = info.headCenter;
-        if (memcpy_s(out.kypts, sizeof(out.kypts), info.kypts, sizeof(info.kypts)) != kMemOk) {
+        if (memcpy_s(out.kypts, sizeof(out.kypts), info.kypts, sizeof(info.kypts)) != VRL::kMemOk) {
             VRL_LOGE("humanKypts fail !!!", 210);
             return RC_Error;
         }
@@ -187,7 +187,7 @@ int PassThroughOthers(const MotProcessParam* param, int n)
     int other = 0;
     for (int j = 0; j < n; ++j) {
         if (TrackerOfLabel(objs[j].label) >= 0) continue;
-        if (memcpy_s(&objs[other], kRecordBytes, &objs[j], kRecordBytes) != kMemOk) {
+        if (memcpy_s(&objs[other], kRecordBytes, &objs[j], kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("memcpy processParams->objects->objs[i] fail!!", 272);
         }
         LogEntry(274, "other", "output", param, j, objs[other]);
@@ -279,7 +279,7 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
             continue;
         }
         detections.emplace_back();
-        if (memcpy_s(&detections.back(), kRecordBytes, &o, kRecordBytes) != kMemOk) {
+        if (memcpy_s(&detections.back(), kRecordBytes, &o, kRecordBytes) != VRL::kMemOk) {
             detections.pop_back();
             VRL_LOGE("%s failed!!!!!!!!!!!!!", cls.copyFailLine, cls.copyFailText);
             return RC_Error;
@@ -343,7 +343,7 @@ MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
         for (const MotObjectInfo& out : work.outputs[k]) {
-            if (memcpy_s(&objs[index], kRecordBytes, &out, kRecordBytes) != kMemOk) {
+            if (memcpy_s(&objs[index], kRecordBytes, &out, kRecordBytes) != VRL::kMemOk) {
                 VRL_LOGE("%s", cls.writeFailLine, cls.writeFailText);
                 return RC_Error;
             }

@@ -81,7 +81,7 @@ MotResultCode MotAlgo::MotDump(const MotProcessParam* input, const MotProcessPar
 
     VRL_LOGD("data->image", 404);
     int ret = memcpy_s(&data->image, sizeof(data->image), param->ibuf, sizeof(MotImage));
-    if (ret != kMemOk) {
+    if (ret != VRL::kMemOk) {
         VRL_LOGE("memcpy_s data->image failed eRet[%d]", 408, ret);
         return RC_Error;
     }
@@ -98,7 +98,7 @@ MotResultCode MotAlgo::MotDump(const MotProcessParam* input, const MotProcessPar
 
     ret = memcpy_s(data->pixels, sizeof(data->pixels), sourcePixels, ImageBytes(width, height));
     VRL_LOGD("memcpy_s finish", 421);
-    if (ret != kMemOk) {
+    if (ret != VRL::kMemOk) {
         VRL_LOGE("memcpy_s img failed eRet[%d]", 424, ret);
         return RC_Error;
     }

@@ -34,7 +34,7 @@ bool GetProperty(const char* key)
 {
     char value[kPropertyBufferSize];
     const int err = memset_s(value, sizeof(value), 0, sizeof(value));
-    if (err != kMemOk) {
+    if (err != VRL::kMemOk) {
         VRL::LogError(kTag, "[%-13.13s, %3d] memset_s failed! err = %d", "GetProperty", 26, err);
         return false;
     }

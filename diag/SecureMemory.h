@@ -5,17 +5,21 @@
 
 #include <cstddef>
 
+namespace VRL {
+
 // Largest capacity either routine accepts (2^31 - 1 bytes).
 constexpr std::size_t kSecureMemoryMaxSize = 0x7FFFFFFF;
 
 enum SecureMemoryCode : int {
     kMemOk = 0,
-    kMemNullDest = 22,        // destination pointer null
+    kMemNullDest = 22,           // destination pointer null
     kMemBadSize = 34,            // capacity 0 or above kSecureMemoryMaxSize
-    kMemNullSrcReset = 150,     // memcpy_s: source null, destination zeroed
+    kMemNullSrcReset = 150,      // memcpy_s: source null, destination zeroed
     kMemCountTooBigReset = 162,  // count above capacity, destination zeroed or filled
     kMemOverlapReset = 182,      // memcpy_s: ranges overlap, destination zeroed
 };
+
+}  // namespace VRL
 
 // Copies count bytes from src to dest (capacity destMax). Returns a code of
 // SecureMemoryCode.
