@@ -63,12 +63,9 @@ STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int lab
       classLabel(label)
 {
     RefreshBox();
-    if (VRL::DebugLogOn()) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d", "STrack", 34,
-                      static_cast<int>(outDet.size()));
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d, %d, %d, %d", "STrack", 35, outDet[0],
-                      outDet[1], outDet[2], outDet[3]);
-    }
+    const char* const kFunc = "STrack";
+    VRL_LOGD("outDet: %d", 34, static_cast<int>(outDet.size()));
+    VRL_LOGD("outDet: %d, %d, %d, %d", 35, outDet[0], outDet[1], outDet[2], outDet[3]);
 }
 
 void STrack::Activate(const KalmanFilter& filter, int frame)
@@ -151,8 +148,9 @@ void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter
 
 void STrack::Reset()
 {
-    VRL::LogInfo(kTag, "[%-13.13s, %3d] enter, _human_count:%d _cat_count:%d _dog_count:%d",
-                 "Reset", 219, _human_count.load(), _cat_count.load(), _dog_count.load());
+    const char* const kFunc = "Reset";
+    VRL_LOGI("enter, _human_count:%d _cat_count:%d _dog_count:%d", 219, _human_count.load(),
+             _cat_count.load(), _dog_count.load());
     std::lock_guard<std::mutex> lock(ShareMutex());
     if (shareCount > 1) return;
     _human_count.store(0);
@@ -165,7 +163,8 @@ int STrack::NextId()
     std::atomic<int>& counter =
         classLabel == 2 ? _cat_count : (classLabel == 1 ? _human_count : _dog_count);
     // Wraps at INT_MAX instead of overflowing.
-    const unsigned previous = static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed));
+    const unsigned previous =
+        static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed));
     return static_cast<int>(previous + 1u);
 }
 
