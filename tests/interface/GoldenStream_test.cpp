@@ -44,8 +44,9 @@ uint64_t HashOutput(const HostFrame& frame)
     };
     const std::vector<unsigned char> bytes = frame.ListBytes();
     const int32_t count = frame.count();
-    const std::size_t used = 4 + sizeof(MotObjectInfo) * static_cast<std::size_t>(
-                                     count < 0 ? 0 : (count > 60 ? 60 : count));
+    const std::size_t used =
+        4 +
+        sizeof(MotObjectInfo) * static_cast<std::size_t>(count < 0 ? 0 : (count > 60 ? 60 : count));
     mix(bytes.data(), used);
     return h;
 }
@@ -94,13 +95,11 @@ std::vector<std::string> Replay(int describeFrame = 0, std::string* description 
         const std::vector<MotObjectInfo> input = ListedObjects(frame);
         EXPECT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
         char line[64];
-        std::snprintf(line, sizeof(line), "%d %d %016" PRIx64, f, frame.count(),
-                      HashOutput(frame));
+        std::snprintf(line, sizeof(line), "%d %d %016" PRIx64, f, frame.count(), HashOutput(frame));
         lines.push_back(line);
         if (f == describeFrame && description != nullptr) {
-            *description = "input of frame " + std::to_string(f) + ":\n" +
-                           DescribeObjects(input) + "output (" + line + "):\n" +
-                           DescribeObjects(ListedObjects(frame));
+            *description = "input of frame " + std::to_string(f) + ":\n" + DescribeObjects(input) +
+                           "output (" + line + "):\n" + DescribeObjects(ListedObjects(frame));
             break;
         }
     }

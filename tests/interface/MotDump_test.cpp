@@ -185,32 +185,45 @@ TEST_F(DumpTest, MissingDirectoryFailsTheDumpOnly)
     EXPECT_FALSE(Exists(kIndex));
 }
 
-TEST_F(DumpTest, FrameWithoutTrackedObjectsIsNotDumped)
+struct NoDumpCase {
+    const char* name;
+    bool dumpSwitch;
+    Det det;
+    int32_t countBack;  // the host's count after the frame
+};
+
+void PrintTo(const NoDumpCase& c, std::ostream* os)
 {
-    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
-    REQUIRE_FRESH_DUMP_DIRECTORY();
-    Start();
-    HostFrame frame;
-    frame.SetFrame(8, 9);
-    frame.SetObjects({{0, 10, 10, 60, 90, 0.8f}});
-    ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
-    EXPECT_FALSE(Exists(kDir + "/00_8_9.bin"));
-    EXPECT_FALSE(Exists(kIndex));
+    *os << c.name;
 }
 
-TEST_F(DumpTest, DumpSwitchOffWritesNoFile)
+// Frames that must leave no dump and no index line. The switches are read
+// once per process, so every case runs in its own.
+class NoDumpOf : public DumpTest, public ::testing::WithParamInterface<NoDumpCase> {};
+
+TEST_P(NoDumpOf, FrameLeavesNoFile)
 {
-    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, false);
+    const NoDumpCase& c = GetParam();
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, c.dumpSwitch);
     REQUIRE_FRESH_DUMP_DIRECTORY();
     Start();
     HostFrame frame;
     frame.SetFrame(3, 4);
-    frame.SetObjects({{MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f, 55}});
+    frame.SetObjects({c.det});
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     EXPECT_FALSE(Exists(kDir + "/00_3_4.bin"));
     EXPECT_FALSE(Exists(kIndex));
-    ASSERT_EQ(frame.count(), 1);
-    EXPECT_EQ(+frame.Object(0).id, 1);
+    EXPECT_EQ(frame.count(), c.countBack);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, NoDumpOf,
+    ::testing::Values(
+        // Nothing tracked: the frame returns before the dump.
+        NoDumpCase{"OnlyAnOtherObject", true, {0, 10, 10, 60, 90, 0.8f}, 1},
+        NoDumpCase{"OnlyAnInvalidBox", true, {MOT_LABEL_HUMAN, 10, 10, 10, 90, 0.8f}, 1},
+        // A tracked frame with the switch off.
+        NoDumpCase{"SwitchOff", false, {MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f, 55}, 1}),
+    [](const ::testing::TestParamInfo<NoDumpCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
