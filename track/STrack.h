@@ -52,8 +52,8 @@ public:
     // boxTlwh and boxTlbr from detBox (state New) or from the mean.
     void RefreshBox();
 
-    // Corner box (left, top, right, bottom) to tlwh, in place; returns a copy.
-    static std::array<float, 4> BoxFromCorners(std::array<float, 4>& corners);
+    // Corner box (left, top, right, bottom) as tlwh; the corners stay as given.
+    static std::array<float, 4> BoxFromCorners(const std::array<float, 4>& corners);
     // tlwh box to measurement (cx, cy, width / height, height).
     static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);
     std::array<float, 4> CurrentMeasurement() const;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tracker/BYTETracker.h"
-#include "math/FloatToInt.h"
 #include "diag/Logger.h"
 #include "diag/ScopeTimer.h"
 #include "diag/SecureMemory.h"
+#include "math/FloatToInt.h"
+#include "tracker/BYTETracker.h"
 #include "tracker/TrackDebugLog.h"
 
 namespace ZQCF {
@@ -111,7 +111,7 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
     for (const MotObjectInfo& d : objects) {
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
         VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
-        std::array<float, 4> corners = {
+        const std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
         ObjectInfo info;

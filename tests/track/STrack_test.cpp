@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
-#include <thread>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FloatBits.h"
@@ -187,17 +187,20 @@ TEST_F(STrackTest, ResetRestartsTheCountersOnlyWithoutAnotherInstance)
         int shares;
         int nextHumanId;
     };
-    for (const ShareCase& c : {ShareCase{0, 1}, ShareCase{1, 1}, ShareCase{2, 3}, ShareCase{3, 3}}) {
+    for (const ShareCase& c :
+         {ShareCase{0, 1}, ShareCase{1, 1}, ShareCase{2, 3}, ShareCase{3, 3}}) {
         SCOPED_TRACE(c.shares);
         STrack::Reset();
         std::vector<std::unique_ptr<STrack::CounterShare>> shares;
-        for (int k = 0; k < c.shares; ++k) shares.push_back(std::make_unique<STrack::CounterShare>());
+        for (int k = 0; k < c.shares; ++k)
+            shares.push_back(std::make_unique<STrack::CounterShare>());
         Detection({0, 0, 10, 20}).Activate(filter, 2);
         Detection({0, 0, 10, 20}).Activate(filter, 2);
         veduz_test::LogCapture capture;
         STrack::Reset();
-        EXPECT_EQ(capture.Count("[Reset        , 219] enter, _human_count:2 _cat_count:0 _dog_count:0"),
-                  1);
+        EXPECT_EQ(
+            capture.Count("[Reset        , 219] enter, _human_count:2 _cat_count:0 _dog_count:0"),
+            1);
         STrack track = Detection({0, 0, 10, 20});
         track.Activate(filter, 2);
         EXPECT_EQ(track.trackId, c.nextHumanId);
@@ -297,12 +300,12 @@ TEST_F(STrackTest, CopiesAreDeep)
     EXPECT_EQ(list[2].mean.get(0, 0), 10.0f);
 }
 
-TEST(STrackBoxes, BoxFromCornersConvertsInPlace)
+TEST(STrackBoxes, BoxFromCornersGivesTlwhAndLeavesTheCorners)
 {
     Box corners = {10, 20, 40, 80};
     const Box tlwh = STrack::BoxFromCorners(corners);
     EXPECT_EQ(tlwh, (Box{10, 20, 30, 60}));
-    EXPECT_EQ(corners, tlwh);
+    EXPECT_EQ(corners, (Box{10, 20, 40, 80}));
 }
 
 struct MeasurementCase {
