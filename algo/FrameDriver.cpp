@@ -233,7 +233,9 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
 
     // Invalid boxes are skipped for tracking only: the later scans cover the
     // same first n entries, so that no other object is lost.
-    const int n = std::clamp<int32_t>(param->objects->count, 0, MOT_OBJECT_LIST_CAPACITY);
+    // Copied first: the packed field cannot be bound to clamp's reference.
+    const int32_t count = param->objects->count;
+    const int n = std::clamp<int32_t>(count, 0, MOT_OBJECT_LIST_CAPACITY);
     if (ScanInput(param, n) != RC_OK) return RC_Error;
     if (NothingToTrack()) {
         ReportNothingTracked(param, n);
