@@ -35,11 +35,22 @@ void LogMatch(int detectLine, int trackLine, bool trackIdForm, int frameId, cons
              detectLine, frameId, static_cast<double>(det.conf),
              static_cast<double>(det.boxTlbr[0]), static_cast<double>(det.boxTlbr[1]),
              static_cast<double>(det.boxTlbr[2]), static_cast<double>(det.boxTlbr[3]));
-    VRL_LOGD("trackInfo_of_matches: [frameId: %d], [%s: %d],  [conf: %f], [index: %f, %f, %f, %f]",
-             trackLine, frameId, trackIdForm ? "trackId" : "id", track.trackId,
-             static_cast<double>(track.conf), static_cast<double>(track.boxTlbr[0]),
-             static_cast<double>(track.boxTlbr[1]), static_cast<double>(track.boxTlbr[2]),
-             static_cast<double>(track.boxTlbr[3]));
+    const double conf = static_cast<double>(track.conf);
+    const double x1 = static_cast<double>(track.boxTlbr[0]);
+    const double y1 = static_cast<double>(track.boxTlbr[1]);
+    const double x2 = static_cast<double>(track.boxTlbr[2]);
+    const double y2 = static_cast<double>(track.boxTlbr[3]);
+    if (trackIdForm) {
+        VRL_LOGD(
+            "trackInfo_of_matches: [frameId: %d], [trackId: %d],  [conf: %f], [index: %f, "
+            "%f, %f, %f]",
+            trackLine, frameId, track.trackId, conf, x1, y1, x2, y2);
+    } else {
+        VRL_LOGD(
+            "trackInfo_of_matches: [frameId: %d], [id: %d],  [conf: %f], [index: %f, %f, "
+            "%f, %f]",
+            trackLine, frameId, track.trackId, conf, x1, y1, x2, y2);
+    }
 }
 
 // Starts a debug section of the update: "=========<title>=========".
@@ -126,10 +137,18 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
         const bool high = conf >= splitThresh;
         (high ? work.highDetections : work.lowDetections)
             .emplace_back(tlwh, info, label, outDet, conf);
-        VRL_LOGD("%sScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", high ? 110 : 114,
-                 high ? "high" : "low", static_cast<double>(conf), static_cast<double>(tlwh[0]),
-                 static_cast<double>(tlwh[1]), static_cast<double>(tlwh[2]),
-                 static_cast<double>(tlwh[3]), info.id);
+        if (!VRL::DebugLogOn()) continue;
+        const double x = static_cast<double>(tlwh[0]);
+        const double y = static_cast<double>(tlwh[1]);
+        const double w = static_cast<double>(tlwh[2]);
+        const double h = static_cast<double>(tlwh[3]);
+        if (high) {
+            VRL_LOGD("highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 110,
+                     static_cast<double>(conf), x, y, w, h, info.id);
+        } else {
+            VRL_LOGD("lowScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 114,
+                     static_cast<double>(conf), x, y, w, h, info.id);
+        }
     }
     return 0;
 }
