@@ -1,8 +1,8 @@
 #include "algo/CBaseAlgo.h"
 
 #include "BuildInfo.h"
-#include "diag/Logger.h"
 #include "algo/Version.h"
+#include "diag/Logger.h"
 
 namespace {
 

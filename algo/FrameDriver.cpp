@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "algo/MotAlgo.h"
 #include "diag/DebugProperties.h"
 #include "diag/Logger.h"
-#include "algo/MotAlgo.h"
 #include "diag/SecureMemory.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "tracker/BYTETracker.h"
-#include "algo/CBaseAlgo.h"
 #include "MotAlgoInterface.h"
+#include "algo/CBaseAlgo.h"
+#include "tracker/BYTETracker.h"
 
 class MotAlgo : public CBaseAlgo {
 public:

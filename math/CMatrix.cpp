@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "math/FloatToInt.h"
 #include "diag/Logger.h"
+#include "math/FloatToInt.h"
 
 namespace ZQCF {
 

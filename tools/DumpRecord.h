@@ -3,11 +3,10 @@
 // image descriptor and pixels), and the index file that lists the dumps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <cstddef>
 
 #include "MotDumpFormat.h"
 #include "ToolStatus.h"

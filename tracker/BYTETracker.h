@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "tracker/DistanceMatrix.h"
+#include "MotAlgoInterface.h"
 #include "math/HungarianAlgorithm.h"
 #include "track/KalmanFilter.h"
-#include "MotAlgoInterface.h"
 #include "track/STrack.h"
+#include "tracker/DistanceMatrix.h"
 #include "tracker/TrackerRecords.h"
 #include "tracker/TrackerWorkspace.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tracker/BYTETracker.h"
 #include "diag/Logger.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "tracker/DistanceMatrix.h"
 #include "math/FloatToInt.h"
+#include "tracker/DistanceMatrix.h"
 
 namespace ZQCF {
 

@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tracker/DistanceMatrix.h"
 #include "diag/Logger.h"
 #include "track/STrack.h"
+#include "tracker/DistanceMatrix.h"
 #include "tracker/TrackerWorkspace.h"
 
 namespace ZQCF {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "track/STrack.h"
 #include "tracker/DistanceMatrix.h"
 #include "tracker/PixelBox.h"
-#include "track/STrack.h"
 
 namespace ZQCF {
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <map>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>

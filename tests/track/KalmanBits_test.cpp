@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "math/CMatrix.h"
 #include "FloatBits.h"
+#include "math/CMatrix.h"
 #include "track/KalmanFilter.h"
 #include "track/KalmanReference.h"
 

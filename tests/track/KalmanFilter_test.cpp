@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "FloatBits.h"
+#include "LogCapture.h"
 #include "track/KalmanReference.h"
 #include "track/KalmanStructured.h"
-#include "LogCapture.h"
 
 namespace {
 

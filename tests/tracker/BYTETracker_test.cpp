@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
-#include "math/FloatToInt.h"
 #include "LogCapture.h"
 #include "TrackerProbe.h"
+#include "math/FloatToInt.h"
 
 namespace {
 
