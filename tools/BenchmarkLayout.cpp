@@ -6,20 +6,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "SafeName.h"
+
 namespace fs = std::filesystem;
 
 namespace veduz_tools {
 namespace {
-
-// Sequence names become file names of results; only plain names are taken.
-bool IsPlainName(const std::string& name)
-{
-    if (name.empty() || name[0] == '.' || name.size() > 255) return false;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return true;
-}
 
 std::string Trim(const std::string& text)
 {
@@ -58,6 +50,11 @@ Status ChooseSeqmap(const fs::path& seqmaps, const std::string& name, const std:
 }
 
 }  // namespace
+
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name[0] != '.' && SafeName(name) == name;
+}
 
 bool IsBenchmarkFolder(const std::string& path)
 {

@@ -21,6 +21,10 @@ struct Benchmark {
     std::vector<BenchmarkSequence> sequences;  // in seqmap order
 };
 
+// Whether name can name a file or folder by itself: not empty, not hidden
+// (nor "." or ".."), and left as it is by SafeName.
+bool IsPlainName(const std::string& name);
+
 // Whether path is a ground-truth folder (it has a seqmaps/ folder).
 bool IsBenchmarkFolder(const std::string& path);
 

@@ -65,9 +65,8 @@ struct SequenceJob {
 std::vector<std::string> SequenceCommand(const ReplayOptions& options, const SequenceJob& job)
 {
     std::vector<std::string> args = {
-        "veduz-replay", job.sequence.directory, "--name",       job.sequence.name,
-        "-o",           job.outputDir,          "--no-progress"};
-    if (!job.jsonPath.empty()) args.insert(args.end(), {"--json", job.jsonPath});
+        "veduz-replay", job.sequence.directory, "--name", job.sequence.name, "-o",
+        job.outputDir,  "--no-progress",        "--json", job.jsonPath};
     args.insert(args.end(), options.sequenceArgs.begin(), options.sequenceArgs.end());
     return args;
 }
@@ -199,7 +198,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
         SequenceJob job;
         job.sequence = s;
         job.outputDir = (trackerDir / "sequences" / s.name).string();
-        if (scored) job.jsonPath = (fs::path(job.outputDir) / (s.name + ".json")).string();
+        job.jsonPath = (fs::path(job.outputDir) / (s.name + ".json")).string();
         job.stdoutPath = (fs::path(job.outputDir) / (s.name + ".out.txt")).string();
         job.stderrPath = (fs::path(job.outputDir) / (s.name + ".err.txt")).string();
         jobs.push_back(job);
@@ -222,17 +221,22 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     for (const SequenceJob& job : jobs) {
         Status collected = CollectResults(job, className, trackerDir / "data");
         if (!collected.ok()) return Failed(collected);
-        if (!scored) continue;
         parts.emplace_back(job.jsonPath, EvalReport());
         Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
         if (!read.ok()) return Failed(read);
     }
     std::printf("%s: %zu sequences replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 (trackerDir / "data").string().c_str());
-    if (!scored) return 0;
     EvalReport report;
     Status merged = MergeEvalReports(parts, &report);
     if (!merged.ok()) return Failed(merged);
+    // Without ground truth the result files still hold the latency, the
+    // library and the inputs of every sequence.
+    if (!scored) {
+        report.commandLine = options.commandLine;
+        Status written = WriteEvalFiles(report, options.jsonPath, options.csvPath);
+        return written.ok() ? 0 : Failed(written);
+    }
     std::printf("\n");
     return Finish("metrics of " + options.tracker + " on " + benchmark.name +
                       " (IoU >= 0.5 for CLEAR and identity)",

@@ -17,10 +17,10 @@ struct ClearMotCounts {
     long misses = 0;
     long idSwitches = 0;
     double iouSum = 0;  // over the matches
-    int gtTracks = 0;
-    int mostlyTracked = 0;  // matched in more than 80% of its frames
-    int partlyTracked = 0;
-    int mostlyLost = 0;     // matched in less than 20% of its frames
+    long gtTracks = 0;
+    long mostlyTracked = 0;  // matched in more than 80% of its frames
+    long partlyTracked = 0;
+    long mostlyLost = 0;     // matched in less than 20% of its frames
 };
 
 ClearMotCounts ComputeClearMot(const EvalSequence& sequence);

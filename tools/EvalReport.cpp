@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "BenchmarkLayout.h"
 #include "Json.h"
 #include "Sha256.h"
 
@@ -17,8 +15,9 @@ const char kEvalSchema[] = "veduz-eval/1";
 namespace {
 
 constexpr char kCombinedName[] = "COMBINED";
-// Counts above this are not exact in a JSON number.
-constexpr double kMaxCount = 9007199254740992.0;  // 2^53
+// Far beyond any real benchmark; keeps sums over any number of read
+// sequences far from overflowing.
+constexpr double kMaxCount = 1099511627776.0;  // 2^40
 
 // ---- writing ----
 
@@ -49,7 +48,7 @@ const Field<ClearMotCounts, long> kClearCounts[] = {
     {"matches", &ClearMotCounts::matches}, {"falsePositives", &ClearMotCounts::falsePositives},
     {"misses", &ClearMotCounts::misses},   {"idSwitches", &ClearMotCounts::idSwitches},
 };
-const Field<ClearMotCounts, int> kTrackCounts[] = {
+const Field<ClearMotCounts, long> kTrackCounts[] = {
     {"gtTracks", &ClearMotCounts::gtTracks},
     {"mostlyTracked", &ClearMotCounts::mostlyTracked},
     {"partlyTracked", &ClearMotCounts::partlyTracked},
@@ -159,7 +158,7 @@ public:
         return static_cast<long>(v.number);
     }
 
-    long Count(const JsonValue& object, const char* name, int)
+    long CountMember(const JsonValue& object, const char* name)
     {
         const JsonValue* v = Member(object, name, JsonValue::Type::Number);
         return v != nullptr ? Count(*v, name) : 0;
@@ -203,10 +202,10 @@ int ToInt(long value)
 MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
 {
     MotMetrics m;
-    for (const auto& f : kClearCounts) m.clear.*f.member = r->Count(counts, f.name, 0);
+    for (const auto& f : kClearCounts) m.clear.*f.member = r->CountMember(counts, f.name);
     m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kTrackCounts) m.clear.*f.member = ToInt(r->Count(counts, f.name, 0));
-    for (const auto& f : kIdentityCounts) m.identity.*f.member = r->Count(counts, f.name, 0);
+    for (const auto& f : kTrackCounts) m.clear.*f.member = r->CountMember(counts, f.name);
+    for (const auto& f : kIdentityCounts) m.identity.*f.member = r->CountMember(counts, f.name);
     const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
     if (hota == nullptr) return m;
     for (const auto& f : kHotaCounts) r->Row(*hota, f.name, true, &(m.hota.*f.member));
@@ -222,11 +221,11 @@ SequenceResult ReadSequence(const JsonValue& v, Reader* r)
         return s;
     }
     s.name = r->Text(v, "name");
-    s.frames = ToInt(r->Count(v, "frames", 0));
+    s.frames = ToInt(r->CountMember(v, "frames"));
     const JsonValue* latency = v.Find("latency");
     if (latency != nullptr && latency->type == JsonValue::Type::Object) {
         s.hasLatency = true;
-        s.latencyFrames = ToInt(r->Count(*latency, "frames", 0));
+        s.latencyFrames = ToInt(r->CountMember(*latency, "frames"));
         s.latency.median = r->Real(*latency, "medianMicros");
         s.latency.p99 = r->Real(*latency, "p99Micros");
         s.latency.max = r->Real(*latency, "maxMicros");
@@ -260,7 +259,7 @@ void ReadInputs(const JsonValue& doc, Reader* r, EvalReport* report)
         InputDigest d;
         d.path = r->Text(v, "path");
         d.sha256 = r->Text(v, "sha256");
-        d.bytes = static_cast<uint64_t>(r->Count(v, "bytes", 0));
+        d.bytes = static_cast<uint64_t>(r->CountMember(v, "bytes"));
         report->inputs.push_back(d);
     }
 }
@@ -288,7 +287,7 @@ void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string
     std::snprintf(field, sizeof(field), ",%ld,%ld,%ld", m.clear.idSwitches, m.clear.falsePositives,
                   m.clear.misses);
     *csv += field;
-    std::snprintf(field, sizeof(field), ",%d,%d,%d,%d\n", m.clear.mostlyTracked,
+    std::snprintf(field, sizeof(field), ",%ld,%ld,%ld,%ld\n", m.clear.mostlyTracked,
                   m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
     *csv += field;
 }
@@ -394,7 +393,6 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
             rows.emplace_back(label(s.name, c, combined.size()), c.metrics);
         }
     }
-    if (report.sequences.size() < 2) return rows;
     for (const ClassResult& c : combined) {
         rows.emplace_back(label(kCombinedName, c, combined.size()), c.metrics);
     }
@@ -404,10 +402,15 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
 Status ReadEvalJson(const std::string& path, EvalReport* report)
 {
     *report = EvalReport();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::At(path, 0, "cannot open");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Status::At(path, 0, "read error");
+    std::string text;
+    Status read = ReadWholeFile(path, &text);
+    if (!read.ok()) return read;
+    return ParseEvalJson(text, path, report);
+}
+
+Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report)
+{
+    *report = EvalReport();
     JsonValue doc;
     Status parsed = ParseJson(text, path, &doc);
     if (!parsed.ok()) return parsed;
@@ -420,6 +423,12 @@ Status ReadEvalJson(const std::string& path, EvalReport* report)
         return Status::At(path, 0, "schema '" + schema->text + "' is not " + kEvalSchema);
     }
     Reader r(path);
+    const JsonValue* command = r.Member(doc, "commandLine", JsonValue::Type::Array);
+    for (std::size_t k = 0; command != nullptr && k < command->items.size(); ++k) {
+        if (command->items[k].type != JsonValue::Type::String)
+            r.Fail("commandLine holds a non-string");
+        report->commandLine.push_back(command->items[k].text);
+    }
     ReadInputs(doc, &r, report);
     const JsonValue* library = doc.Find("library");
     if (library != nullptr && library->type == JsonValue::Type::Object) {

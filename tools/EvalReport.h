@@ -58,13 +58,15 @@ std::string FormatEvalJson(const EvalReport& report);
 std::string FormatEvalCsv(const EvalReport& report);
 
 // The table rows: one per sequence (named by the sequence, or by sequence
-// and class when there are several classes), then COMBINED when there is
-// more than one sequence.
+// and class when there are several classes), then COMBINED.
 std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& report);
 
 // Reads a file written by FormatEvalJson; refuses another schema and any
 // missing or malformed member, naming the file.
 Status ReadEvalJson(const std::string& path, EvalReport* report);
+
+// The same from the file's text; path only names it in errors.
+Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report);
 
 // The sequences of several reports as one; fails on a sequence name that
 // appears twice, naming both files.

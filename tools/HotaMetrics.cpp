@@ -238,7 +238,8 @@ HotaCounts CombineHota(const std::vector<HotaCounts>& parts)
         sum.assA[a] = assA / weight;
         sum.assRe[a] = assRe / weight;
         sum.assPr[a] = assPr / weight;
-        sum.locA[a] = locA / weight;
+        // As for one sequence: perfectly localised where nothing matched.
+        sum.locA[a] = std::max(kTinyWeight, locA) / weight;
     }
     return sum;
 }

@@ -97,7 +97,7 @@ std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetri
         const HotaScores h = m.Hota();
         char line[256];
         std::snprintf(line, sizeof(line),
-                      "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4d %4d %4d  %d\n",
+                      "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4ld %4ld %4ld  %ld\n",
                       width, width, row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
                       m.clear.idSwitches, m.clear.falsePositives, m.clear.misses,
                       m.clear.mostlyTracked, m.clear.partlyTracked, m.clear.mostlyLost,

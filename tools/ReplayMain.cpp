@@ -13,6 +13,7 @@
 #include "DumpCollector.h"
 #include "DumpRecord.h"
 #include "EvalFiles.h"
+#include "HotaCurveSvg.h"
 #include "LibraryLoader.h"
 #include "ProgressBar.h"
 #include "ReplayInput.h"
@@ -141,9 +142,12 @@ void ClearDumpFolder(const fs::path& folder)
     for (const fs::path& path : stale) fs::remove(path, ec);
 }
 
+using MetricRows = std::vector<std::pair<std::string, MotMetrics>>;
+
 struct WrittenFiles {
     std::vector<std::string> results;
     std::string timeline;
+    std::string hotaCurve;  // when scored
     std::string dumpIndex;
     long framesDumped = 0;
     int lanesLeftOut = 0;
@@ -152,7 +156,7 @@ struct WrittenFiles {
 // Results per tracked class that went in or came out, then the timeline;
 // all as part of the run's outputs.
 Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
-                    RunOutputs* outputs, WrittenFiles* written)
+                    const MetricRows& metrics, RunOutputs* outputs, WrittenFiles* written)
 {
     const fs::path dir(options.outputDir);
     std::vector<TimelineLane> lanes;
@@ -169,14 +173,18 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
     const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
     const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
     written->lanesLeftOut = picture.lanesLeftOut;
-    return WriteTextFile(outputs->Begin(written->timeline), picture.svg);
+    Status status = WriteTextFile(outputs->Begin(written->timeline), picture.svg);
+    if (!status.ok() || metrics.empty()) return status;
+    written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
+    const std::string curveTitle = "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
+    return WriteTextFile(outputs->Begin(written->hotaCurve), RenderHotaCurveSvg(curveTitle, metrics));
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
-                 const ReplayOptions& options, const WrittenFiles& written, const std::string& logPath)
+                 const ReplayOptions& options, const MetricRows& metrics, const WrittenFiles& written,
+                 const std::string& logPath)
 {
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
-    const auto metrics = ScoreReplay(input, run, options.input.label);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
         std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
@@ -189,6 +197,7 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     if (written.lanesLeftOut > 0) {
         std::printf("          (the longest tracks only: %d shorter ones left out)\n", written.lanesLeftOut);
     }
+    if (!written.hotaCurve.empty()) std::printf("hota      %s\n", written.hotaCurve.c_str());
     if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
     if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
     if (options.dump) {
@@ -259,8 +268,9 @@ int RunReplayTool(ReplayOptions options)
         return Failed(Status::Error(ran.message() + " (the library's log: " + logPath + ")"));
     }
 
+    const MetricRows metrics = ScoreReplay(input, run, options.input.label);
     WrittenFiles written;
-    Status saved = WriteOutputs(options, input, run, &outputs, &written);
+    Status saved = WriteOutputs(options, input, run, metrics, &outputs, &written);
     if (saved.ok() && options.dump) {
         const fs::path folder = dir / "dumps";
         ClearDumpFolder(folder);
@@ -269,13 +279,13 @@ int RunReplayTool(ReplayOptions options)
     }
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
-    PrintReport(input, run, library, options, written, logPath);
+    PrintReport(input, run, library, options, metrics, written, logPath);
     if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
     EvalReport report;
     report.commandLine = options.commandLine;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, ScoreReplay(input, run, options.input.label)));
+    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
     Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
     if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
     return reported.ok() ? 0 : Failed(reported);

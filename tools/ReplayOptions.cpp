@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "BenchmarkLayout.h"
+
 namespace veduz_tools {
 
 const char kReplayUsage[] =
@@ -183,12 +185,13 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->jsonPath = value;
     } else if (name == "--csv") {
         o->csvPath = value;
-    } else if (name == "--name") {
-        o->sequenceName = value;
-    } else if (name == "--benchmark") {
-        o->benchmark = value;
-    } else if (name == "--tracker") {
-        o->tracker = value;
+    } else if (name == "--name" || name == "--benchmark" || name == "--tracker") {
+        // These become file and folder names.
+        if (!IsPlainName(value)) return Status::Error(name + " must be a plain file name, got '" + value + "'");
+        std::string* field = name == "--name" ? &o->sequenceName
+                             : name == "--benchmark" ? &o->benchmark
+                                                      : &o->tracker;
+        *field = value;
     } else if (name == "-j" || name == "--jobs") {
         if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
     }

@@ -35,21 +35,6 @@ const char* LabelName(int label)
     }
 }
 
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 // Runs of consecutive frames: (first, last) pairs.
 std::vector<std::pair<int, int>> Runs(const std::vector<int>& frames)
 {
@@ -89,7 +74,7 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
     for (const auto& run : runs) {
         tip += " " + std::to_string(run.first) + (run.first == run.second ? "" : "-" + std::to_string(run.second));
     }
-    std::string svg = "<g><title>" + Escape(tip) + "</title>";
+    std::string svg = "<g><title>" + SvgEscape(tip) + "</title>";
     char text[256];
     std::snprintf(text, sizeof(text),
                   "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s %d</text>", kLeft - 6,
@@ -148,6 +133,21 @@ std::string RenderLegend(const std::vector<TimelineLane>& lanes)
 
 }  // namespace
 
+std::string SvgEscape(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows)
 {
     std::map<int, std::vector<int>> framesById;
@@ -196,7 +196,7 @@ TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const st
     svg += "<style>text{font:11px sans-serif;fill:#222}.gap{stroke:#bbb;stroke-width:1}"
            ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    svg += "<text class=\"title\" x=\"10\" y=\"21\">" + Escape(title) + "</text>\n";
+    svg += "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";
     if (picture.lanesLeftOut > 0) {
         svg += Format("<text x=\"10\" y=\"38\">the %zu longest tracks; %d shorter ones left out</text>\n",
                       lanes.size(), picture.lanesLeftOut);

@@ -19,6 +19,9 @@ struct TimelineLane {
 // Lanes of one class's rows, ordered by first frame, then id.
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows);
 
+// Text made safe for SVG content and attribute values.
+std::string SvgEscape(const std::string& text);
+
 // Beyond this many lanes only the longest tracks are drawn, which keeps the
 // picture within the 16,384 pixels that SVG renderers accept.
 constexpr std::size_t kMaxTimelineLanes = 500;

@@ -35,7 +35,8 @@ public:
     // pointers that stay valid until the next Update, Reset or Deinit.
     void Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record, bool isHuman,
                 int label, std::vector<const STrack*>& output_stracks);
-    // Forgets all tracks and restarts the identifiers of every class. 0.
+    // Forgets all tracks and restarts the identifiers of every class (unless
+    // another algorithm instance shares them, see STrack::CounterShare). 0.
     int Reset();
     // Releases the solver and all tracks. 0.
     int Deinit();

@@ -4,6 +4,7 @@
 // instances. Run under ThreadSanitizer too, where any data race fails it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -154,24 +155,53 @@ RunResult RunAlone(const VeDuzLibrary& lib, int instance, int frames)
     return result;
 }
 
+// Holds every thread until all have arrived.
+class Barrier {
+public:
+    explicit Barrier(int count) : waiting(count) {}
+    void ArriveAndWait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (--waiting == 0) {
+            released.notify_all();
+            return;
+        }
+        released.wait(lock, [this] { return waiting == 0; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    int waiting;
+};
+
+// Each instance is created, driven and released on its own thread, so that
+// the library's first calls (switches, logger, trace setup) race as well.
+// All instances live while any of them tracks: the counters then never
+// restart, so an id seen in two instances was handed out twice.
 std::vector<RunResult> RunTogether(const VeDuzLibrary& lib, int frames)
 {
-    std::vector<void*> handles(kInstances, nullptr);
-    std::vector<MotInitParam> inits(kInstances, MotInitParam{});
     std::vector<RunResult> results(kInstances);
-    for (int k = 0; k < kInstances; ++k) {
-        if (lib.Init(&handles[k], &inits[k], sizeof(MotInitParam)) != RC_OK) {
-            results[k].failures = "init failed";
-        }
-    }
     IdOwners owners;
+    Barrier allCreated(kInstances);
+    Barrier allDone(kInstances);
     std::vector<std::thread> threads;
     for (int k = 0; k < kInstances; ++k) {
-        if (handles[k] == nullptr) continue;
-        threads.emplace_back([&, k] { results[k] = Drive(lib, handles[k], k, frames, &owners); });
+        threads.emplace_back([&, k] {
+            void* handle = nullptr;
+            MotInitParam init{};
+            const bool created = lib.Init(&handle, &init, sizeof(init)) == RC_OK;
+            allCreated.ArriveAndWait();
+            if (created) {
+                results[k] = Drive(lib, handle, k, frames, &owners);
+            } else {
+                results[k].failures = "init failed";
+            }
+            allDone.ArriveAndWait();
+            lib.Deinit(&handle);
+        });
     }
     for (std::thread& thread : threads) thread.join();
-    for (void*& handle : handles) lib.Deinit(&handle);
     return results;
 }
 
@@ -196,12 +226,13 @@ TEST_P(ConcurrentInstances, TrackAsAloneWithIdsNeverShared)
     VEDUZ_HOST_DEBUG_SWITCHES(lib, c.switchesOn, c.switchesOn, c.switchesOn);
     if (c.switchesOn) props.Set("debug.atrace.tags.enableflags", "0x400");
 
+    // Together first, so that the first calls of the process are concurrent.
+    const std::vector<RunResult> together = RunTogether(lib, c.frames);
     std::vector<RunResult> alone;
     for (int k = 0; k < kInstances; ++k) {
         alone.push_back(RunAlone(lib, k, c.frames));
         ASSERT_EQ(alone[k].failures, "") << "instance " << k << " alone";
     }
-    const std::vector<RunResult> together = RunTogether(lib, c.frames);
     for (int k = 0; k < kInstances; ++k) {
         SCOPED_TRACE("instance " + std::to_string(k));
         EXPECT_EQ(together[k].failures, "");

@@ -157,6 +157,15 @@ TEST(HotaMetricsTest, CombinedSequencesWeighAssociationByTruePositives)
     EXPECT_DOUBLE_EQ(c.assA[kAlphaHalf], (1.0 * 1 + 0.5 * 4) / 5);
     // HOTA from the combined counts, not the mean of the sequences' HOTA.
     EXPECT_NEAR(SummariseHota(c).hota, 100.0 * std::sqrt(0.6), 1e-9);
+    // Where no part matched (IoU 0.5 at alpha 0.95), the combination is
+    // perfectly localised, as each part is.
+    EvalSequence half = Frames(1);
+    Gt(half, 1, 1, kA);
+    Track(half, 1, 1, MotBox{0, 0, 10, 5});
+    const HotaCounts halves = CombineHota({ComputeHota(half), ComputeHota(half)});
+    EXPECT_EQ(halves.tp[kHotaAlphas - 1], 0);
+    EXPECT_DOUBLE_EQ(halves.locA[kHotaAlphas - 1], 1.0);
+    EXPECT_DOUBLE_EQ(halves.locA[0], 0.5);
     // Grouping does not change the bits.
     const HotaCounts nested =
         CombineHota({CombineHota({ComputeHota(perfect)}), ComputeHota(switched)});

@@ -16,15 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::RunTool;
+using veduz_tools_test::Expand;
 using veduz_tools_test::ScratchDir;
-
-std::string Expand(std::string text, const std::string& dir)
-{
-    for (auto at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR")) {
-        text.replace(at, 4, dir);
-    }
-    return text;
-}
 
 const char kSeqInfo[] = "[Sequence]\nname=s\nframeRate=10\nseqLength=2\nimWidth=64\nimHeight=48\n";
 const char kGoodDet[] = "1,-1,1,2,10,10,0.9,-1,-1,-1\n2,-1,2,2,10,10,0.9,-1,-1,-1\n";
@@ -281,8 +274,8 @@ TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
     EXPECT_EQ(lines(logs[1]), lines(logs[0])) << "the second run's log holds the first's too";
     EXPECT_EQ(logs[1].find("\n\n"), std::string::npos) << "empty lines in the log";
     EXPECT_EQ(Tree(scratch.path() / "out"),
-              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.log",
-                                     "tiny-seq.trace"}));
+              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.hota.svg",
+                                     "tiny-seq.log", "tiny-seq.trace"}));
 }
 
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)

@@ -35,4 +35,12 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+std::string Expand(std::string text, const std::string& dir)
+{
+    for (auto at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR")) {
+        text.replace(at, 4, dir);
+    }
+    return text;
+}
+
 }  // namespace veduz_tools_test

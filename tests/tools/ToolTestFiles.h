@@ -26,6 +26,9 @@ private:
 
 std::string ReadText(const std::string& path);
 
+// text with every "$DIR" replaced by dir.
+std::string Expand(std::string text, const std::string& dir);
+
 // Shows a case of a parameter table by its "name" member.
 #define VEDUZ_PRINT_CASE_NAME(Case) \
     inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
