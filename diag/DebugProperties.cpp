@@ -17,7 +17,7 @@ static_assert(kPropertyBufferSize >= VRL::kPropValueMax, "a property value must 
 
 }  // namespace
 
-DebugSwitches ReadDebugSwitches()
+DebugSwitches VRL::ReadDebugSwitches()
 {
     DebugSwitches s;
     s.systraceEnable = GetProperty("vendor.camera.vrl.mot.systrace.enable");

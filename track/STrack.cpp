@@ -183,10 +183,6 @@ void STrack::RefreshBox()
     boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
 }
 
-std::array<float, 4> STrack::BoxFromCorners(const std::array<float, 4>& corners)
-{
-    return {corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
-}
 
 std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)
 {

@@ -53,7 +53,10 @@ public:
     void RefreshBox();
 
     // Corner box (left, top, right, bottom) as tlwh; the corners stay as given.
-    static std::array<float, 4> BoxFromCorners(const std::array<float, 4>& corners);
+    static std::array<float, 4> BoxFromCorners(const std::array<float, 4>& corners)
+    {
+        return {corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
+    }
     // tlwh box to measurement (cx, cy, width / height, height).
     static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);
     std::array<float, 4> CurrentMeasurement() const;

@@ -63,13 +63,16 @@ void LogBanner(int line, const char* banner)
 // the human tracker. 0, or the code of the failed keypoint copy.
 int CarriedObjectInfo(const MotObjectInfo& d, bool isHuman, ObjectInfo& info)
 {
-    std::memset(&info, 0, sizeof info);
+    // Every byte is written: the packed record has no padding.
     info.label = d.label;
     info.id = d.id;
     info.mass = d.mass;
     info.headCenter = d.headCenter;
     info.extra = d.extra;
-    if (!isHuman) return 0;
+    if (!isHuman) {
+        std::memset(info.kypts, 0, sizeof info.kypts);
+        return 0;
+    }
     return memcpy_s(info.kypts, sizeof info.kypts, d.kypts, sizeof d.kypts);
 }
 
