@@ -72,4 +72,13 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& me
     covariance = corrected.second;
 }
 
+void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
+                           const std::array<float, 4>& measurement) const
+{
+    if (kalman_structured::Update(*this, mean, covariance, measurement.data())) return;
+    CMatrix row(1, 4, 0.0f);
+    for (int k = 0; k < 4; ++k) row.data[k] = measurement[k];
+    Correct(mean, covariance, row);
+}
+
 }  // namespace ZQCF

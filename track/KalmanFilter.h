@@ -4,6 +4,7 @@
 // caller. Single precision throughout, except inside the inversion.
 #pragma once
 
+#include <array>
 #include <utility>
 
 #include "math/CMatrix.h"
@@ -32,6 +33,9 @@ public:
                                        const CMatrix& measurement) const;
     // Update with the result written into mean and covariance.
     void Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const;
+    // Correct for a measurement (cx, cy, a, h) given as values; a 1x4 matrix
+    // is built only where the structured shortcut does not apply.
+    void Correct(CMatrix& mean, CMatrix& covariance, const std::array<float, 4>& measurement) const;
 
     // Predictions of many states with the model examined once, for a run in
     // which the filter does not change; the results of Predict.

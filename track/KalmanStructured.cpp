@@ -242,9 +242,15 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement)
 {
+    return HasShape(measurement, 1, kMeasure) &&
+           Update(filter, mean, covariance, measurement.data);
+}
+
+bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const float* measurement)
+{
     return UsesStandardModel(filter) && StructuredState(mean, covariance) &&
-           HasShape(measurement, 1, kMeasure) &&
-           UpdateBlocks(filter, measurement.data, mean.data, covariance.data);
+           UpdateBlocks(filter, measurement, mean.data, covariance.data);
 }
 
 }  // namespace kalman_structured

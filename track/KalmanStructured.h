@@ -20,6 +20,9 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 // Corrects mean and covariance in place.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement);
+// The same with the four measurement values given directly.
+bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const float* measurement);
 
 }  // namespace kalman_structured
 }  // namespace ZQCF

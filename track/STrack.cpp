@@ -89,7 +89,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
 void STrack::Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
                         bool newId)
 {
-    kalmanFilter->Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, newTrack.CurrentMeasurement());
     RefreshBox();
     updateCount = 0;
     state = Tracked;
@@ -107,7 +107,7 @@ void STrack::Update(const STrack& newTrack, int frame, const std::array<int, 4>&
 {
     frameId = frame;
     updateCount += 1;
-    kalmanFilter->Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, newTrack.CurrentMeasurement());
     RefreshBox();
     state = Tracked;
     is_activated = true;
@@ -182,7 +182,6 @@ void STrack::RefreshBox()
     }
     boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
 }
-
 
 std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)
 {
