@@ -16,7 +16,7 @@ bool RangesDisjoint(std::uintptr_t a, std::uintptr_t b, std::size_t count)
 
 }  // namespace
 
-int memcpy_s(void* dest, std::size_t destMax, const void* src, std::size_t count)
+int VRL::SecureCopyChecked(void* dest, std::size_t destMax, const void* src, std::size_t count)
 {
     const auto d = reinterpret_cast<std::uintptr_t>(dest);
     const auto s = reinterpret_cast<std::uintptr_t>(src);
