@@ -47,7 +47,8 @@ DumpCollector::~DumpCollector()
     if (prepared) Restore();
 }
 
-Status DumpCollector::Prepare(const std::string& dumpDirectory, const std::vector<std::string>& dumpNames)
+Status DumpCollector::Prepare(const std::string& dumpDirectory,
+                              const std::vector<std::string>& dumpNames)
 {
     directory = dumpDirectory;
     names = dumpNames;
@@ -63,7 +64,8 @@ Status DumpCollector::Prepare(const std::string& dumpDirectory, const std::vecto
     if (lockFd >= 0) flock(lockFd, LOCK_EX);
     prepared = true;
     indexExisted = ReadWhole(fs::path(directory) / kDumpIndexName, &indexBefore);
-    asideDirectory = (fs::path(directory) / (".veduz-replay-aside-" + std::to_string(getpid()))).string();
+    asideDirectory =
+        (fs::path(directory) / (".veduz-replay-aside-" + std::to_string(getpid()))).string();
     for (const std::string& name : names) {
         const fs::path dump = fs::path(directory) / name;
         if (!fs::exists(dump, ec)) continue;
@@ -85,8 +87,9 @@ Status DumpCollector::Finish(const std::string& outputDirectory, long* frames)
     std::string indexAfter;
     ReadWhole(dir / kDumpIndexName, &indexAfter);
     // The library only appends to the index: this run's lines follow what was there.
-    const std::string added =
-        indexAfter.compare(0, indexBefore.size(), indexBefore) == 0 ? indexAfter.substr(indexBefore.size()) : indexAfter;
+    const std::string added = indexAfter.compare(0, indexBefore.size(), indexBefore) == 0
+                                  ? indexAfter.substr(indexBefore.size())
+                                  : indexAfter;
     for (const std::string& name : names) {
         const fs::path dump = dir / name;
         if (!fs::exists(dump, ec)) continue;
@@ -97,7 +100,8 @@ Status DumpCollector::Finish(const std::string& outputDirectory, long* frames)
         }
         fs::create_directories(outputDirectory, ec);
         if (status.ok() && (ec || !MoveFile(dump, fs::path(outputDirectory) / name))) {
-            status = Status::At((fs::path(outputDirectory) / name).string(), 0, "cannot move the dump here");
+            status = Status::At((fs::path(outputDirectory) / name).string(), 0,
+                                "cannot move the dump here");
         }
         fs::remove(dump, ec);
     }
@@ -120,7 +124,8 @@ void DumpCollector::Restore()
         fs::remove(index, ec);
     }
     for (const std::string& name : names) fs::remove(dir / name, ec);
-    for (const std::string& name : movedAside) MoveFile(fs::path(asideDirectory) / name, dir / name);
+    for (const std::string& name : movedAside)
+        MoveFile(fs::path(asideDirectory) / name, dir / name);
     if (!asideDirectory.empty()) fs::remove(asideDirectory, ec);
     if (lockFd >= 0) close(lockFd);
     lockFd = -1;

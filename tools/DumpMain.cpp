@@ -83,6 +83,8 @@ bool ParseOptions(int argc, char** argv, DumpOptions* o, std::string* error)
 Status ExpandFiles(const std::vector<std::string>& files, std::vector<std::string>* dumps)
 {
     for (const std::string& file : files) {
+        std::error_code ec;
+        if (fs::is_directory(file, ec)) return Status::At(file, 0, "is a directory; give dumps or an index file");
         if (fs::path(file).extension() != ".txt") {
             dumps->push_back(file);
             continue;

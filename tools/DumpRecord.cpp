@@ -1,5 +1,7 @@
 #include "DumpRecord.h"
 
+#include "SafeName.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -108,10 +110,11 @@ Status ReadDumpIndex(const std::string& path, std::vector<std::string>* dumps)
     while (std::getline(in, text)) {
         ++line;
         if (in.eof()) return Status::At(path, line, "truncated index: the last line has no newline");
+        if (!text.empty() && text.back() == '\r') text.pop_back();  // written on Windows
         if (text.empty()) continue;
         const std::string name = fs::path(text).filename().string();
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bin") != 0) {
-            return Status::At(path, line, "not a dump file name: '" + text + "'");
+            return Status::At(path, line, "not a dump file name: '" + PrintableText(text, 80) + "'");
         }
         const std::string dump = (directory / name).string();
         std::error_code ec;

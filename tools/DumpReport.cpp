@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "SafeName.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -60,7 +62,8 @@ std::string FormatDumpText(const std::string& path, const DumpRecord& record)
 {
     char line[512];
     std::snprintf(line, sizeof(line),
-                  "%s\n  frame %" PRIu64 "  tag %" PRIu64 "  extra %d  image %dx%d\n", path.c_str(),
+                  "%s\n  frame %" PRIu64 "  tag %" PRIu64 "  extra %d  image %dx%d\n",
+                  PrintableText(path, 400).c_str(),
                   record.frameNumber, record.frameTag, record.frameExtra, record.width, record.height);
     return line + BoxesText("input", record.input) + BoxesText("output", record.output);
 }

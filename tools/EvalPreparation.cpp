@@ -133,6 +133,9 @@ Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>
         return LayoutError(path, gt, std::string("layout ") + name + " has 9 columns, this file has " +
                                          std::to_string(columns));
     }
+    if (format == GroundTruthFormat::Mot15 && columns == 9) {
+        return LayoutError(path, gt, std::string("layout ") + name + " has no class column, this file's 9 columns have one");
+    }
     if (format == GroundTruthFormat::Labels && columns < 8) {
         return LayoutError(path, gt, std::string("layout ") + name + " needs a label in column 8, this file has " +
                                          std::to_string(columns) + " columns");

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "AtomicFile.h"
+#include "SafeName.h"
 
 namespace veduz_tools {
 namespace {
@@ -99,7 +100,7 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     for (int c = 1; c <= row->columns; ++c) {
         double value = 0;
         if (!ParseFinite(fields[c - 1], &value)) {
-            return ColumnName(c) + " is not a finite number: '" + fields[c - 1] + "'";
+            return ColumnName(c) + " is not a finite number: '" + PrintableText(fields[c - 1], 40) + "'";
         }
         if (c <= kMotStoredColumns) row->values[c - 1] = value;
     }
@@ -110,7 +111,10 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
         return "frame must be an integer of at least 1, found '" + fields[0] + "'";
     }
-    if (!IsInt(row->values[1])) return "id must be an integer, found '" + fields[1] + "'";
+    if (!IsInt(row->values[1])) {
+        if (row->values[1] == std::floor(row->values[1])) return "id " + fields[1] + " is out of range (a 32-bit integer)";
+        return "id must be an integer, found '" + fields[1] + "'";
+    }
     if (options.boxFormat == BoxFormat::Tlbr) {
         if (row->values[4] < row->values[2]) return "right " + fields[4] + " is left of left " + fields[2];
         if (row->values[5] < row->values[3]) return "bottom " + fields[5] + " is above top " + fields[3];
@@ -143,6 +147,12 @@ bool ReadLine(std::istream& in, std::string* text)
         if (text->size() > kMaxLineBytes) return true;
     }
     return any;
+}
+
+// Windows editors save "Unicode" text as UTF-16, byte-order mark first.
+bool IsUtf16(const std::string& text)
+{
+    return text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
 }
 
 void StripByteOrderMark(std::string* text)
@@ -209,6 +219,7 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     while (ReadLine(in, &text)) {
         ++line;
         if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         if (Trim(text).empty()) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
@@ -284,6 +295,7 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
     while (ReadLine(in, &text)) {
         ++line;
         if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;

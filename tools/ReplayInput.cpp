@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr double kAssumedFrameRate = 25;
+
 // Host boxes are integer pixel corners inside the image.
 int ToPixel(double value, int limit)
 {
@@ -210,6 +212,11 @@ Status FromSequenceDirectory(const InputRequest& request, ReplayInput* input)
         if (normal.filename().empty()) normal = normal.parent_path();
         input->info.name = normal.filename().string();
     }
+    if (input->info.frameRate <= 0) {
+        // The frame tags need a rate; MOTChallenge sequences mostly run at 25.
+        input->info.frameRate = kAssumedFrameRate;
+        input->warnings.push_back("seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags");
+    }
     if (request.width > 0 && request.height > 0) {
         input->info.width = request.width;
         input->info.height = request.height;
@@ -226,7 +233,7 @@ Status FromDetectionFile(const InputRequest& request, ReplayInput* input)
     input->info.name = fs::path(request.path).stem().string();
     input->info.width = request.width;
     input->info.height = request.height;
-    input->info.frameRate = 25;
+    input->info.frameRate = kAssumedFrameRate;
     Status dets = ReadDetections(request.path, request, false, input);
     if (!dets.ok()) return dets;
     if (request.gtPath.empty()) return Status::Ok();

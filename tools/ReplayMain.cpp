@@ -73,16 +73,22 @@ int RunScore(const ReplayOptions& options)
     return saved.ok() ? 0 : Failed(saved);
 }
 
+// Where the library writes a file during the run, and the name it gets.
+struct LibraryFile {
+    std::string partial;
+    std::string path;
+};
+
 // Properties, log file and trace file of the run; before the library's first
 // call, since it reads its switches once.
-Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath,
-                        const std::string& tracePath, const VeDuzLibrary& library)
+Status ConfigureLibrary(const ReplayOptions& options, const LibraryFile& log, const LibraryFile& trace,
+                        const VeDuzLibrary& library)
 {
     if (!library.HasHostControls()) {
         if (options.properties.empty()) return Status::Ok();
         return Status::Error("the library has no host stand-in; set its properties on the device");
     }
-    if (library.setLogFile(logPath.c_str()) != 0) return Status::At(logPath, 0, "cannot write the log");
+    if (library.setLogFile(log.partial.c_str()) != 0) return Status::At(log.path, 0, "cannot write the log");
     library.setLogStderr(0);
     for (const auto& property : options.properties) {
         if (library.setProperty(property.first.c_str(), property.second.c_str()) != 0) {
@@ -91,8 +97,8 @@ Status ConfigureLibrary(const ReplayOptions& options, const std::string& logPath
     }
     if (options.systrace) {
         library.setProperty("debug.atrace.tags.enableflags", kCameraTraceTag);
-        if (library.setTraceFile(tracePath.c_str()) != 0) {
-            return Status::At(tracePath, 0, "cannot write the trace");
+        if (library.setTraceFile(trace.partial.c_str()) != 0) {
+            return Status::At(trace.path, 0, "cannot write the trace");
         }
     }
     return Status::Ok();
@@ -239,20 +245,30 @@ int RunReplayTool(ReplayOptions options)
     if (options.systrace && SameFile(logPath, options.tracePath)) {
         return Failed(Status::At(logPath, 0, "is given as both the log and the trace"));
     }
+    for (const std::string& path : {logPath, options.tracePath}) {
+        Status named = RunOutputs::CheckFileName(path);
+        if (!named.ok()) return Failed(named);
+    }
     RunOutputs outputs;
     Status made = outputs.CreateDirectory(options.outputDir);
     if (!made.ok()) return Failed(made);
     std::string logPartial, tracePartial;
     if (library.HasHostControls()) logPartial = outputs.Begin(logPath);
     if (options.systrace) tracePartial = outputs.Begin(options.tracePath);
-    Status configured = ConfigureLibrary(options, logPartial, tracePartial, library);
+    Status configured =
+        ConfigureLibrary(options, {logPartial, logPath}, {tracePartial, options.tracePath}, library);
     if (!configured.ok()) return Failed(configured);
 
     DumpCollector dumps;
+    bool collecting = false;
     if (options.dump) {
         WarnIfTooLargeToDump(input);
+        // Without a dump directory the run still tracks; the library logs each dump it cannot write.
         Status prepared = dumps.Prepare(kDumpDirectory, DumpNames(input));
-        if (!prepared.ok()) return Failed(prepared);
+        collecting = prepared.ok();
+        if (!collecting) {
+            std::fprintf(stderr, "veduz-replay: warning: %s; no dumps will be collected\n", prepared.message().c_str());
+        }
     }
 
     ProgressBar bar(stderr, options.progress);
@@ -271,7 +287,7 @@ int RunReplayTool(ReplayOptions options)
     const MetricRows metrics = ScoreReplay(input, run, options.input.label);
     WrittenFiles written;
     Status saved = WriteOutputs(options, input, run, metrics, &outputs, &written);
-    if (saved.ok() && options.dump) {
+    if (saved.ok() && collecting) {
         const fs::path folder = dir / "dumps";
         ClearDumpFolder(folder);
         saved = dumps.Finish(folder.string(), &written.framesDumped);

@@ -205,8 +205,18 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
     *options = ReplayOptions();
     std::vector<std::string> positional;
     for (int k = 0; k < argc; ++k) options->commandLine.push_back(argv[k]);
+    bool optionsEnded = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
+        // After "--" every argument is an input, even one that starts with '-'.
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            positional.push_back(arg);
+            continue;
+        }
         if (ApplyFlag(arg, options)) {
             if (IsSequenceOption(arg)) options->sequenceArgs.push_back(arg);
             continue;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "MotAlgoInterface.h"
+#include "SafeName.h"
 
 namespace veduz_tools {
 
@@ -73,6 +74,9 @@ std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
             text += line;
         }
     }
+    if (run.detections[0] > 0 && run.detections[1] + run.detections[2] + run.detections[3] == 0) {
+        text += "warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked\n";
+    }
     for (const std::string& warning : input.warnings) text += "warning   " + warning + "\n";
     if (run.libraryErrors > 0) {
         std::snprintf(line, sizeof(line), "warning   the library logged %ld errors, the first: %.500s\n",
@@ -89,8 +93,8 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
 {
     char line[512];
     std::string text;
-    std::snprintf(line, sizeof(line), "sequence  %.200s: %d frames, %dx%d, %g fps\n",
-                  input.info.name.c_str(), input.info.length, input.info.width, input.info.height,
+    std::snprintf(line, sizeof(line), "sequence  %s: %d frames, %dx%d, %g fps\n",
+                  PrintableText(input.info.name, 200).c_str(), input.info.length, input.info.width, input.info.height,
                   input.info.frameRate);
     text += line;
     std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(), run.version.c_str());

@@ -24,9 +24,11 @@ RunOutputs::~RunOutputs()
 void RunOutputs::NoteMissingDirectories(const std::string& path)
 {
     std::error_code ec;
-    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path();
+         p = p.parent_path()) {
         if (fs::exists(p, ec)) break;
-        if (std::find(createdDirectories.begin(), createdDirectories.end(), p.string()) == createdDirectories.end()) {
+        if (std::find(createdDirectories.begin(), createdDirectories.end(), p.string()) ==
+            createdDirectories.end()) {
             createdDirectories.push_back(p.string());
         }
     }
@@ -57,11 +59,26 @@ std::string RunOutputs::Begin(const std::string& path)
 Status RunOutputs::Commit()
 {
     done = true;
-    for (const std::string& path : begun) {
+    std::error_code ec;
+    for (std::size_t k = 0; k < begun.size(); ++k) {
+        const std::string& path = begun[k];
+        if (fs::is_directory(path, ec)) {
+            // The rest stays unrenamed and goes.
+            for (std::size_t j = k; j < begun.size(); ++j) fs::remove(Partial(begun[j]), ec);
+            return Status::At(path, 0, "is a directory; cannot write the file here");
+        }
         if (std::rename(Partial(path).c_str(), path.c_str()) != 0) {
+            for (std::size_t j = k; j < begun.size(); ++j) fs::remove(Partial(begun[j]), ec);
             return Status::At(path, 0, "cannot rename into place");
         }
     }
+    return Status::Ok();
+}
+
+Status RunOutputs::CheckFileName(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return Status::At(path, 0, "is a directory; give a file name");
     return Status::Ok();
 }
 

@@ -23,8 +23,11 @@ public:
     // returns "<path>.partial" to write, with any stale one removed and its
     // directory made; renamed to path on Commit.
     std::string Begin(const std::string& path);
-    // Renames the begun files into place.
+    // Renames the begun files into place; on a failure the ones not yet
+    // renamed are removed.
     Status Commit();
+    // Fails when a file cannot be made at path because a directory is there.
+    static Status CheckFileName(const std::string& path);
     // Removes the begun files, except those named in keep, which are renamed
     // into place; then the directories made, when empty.
     void Abandon(const std::vector<std::string>& keep = {});

@@ -3,6 +3,7 @@
 // file's content can place output outside the directory the user chose.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace veduz_tools {
@@ -15,5 +16,10 @@ constexpr std::size_t kMaxSafeNameBytes = 200;
 // only dots gets a leading '_'; an empty name becomes "unnamed"; longer
 // names are cut to kMaxSafeNameBytes. Anything else is kept as it is.
 std::string SafeName(const std::string& raw);
+
+// Text from input made fit to print or to put into a picture: control
+// characters and bytes that are not UTF-8 become '?', and text longer than
+// maxBytes is cut there (at a character boundary) and ends in "...".
+std::string PrintableText(const std::string& raw, std::size_t maxBytes);
 
 }  // namespace veduz_tools

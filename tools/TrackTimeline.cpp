@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "SafeName.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -133,10 +135,10 @@ std::string RenderLegend(const std::vector<TimelineLane>& lanes)
 
 }  // namespace
 
-std::string SvgEscape(const std::string& text)
+std::string SvgEscape(const std::string& raw)
 {
     std::string out;
-    for (char c : text) {
+    for (char c : PrintableText(raw, 4096)) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

@@ -19,13 +19,15 @@ static const char kUsage[] =
     "  -h, --help    this text\n"
     "  --version     the tool's version\n"
     "\n"
-    "Exit status: 0 done, 1 the library cannot be loaded or has no GetVersion, 2 bad command line.\n";
+    "Exit status: 0 done, 1 the library cannot be loaded or has no GetVersion, 2 bad command "
+    "line.\n";
 
 /* The file the loader opened, or the name asked for. */
 static const char* loaded_path(void* lib, const char* asked)
 {
     struct link_map* map = NULL;
-    if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == NULL || map->l_name == NULL || map->l_name[0] == '\0') {
+    if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == NULL || map->l_name == NULL ||
+        map->l_name[0] == '\0') {
         return asked;
     }
     return map->l_name;
@@ -66,7 +68,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg[0] == '-' && arg[1] != '\0') {
-            fprintf(stderr, "veduz-version: unknown option %s\n(veduz-version --help for the options)\n", arg);
+            fprintf(stderr,
+                    "veduz-version: unknown option %s\n(veduz-version --help for the options)\n",
+                    arg);
             return 2;
         }
         if (path != NULL) {

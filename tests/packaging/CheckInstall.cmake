@@ -1,8 +1,10 @@
 # Installs the build into a scratch prefix, then uses it as an outside
 # project would: find_package(VeDuz) and target VeDuz::VeDuz, pkg-config
-# veduz, and the installed replay tool loading the installed library.
+# veduz, the installed replay tool loading the installed library, and the
+# installed Python package finding both (also the package installed by pip).
 # Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, OBJDUMP, PKG_CONFIG,
-# WITH_TOOLS.
+# WITH_TOOLS, PYTHON (may be empty), PYTHON_SITE (the package's directory
+# under the prefix).
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -64,6 +66,38 @@ if(WITH_TOOLS)
   run("the installed veduz-version" ${prefix}/bin/veduz-version)
   if(NOT run_output MATCHES "^${prefix}/bin/\\.\\./lib/libVeDuz\\.so: MotAlgo Project V2023\\.1\\.3\n")
     message(FATAL_ERROR "the installed veduz-version did not find the installed library:\n${run_output}")
+  endif()
+endif()
+
+# The installed Python package finds the installed library and tool beside it.
+if(PYTHON)
+  if(NOT EXISTS ${prefix}/${PYTHON_SITE}/veduz/__init__.py)
+    message(FATAL_ERROR "not installed: ${PYTHON_SITE}/veduz")
+  endif()
+  # (No semicolons: CMake would split the program into arguments.)
+  set(probe "import veduz, veduz._library as l\nt = veduz.Tracker()\nprint(t.library_path)\nprint(l.find_replay_tool())\nt.close()")
+  unset(ENV{VEDUZ_LIBRARY})
+  unset(ENV{VEDUZ_REPLAY})
+  set(ENV{PYTHONPATH} ${prefix}/${PYTHON_SITE})
+  run("the installed Python package" ${PYTHON} -c "${probe}")
+  file(REAL_PATH ${prefix}/lib/libVeDuz.so library)
+  file(REAL_PATH ${prefix}/bin/veduz-replay replay)
+  if(NOT run_output STREQUAL "${library}\n${replay}\n")
+    message(FATAL_ERROR "the installed package did not find the installed library and tool:\n${run_output}")
+  endif()
+
+  # pip, without network, from a copy of the sources (pip builds in place).
+  execute_process(COMMAND ${PYTHON} -m pip --version RESULT_VARIABLE no_pip OUTPUT_QUIET ERROR_QUIET)
+  if(no_pip EQUAL 0)
+    file(COPY ${SOURCE_DIR}/python/ DESTINATION ${WORK_DIR}/python-source PATTERN __pycache__ EXCLUDE PATTERN tests EXCLUDE)
+    run("pip install" ${PYTHON} -m pip install --quiet --no-build-isolation --no-deps --no-index
+      --target ${WORK_DIR}/pip-target ${WORK_DIR}/python-source)
+    set(ENV{PYTHONPATH} ${WORK_DIR}/pip-target)
+    set(ENV{VEDUZ_LIBRARY} ${prefix}/lib/libVeDuz.so)
+    run("the pip-installed Python package" ${PYTHON} -c "import veduz\nprint(veduz.__file__)\nprint(veduz.version())")
+    if(NOT run_output MATCHES "^${WORK_DIR}/pip-target/veduz/__init__.py\nMotAlgo Project V")
+      message(FATAL_ERROR "pip did not install a working package:\n${run_output}")
+    endif()
   endif()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

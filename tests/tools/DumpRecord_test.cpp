@@ -130,7 +130,7 @@ TEST(DumpIndexTest, ListedDumpsAreFoundBesideTheIndex)
     dir.Write("00_2_40000.bin", SampleDump().Text());
     const std::string index = dir.Write("test_images.txt",
                                         "../../testData/exifData/00_1_0.bin\n"
-                                        "../../testData/exifData/00_2_40000.bin\n");
+                                        "../../testData/exifData/00_2_40000.bin\r\n");
     std::vector<std::string> dumps;
     const Status status = ReadDumpIndex(index, &dumps);
     ASSERT_TRUE(status.ok()) << status.message();

@@ -155,6 +155,37 @@ TEST(DumpToolTest, ImagesTooLargeToDumpAreNamedAtTheStart)
     EXPECT_EQ(DirectoryState(), before);
 }
 
+// A dump of a 4 x 2 grey image with no boxes.
+std::string TinyDump()
+{
+    std::string bytes(928900, '\0');
+    bytes[7252 + 24] = 4;  // width in the stored image descriptor
+    bytes[7252 + 28] = 2;  // height
+    return bytes;
+}
+
+TEST(DumpToolTest, PicturesAppearOnlyWhenEveryDumpIsReadAndGetSafeNames)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    scratch.Write("dumps/\x1b" "evil.bin", TinyDump());
+    const std::string index = scratch.Write("dumps/test_images.txt", "../../testData/exifData/\x1b" "evil.bin\n");
+    const std::string bad = scratch.Write("00_2_2.bin", std::string(1000, '\0'));
+
+    const auto failed = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index, bad}, dir);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
+    EXPECT_TRUE(failed.out.empty());
+    EXPECT_FALSE(fs::exists(dir + "/png")) << "pictures of a failed run";
+
+    const auto drawn = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index}, dir);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    EXPECT_EQ(drawn.out.substr(0, drawn.out.find('\n')), dir + "/dumps/?evil.bin") << "the name as it can be shown";
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(dir + "/png")) pictures.push_back(entry.path().filename().string());
+    EXPECT_EQ(pictures, std::vector<std::string>{"_evil.png"});
+}
+
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
 {
     ScratchDir scratch;

@@ -32,7 +32,8 @@ std::vector<std::string> Texts(const std::string& content)
     const std::string marker = " I VRL.VeDuz.Test: ";
     while (std::getline(in, line)) {
         const auto at = line.find(marker);
-        texts.push_back(at == std::string::npos ? "<no header: " + line + ">" : line.substr(at + marker.size()));
+        texts.push_back(at == std::string::npos ? "<no header: " + line + ">"
+                                                : line.substr(at + marker.size()));
     }
     return texts;
 }
@@ -58,7 +59,8 @@ TEST(HostLogTest, EachLineOfAMessageIsOneLogLineAndTrailingNewlinesAddNone)
         ASSERT_EQ(veduz_host_log_set_file(path.c_str()), 0);
         Log("%s", c.message);
         veduz_host_log_set_file(nullptr);
-        EXPECT_EQ(Texts(veduz_tools_test::ReadText(path)), c.lines) << "message '" << c.message << "'";
+        EXPECT_EQ(Texts(veduz_tools_test::ReadText(path)), c.lines)
+            << "message '" << c.message << "'";
     }
 }
 

@@ -124,6 +124,10 @@ const BadLine kBadLines[] = {
      "2: column 1 (frame) is not a finite number: 'frame'"},
     {"NanFirstIsNoHeader", MotFileKind::Detections, "nan,-1,1,2,3,4,0.9\n",
      "1: column 1 (frame) is not a finite number: 'nan'"},
+    {"Utf16", MotFileKind::Detections, "\xFF\xFE" "1,-1\n", "1: the file is UTF-16 text; save it as UTF-8"},
+    {"IdOutOfRange", MotFileKind::Detections, "1,1e10,1,2,3,4,0.9\n", "1: id 1e10 is out of range (a 32-bit integer)"},
+    {"BinaryField", MotFileKind::Detections, "1,-1,1,2,3,4,\x1b[2J\x01\xff\n",
+     "1: column 7 is not a finite number: '?[2J?" "?'"},
     {"TwoTrailingCommas", MotFileKind::Detections, "1,-1,1,2,3,4,0.9,,\n",
      "1: column 8 is not a finite number: ''"},
 };

@@ -146,6 +146,10 @@ const BadRun kBadRuns[] = {
      {"$DIR/seq", "--gt-format", "mot17"}, 1,
      "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
      "(frame,id,box,flag,x,y,z), see --gt-format"},
+    {"Mot15LayoutOnMot17GroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,1,1,1.0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot15"}, 1,
+     "veduz-replay: $DIR/gt.txt: layout mot15 has no class column, this file's 9 columns have one; the file looks "
+     "like mot17 (frame,id,box,flag,class,visibility), see --gt-format"},
     {"NoScoredGroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
      {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
      "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 (frame,id,box,flag,x,y,z), "
@@ -161,6 +165,10 @@ const BadRun kBadRuns[] = {
      "veduz-replay: $DIR/out: exists and is not a directory"},
     {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
      "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
+    {"LogCannotBeWritten", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--log", "/proc/veduz-replay.log"}, 1,
+     "veduz-replay: /proc/veduz-replay.log: cannot write the log"},
+    {"LogIsADirectory", {{"det.txt", kGoodDet}, {"logs/keep", ""}}, {"$DIR/det.txt", "--log", "$DIR/logs"}, 1,
+     "veduz-replay: $DIR/logs: is a directory; give a file name"},
     {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
      {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
      "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
@@ -222,6 +230,13 @@ const NotedRun kNotedRuns[] = {
      {"note      output files are named '.._.._evil', the sequence's name made safe",
       "results   $DIR/out/human/.._.._evil.txt", "timeline  $DIR/out/.._.._evil.timeline.svg"},
      {"human", "human/.._.._evil.txt", ".._.._evil.timeline.svg", ".._.._evil.log"}},
+    {"NameThatWouldPaintTheTerminal",
+     {{"seq/seqinfo.ini", "[Sequence]\nname=\x1b[31mred\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     {"sequence  ?[31mred: 2 frames, 64x48, 25 fps", "note      output files are named '_[31mred', the sequence's name made safe",
+      "warning   seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags"},
+     {"human", "human/_[31mred.txt", "_[31mred.timeline.svg", "_[31mred.log"}},
     {"ImageTooSmallForTheBoxes",
      {{"seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=2\nimWidth=8\nimHeight=8\n"},
       {"seq/det/det.txt", kGoodDet}},
@@ -245,6 +260,12 @@ const NotedRun kNotedRuns[] = {
       "warning   the library logged 30 errors, the first: VRL.VeDuz.CMotAlgo: [MotProcess   , 107] human count >= 15",
       "human             60          0         30         15"},
      {"human", "human/crowd.txt", "crowd.timeline.svg", "crowd.log"}},
+    {"NoTrackedClass", {{"det.txt", "1,-1,1,2,10,10,0.9,-1\n"}}, {"$DIR/det.txt", "--class-column", "8"},
+     {"warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked",
+      "other              1          0          1          -"},
+     {"det.timeline.svg", "det.log"}},
+    {"InputAfterTheEndOfOptions", {{"-det.txt", kGoodDet}}, {"--", "$DIR/-det.txt"},
+     {"sequence  -det: 2 frames, 12x12, 25 fps"}, {"human", "human/-det.txt", "-det.timeline.svg", "-det.log"}},
     {"HeaderTrailingCommasAndCorners",
      {{"det.txt", "frame,id,left,top,right,bottom,conf,\r\n1,-1,10,10,30,50,0.9,\r\n2,-1,11,10,31,50,0.9,\r\n"}},
      {"$DIR/det.txt", "--box-format", "tlbr"},
@@ -276,6 +297,24 @@ TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
     EXPECT_EQ(Tree(scratch.path() / "out"),
               (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.hota.svg",
                                      "tiny-seq.log", "tiny-seq.trace"}));
+}
+
+TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer needs far more address space than the limit leaves";
+#endif
+    // A million frames is within the limits but needs more than 30 MB.
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    scratch.Write("seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=1000000\nimWidth=64\nimHeight=48\nframeRate=25\n");
+    scratch.Write("seq/det/det.txt", kGoodDet);
+    const std::string command = "ulimit -v 30000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) + "' '" + dir +
+                                "/seq' -o '" + dir + "/out' --no-progress --library '" + VEDUZ_LIBRARY + "'";
+    const auto run = RunTool("/bin/sh", {"-c", command}, dir);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "veduz-replay: out of memory\n");
+    EXPECT_FALSE(fs::exists(dir + "/out"));
 }
 
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)

@@ -27,6 +27,11 @@ class ToolCommandLineTest : public ::testing::TestWithParam<CommandLine> {};
 TEST_P(ToolCommandLineTest, AnswersAsDocumented)
 {
     const CommandLine& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's dlopen is the caller then, and its run path is not the tool's.
+    if (c.args.empty() && std::string(c.tool) == VEDUZ_VERSION_TOOL)
+        GTEST_SKIP() << "run path search under ASan";
+#endif
     ScratchDir scratch;
     const auto run = RunTool(c.tool, c.args, scratch.path().string());
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -37,24 +42,73 @@ TEST_P(ToolCommandLineTest, AnswersAsDocumented)
 const CommandLine kCommandLines[] = {
     {"ReplayHelp", VEDUZ_REPLAY_TOOL, {"--help"}, 0, "Usage: veduz-replay [options] [INPUT]\n", ""},
     {"ReplayVersion", VEDUZ_REPLAY_TOOL, {"--version"}, 0, "veduz-replay 2023.1.3\n", ""},
-    {"ReplayUnknownOption", VEDUZ_REPLAY_TOOL, {"--frobnicate"}, 2, "", "veduz-replay: unknown option --frobnicate"},
-    {"ReplayWriteSceneWithoutValue", VEDUZ_REPLAY_TOOL, {"--write-scene"}, 2, "",
+    {"ReplayUnknownOption",
+     VEDUZ_REPLAY_TOOL,
+     {"--frobnicate"},
+     2,
+     "",
+     "veduz-replay: unknown option --frobnicate"},
+    {"ReplayWriteSceneWithoutValue",
+     VEDUZ_REPLAY_TOOL,
+     {"--write-scene"},
+     2,
+     "",
      "veduz-replay: option --write-scene needs a value"},
     {"DumpHelp", VEDUZ_DUMP_TOOL, {"--help"}, 0, "Usage: veduz-dump [options] FILE...\n", ""},
     {"DumpVersion", VEDUZ_DUMP_TOOL, {"--version"}, 0, "veduz-dump 2023.1.3\n", ""},
     {"DumpUnknownOption", VEDUZ_DUMP_TOOL, {"-x", "a.bin"}, 2, "", "veduz-dump: unknown option -x"},
-    {"DumpPngWithoutValue", VEDUZ_DUMP_TOOL, {"--png", "--json", "a.bin"}, 2, "",
+    {"DumpPngWithoutValue",
+     VEDUZ_DUMP_TOOL,
+     {"--png", "--json", "a.bin"},
+     2,
+     "",
      "veduz-dump: option --png needs a value"},
     {"DumpNothingToRead", VEDUZ_DUMP_TOOL, {}, 2, "", "veduz-dump: no dump or index file given"},
+    {"DumpOfADirectory",
+     VEDUZ_DUMP_TOOL,
+     {"/"},
+     1,
+     "",
+     "veduz-dump: /: is a directory; give dumps or an index file"},
+    {"DumpPicturesIntoAFile",
+     VEDUZ_DUMP_TOOL,
+     {"--png", "/dev/null", "/nonexistent/00_1_1.bin"},
+     1,
+     "",
+     "veduz-dump: /dev/null: exists and is not a directory"},
     {"VersionHelp", VEDUZ_VERSION_TOOL, {"--help"}, 0, "Usage: veduz-version [LIBRARY]\n", ""},
     {"VersionVersion", VEDUZ_VERSION_TOOL, {"--version"}, 0, "veduz-version 2023.1.3\n", ""},
-    {"VersionUnknownOption", VEDUZ_VERSION_TOOL, {"--frobnicate"}, 2, "", "veduz-version: unknown option --frobnicate"},
-    {"VersionTwoLibraries", VEDUZ_VERSION_TOOL, {"a.so", "b.so"}, 2, "", "veduz-version: more than one library: 'b.so'"},
-    {"VersionFindsTheBuiltLibrary", VEDUZ_VERSION_TOOL, {}, 0, VEDUZ_LIBRARY ": MotAlgo Project V2023.1.3\n", ""},
-    {"VersionOfAGivenLibrary", VEDUZ_VERSION_TOOL, {VEDUZ_LIBRARY}, 0, VEDUZ_LIBRARY ": MotAlgo Project V2023.1.3\n",
+    {"VersionUnknownOption",
+     VEDUZ_VERSION_TOOL,
+     {"--frobnicate"},
+     2,
+     "",
+     "veduz-version: unknown option --frobnicate"},
+    {"VersionTwoLibraries",
+     VEDUZ_VERSION_TOOL,
+     {"a.so", "b.so"},
+     2,
+     "",
+     "veduz-version: more than one library: 'b.so'"},
+    {"VersionFindsTheBuiltLibrary",
+     VEDUZ_VERSION_TOOL,
+     {},
+     0,
+     VEDUZ_LIBRARY ": MotAlgo Project V2023.1.3\n",
      ""},
-    {"VersionMissingLibrary", VEDUZ_VERSION_TOOL, {"/nonexistent/libVeDuz.so"}, 1, "",
-     "veduz-version: cannot load /nonexistent/libVeDuz.so: /nonexistent/libVeDuz.so: cannot open shared object "
+    {"VersionOfAGivenLibrary",
+     VEDUZ_VERSION_TOOL,
+     {VEDUZ_LIBRARY},
+     0,
+     VEDUZ_LIBRARY ": MotAlgo Project V2023.1.3\n",
+     ""},
+    {"VersionMissingLibrary",
+     VEDUZ_VERSION_TOOL,
+     {"/nonexistent/libVeDuz.so"},
+     1,
+     "",
+     "veduz-version: cannot load /nonexistent/libVeDuz.so: /nonexistent/libVeDuz.so: cannot open "
+     "shared object "
      "file: No such file or directory"},
 };
 

@@ -1,0 +1,69 @@
+"""The package against veduz-replay on the built-in scene: the example
+script, run in its own process so that no other tracker of this test run
+has advanced the process-wide identifier counters, must write result files
+byte-identical to the replay tool's."""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+import veduz
+from conftest import PYTHON_DIR, SOURCE_DIR
+
+EXAMPLE = SOURCE_DIR / "examples" / "track_sequence.py"
+CLASSES = ("human", "cat", "dog")
+
+
+@pytest.fixture(scope="module")
+def scene(replay_tool, tmp_path_factory):
+    """The built-in scene as a sequence directory, and veduz-replay's own
+    results for it."""
+    work = tmp_path_factory.mktemp("scene")
+    subprocess.run([replay_tool, "--write-scene", str(work / "scene"), "-o", str(work / "replay"),
+                    "--no-progress"], check=True, stdout=subprocess.DEVNULL)
+    return work
+
+
+def run_example(*arguments):
+    environment = dict(os.environ, PYTHONPATH=str(PYTHON_DIR))
+    return subprocess.run([sys.executable, str(EXAMPLE), *map(str, arguments)], check=True,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          env=environment)
+
+
+def test_the_package_writes_the_replay_tools_result_files(scene):
+    run_example(scene / "scene", "--class-column", 8, "-o", scene / "python", "--no-score")
+    for name in CLASSES:
+        replayed = (scene / "replay" / name / "veduz-synthetic.txt").read_bytes()
+        assert replayed, name
+        assert (scene / "python" / name / "veduz-synthetic.txt").read_bytes() == replayed, name
+
+
+def test_evaluate_scores_a_class_of_a_result_with_the_replay_tool(scene):
+    replayed = scene / "replay" / "dog" / "veduz-synthetic.txt"
+    gt = scene / "scene" / "gt" / "gt.txt"
+    metrics = veduz.evaluate(replayed, gt, scene / "scene", label=veduz.LABEL_DOG,
+                             gt_format="labels")
+    figures = metrics["combined"]["classes"][0]
+    gt_rows = [line.split(",") for line in gt.read_text().splitlines()]
+    dog_boxes = sum(1 for row in gt_rows if int(float(row[7])) == veduz.LABEL_DOG and
+                    float(row[6]) != 0)
+    assert figures["counts"]["gtBoxes"] == dog_boxes
+    assert figures["counts"]["trackerBoxes"] == len(replayed.read_text().splitlines())
+    assert 0 < figures["scores"]["MOTA"] <= 100
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    (dict(result="missing.txt", gt="scene/gt/gt.txt"), RuntimeError, "missing.txt: cannot open"),
+    (dict(result="replay/cat/veduz-synthetic.txt", gt="nothing.txt"), RuntimeError,
+     "nothing.txt: cannot open"),
+    (dict(result="r.txt"), ValueError, "needs gt=FILE or sequence=DIRECTORY"),
+    (dict(result="r.txt", gt="gt.txt", gt_format="mot99"), ValueError, "gt_format"),
+])
+def test_evaluate_reports_what_went_wrong(scene, arguments, error, message):
+    arguments = {key: (scene / value if key in ("result", "gt") else value)
+                 for key, value in arguments.items()}
+    with pytest.raises(error, match=message):
+        veduz.evaluate(**arguments)

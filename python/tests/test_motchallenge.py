@@ -1,0 +1,121 @@
+"""Reading MOTChallenge detections and sequence descriptions, writing result
+files, and the capacity rule, as veduz-replay does them."""
+
+import numpy as np
+import pytest
+
+import veduz
+from veduz.motchallenge import Frame
+
+
+def write(path, text):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+    return path
+
+
+def test_detections_are_grouped_by_frame_as_corner_boxes(tmp_path):
+    path = write(tmp_path / "det.txt", "1,-1,10,20,30,40,0.9,2,-1,-1\n"
+                                       "1,-1,1.5,2.25,3,4,0.5,3,-1,-1\n"
+                                       "\n"
+                                       "3,-1,0,0,5,5,0.25,9,-1,-1\n")
+    frames = veduz.read_detections(path, class_column=8)
+    assert len(frames) == 3
+    np.testing.assert_array_equal(frames[0].boxes, [[10, 20, 40, 60], [1.5, 2.25, 4.5, 6.25]])
+    assert frames[0].labels.tolist() == [2, 3] and frames[2].labels.tolist() == [9]
+    assert frames[0].scores.dtype == np.float32 and frames[1].boxes.shape == (0, 4)
+    as_dogs = veduz.read_detections(path, label=veduz.LABEL_DOG, length=5)
+    assert len(as_dogs) == 5 and as_dogs[0].labels.tolist() == [3, 3]
+
+
+@pytest.mark.parametrize("text, class_column, message", [
+    ("1,-1,10,20,30,40\n", None, r":1: expected at least 7 comma-separated columns, found 6"),
+    ("1,-1,10,20,30,40,0.9\n1,-1,10,x,30,40,0.9\n", None,
+     r":2: column 4 \(top\) is not a finite number: 'x'"),
+    ("1,-1,10,20,30,40,nan\n", None, r":1: column 7 is not a finite number"),
+    ("0,-1,10,20,30,40,0.9\n", None, r":1: frame must be an integer of at least 1"),
+    ("1.5,-1,10,20,30,40,0.9\n", None, r":1: frame must be an integer"),
+    ("1,-1,10,20,-3,40,0.9\n", None, r":1: negative width -3"),
+    ("1,-1,10,20,3,-4,0.9\n", None, r":1: negative height -4"),
+    ("2,-1,10,20,3,4,0.9\n1,-1,10,20,3,4,0.9\n", None, r":2: frame 1 comes after frame 2"),
+    ("9,-1,10,20,3,4,0.9\n", None, r":1: frame 9 is beyond the sequence's 5 frames"),
+    ("1,-1,10,20,3,4,0.9,1.5\n", 8, r":1: class label in column 8 must be an integer"),
+    ("1,-1,10,20,3,4,0.9\n", 8, r":1: expected at least 8 comma-separated columns, found 7"),
+])
+def test_a_bad_detection_line_is_named_by_file_and_line(tmp_path, text, class_column, message):
+    path = write(tmp_path / "det.txt", text)
+    with pytest.raises(ValueError, match="det.txt" + message):
+        veduz.read_detections(path, class_column=class_column, length=5)
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("[Sequence]\nname=a\nseqLength=3\nimWidth=64\nimHeight=48\nframeRate=30\n",
+     ("a", 3, 64, 48, 30.0)),
+    ("; comment\n[Other]\nseqLength=9\n[Sequence]\nseqLength = 4\n", ("", 4, 0, 0, 0.0)),
+])
+def test_seqinfo_is_read_from_its_sequence_section(tmp_path, text, expected):
+    assert tuple(veduz.read_seqinfo(write(tmp_path / "seqinfo.ini", text))) == expected
+
+
+@pytest.mark.parametrize("text, message", [
+    ("[Sequence]\nname=a\n", "no seqLength"),
+    ("[Sequence]\nseqLength=0\n", ":2: seqLength must be a positive integer"),
+    ("[Sequence]\nseqLength=3\nframeRate=-1\n", ":3: frameRate must be a positive number"),
+    ("[Sequence\nseqLength=3\n", ":1: malformed section header"),
+    ("[Sequence]\nseqLength\n", ":2: expected key=value"),
+])
+def test_a_bad_seqinfo_is_refused(tmp_path, text, message):
+    with pytest.raises(ValueError, match=message):
+        veduz.read_seqinfo(write(tmp_path / "seqinfo.ini", text))
+
+
+def test_a_sequence_without_image_size_gets_the_boxes_extent(tmp_path):
+    write(tmp_path / "seq" / "seqinfo.ini", "[Sequence]\nseqLength=2\n")
+    write(tmp_path / "seq" / "det" / "det.txt", "1,-1,10,20,30.2,40,0.9\n2,-1,0,0,5,60.5,0.9\n")
+    info, frames = veduz.read_sequence(tmp_path / "seq")
+    assert (info.name, info.width, info.height, len(frames)) == ("seq", 42, 62, 2)
+
+
+def test_a_crowded_frame_keeps_its_highest_scores_in_input_order():
+    scores = np.linspace(0.1, 0.9, 65).astype(np.float32)[::-1].copy()
+    scores[[3, 62]] = scores[59]  # ties with the last kept score: the earlier wins
+    boxes = np.arange(65 * 4, dtype=np.float64).reshape(65, 4)
+    kept = veduz.keep_highest_scores(Frame(boxes, scores, np.arange(65, dtype=np.int32)))
+    expected = [k for k in range(65) if k not in (60, 61, 62, 63, 64)]
+    assert kept.labels.tolist() == expected
+    np.testing.assert_array_equal(kept.boxes, boxes[expected])
+    small = Frame(boxes[:3], scores[:3], np.arange(3, dtype=np.int32))
+    assert veduz.keep_highest_scores(small) is small
+
+
+def objects(rows):
+    result = np.zeros(len(rows), dtype=veduz.RESULT_DTYPE)
+    for k, (id_, label, box, score) in enumerate(rows):
+        result[k]["id"], result[k]["label"], result[k]["box"] = id_, label, box
+        result[k]["score"], result[k]["index"] = score, k
+    return result
+
+
+def test_results_are_written_for_tracked_objects_only(tmp_path):
+    path = tmp_path / "out" / "human" / "seq.txt"
+    frames = [(1, objects([(-1, 7, (0, 0, 5, 5), 0.5), (3, 1, (10, 20, 50, 100), 0.123456789)])),
+              (2, objects([(4, 2, (1, 2, 3, 4), 1e-5), (3, 1, (12, 20, 52, 101), 0.5)]))]
+    veduz.write_results(path, frames)
+    assert path.read_text() == ("1,3,10,20,40,80,0.123457,-1,-1,-1\n"
+                                "2,4,1,2,2,2,1e-05,-1,-1,-1\n"
+                                "2,3,12,20,40,81,0.5,-1,-1,-1\n")
+    veduz.write_results(path, frames, label=veduz.LABEL_CAT)
+    assert path.read_text() == "2,4,1,2,2,2,1e-05,-1,-1,-1\n"
+    assert sorted(p.name for p in path.parent.iterdir()) == ["seq.txt"]
+
+
+def test_a_failed_write_leaves_no_file(tmp_path):
+    path = tmp_path / "seq.txt"
+
+    def broken():
+        yield 1, objects([(3, 1, (10, 20, 50, 100), 0.5)])
+        raise KeyError("the tracker went away")
+
+    with pytest.raises(KeyError):
+        veduz.write_results(path, broken())
+    assert list(tmp_path.iterdir()) == []

@@ -1,0 +1,159 @@
+"""Finding and loading libVeDuz.so (and the replay tool), and the prototypes
+of its five exported functions and of the host stand-in's controls."""
+
+import ctypes
+import os
+import shutil
+import threading
+from pathlib import Path
+from typing import Dict, List, Optional, Union
+
+from . import _records as rec
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+_PACKAGE_DIR = Path(__file__).resolve().parent
+# The checkout this package sits in, when it is used from the source tree.
+_BUILD_TREE = _PACKAGE_DIR.parent.parent / "build" / "host"
+_LIBRARY_NAME = "libVeDuz.so"
+
+
+def _installed_location(name: str) -> Optional[Path]:
+    """Where cmake --install put the library or a tool, relative to this
+    package; None when the package was not installed that way."""
+    try:
+        from . import _installed  # written by cmake --install
+    except ImportError:
+        return None
+    relative = getattr(_installed, name, None)
+    return (_PACKAGE_DIR / relative).resolve() if relative else None
+
+
+def library_candidates(library: Optional[PathLike] = None) -> List[str]:
+    """The places searched for libVeDuz.so, first match wins: the argument,
+    $VEDUZ_LIBRARY, the library installed beside the package, the build tree,
+    then the dynamic loader's own search for the bare name."""
+    if library is not None:
+        return [os.fspath(library)]
+    if os.environ.get("VEDUZ_LIBRARY"):
+        return [os.environ["VEDUZ_LIBRARY"]]
+    found = []
+    installed = _installed_location("LIBRARY")
+    if installed is not None:
+        found.append(str(installed))
+    found.append(str(_BUILD_TREE / "interface" / _LIBRARY_NAME))
+    found.append(_LIBRARY_NAME)
+    return found
+
+
+def find_replay_tool(replay: Optional[PathLike] = None) -> str:
+    """Path of veduz-replay: the argument, $VEDUZ_REPLAY, the tool installed
+    with the package, the build tree, then PATH."""
+    if replay is not None:
+        return os.fspath(replay)
+    if os.environ.get("VEDUZ_REPLAY"):
+        return os.environ["VEDUZ_REPLAY"]
+    for candidate in (_installed_location("REPLAY"), _BUILD_TREE / "tools" / "veduz-replay"):
+        if candidate is not None and candidate.is_file():
+            return str(candidate)
+    on_path = shutil.which("veduz-replay")
+    if on_path is None:
+        raise RuntimeError("veduz-replay not found: set VEDUZ_REPLAY or pass replay=PATH")
+    return on_path
+
+
+class MotError(RuntimeError):
+    """An exported function returned a result code other than RC_OK."""
+
+    def __init__(self, function: str, code: int):
+        super().__init__("%s returned %s" % (function, rec.result_code_text(code)))
+        self.function = function
+        self.code = code
+        self.name = rec.RESULT_CODE_NAMES.get(code, "")
+
+
+def check(function: str, code: int) -> None:
+    """Raises MotError unless code is RC_OK."""
+    if code != rec.RC_OK:
+        raise MotError(function, code)
+
+
+_VOID_P = ctypes.c_void_p
+_U64 = ctypes.c_uint64
+_I32 = ctypes.c_int32
+
+
+def _bind(lib: ctypes.CDLL, name: str, restype, argtypes):
+    fn = getattr(lib, name)
+    fn.restype = restype
+    fn.argtypes = argtypes
+    return fn
+
+
+class Library:
+    """One loaded libVeDuz.so with its exported functions bound."""
+
+    def __init__(self, path: str):
+        try:
+            self.cdll = ctypes.CDLL(path)
+        except OSError as error:
+            raise RuntimeError("cannot load %s: %s" % (path, error)) from None
+        self.path = path
+        try:
+            self.init = _bind(self.cdll, "MotAlgoInit", _I32,
+                              [ctypes.POINTER(_VOID_P), ctypes.POINTER(rec.MotInitParam), _U64])
+            self.process = _bind(self.cdll, "MotAlgoProcess", _I32, [_VOID_P, _VOID_P, _U64])
+            self.reset = _bind(self.cdll, "MotAlgoReset", _I32, [_VOID_P])
+            self.deinit = _bind(self.cdll, "MotAlgoDeinit", None, [ctypes.POINTER(_VOID_P)])
+            self.version = _bind(self.cdll, "GetVersion", ctypes.c_char_p, [])
+        except AttributeError as error:
+            raise RuntimeError("%s is not libVeDuz.so: %s" % (path, error)) from None
+        self.host = self._bind_host_controls()
+
+    def _bind_host_controls(self) -> Optional[Dict[str, object]]:
+        # The host stand-in the library is linked with on a host; a device's
+        # platform libraries have none of these.
+        char_p = ctypes.c_char_p
+        try:
+            return {
+                "property_set": _bind(self.cdll, "veduz_host_property_set", ctypes.c_int,
+                                      [char_p, char_p]),
+                "property_load": _bind(self.cdll, "veduz_host_property_load_file", ctypes.c_int,
+                                       [char_p]),
+                "log_file": _bind(self.cdll, "veduz_host_log_set_file", ctypes.c_int, [char_p]),
+                "log_stderr": _bind(self.cdll, "veduz_host_log_set_stderr", None, [ctypes.c_int]),
+            }
+        except AttributeError:
+            return None
+
+    def host_control(self, name: str):
+        if self.host is None:
+            raise RuntimeError("%s has no host stand-in; set properties on the device" % self.path)
+        return self.host[name]
+
+
+_loaded: Dict[str, Library] = {}
+_loaded_lock = threading.Lock()
+
+
+def load(library: Optional[PathLike] = None) -> Library:
+    """The loaded library for the search of library_candidates(); each file
+    is loaded once per process."""
+    candidates = library_candidates(library)
+    errors = []
+    for candidate in candidates:
+        is_path = os.sep in candidate
+        if is_path and not os.path.isfile(candidate):
+            errors.append("%s: no such file" % candidate)
+            continue
+        key = os.path.realpath(candidate) if is_path else candidate
+        with _loaded_lock:
+            if key not in _loaded:
+                try:
+                    _loaded[key] = Library(candidate)
+                except RuntimeError as error:
+                    errors.append(str(error))
+                    continue
+            return _loaded[key]
+    raise RuntimeError("cannot load libVeDuz.so (set VEDUZ_LIBRARY or pass library=PATH):\n  " +
+                       "\n  ".join(errors))

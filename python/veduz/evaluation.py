@@ -1,0 +1,50 @@
+"""Scoring a result file with the replay tool's evaluator, so that Python
+and the command line report the same numbers from the same code."""
+
+import json
+import os
+import subprocess
+import tempfile
+from typing import Any, Dict, Optional
+
+from . import _library
+from . import _records as rec
+
+GT_FORMATS = ("auto", "mot15", "mot17", "labels")
+
+
+def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None,
+             sequence: Optional["os.PathLike[str]"] = None, *, label: int = rec.LABEL_HUMAN,
+             gt_format: str = "auto", replay: Optional[str] = None) -> Dict[str, Any]:
+    """Scores a MOTChallenge result file against a ground truth and returns
+    the metrics as a dict, exactly as `veduz-replay --score RESULT --json
+    FILE` writes them: HOTA, CLEAR-MOT and identity figures under
+    ["combined"]["classes"][0]["scores"] (e.g. "HOTA", "MOTA", "IDF1") and
+    the counts under ...["counts"] (e.g. "idSwitches", "misses").
+
+    gt: the ground-truth file; by default sequence/gt/gt.txt. sequence: a
+    sequence directory, whose seqinfo.ini gives the frame count. label: the
+    class of the result (1 human, 2 cat, 3 dog), scored against that class's
+    rows of a "labels" ground truth. gt_format: auto, mot15, mot17 or
+    labels. replay: path of veduz-replay (default: $VEDUZ_REPLAY, the
+    installed tool, the build tree, PATH).
+    """
+    if gt is None and sequence is None:
+        raise ValueError("evaluate needs gt=FILE or sequence=DIRECTORY")
+    if gt_format not in GT_FORMATS:
+        raise ValueError("gt_format must be one of %s, got %r" % (", ".join(GT_FORMATS), gt_format))
+    tool = _library.find_replay_tool(replay)
+    with tempfile.TemporaryDirectory(prefix="veduz-evaluate-") as scratch:
+        output = os.path.join(scratch, "metrics.json")
+        command = [tool, "--score", os.fspath(result), "--label", str(int(label)),
+                   "--gt-format", gt_format, "--json", output]
+        if gt is not None:
+            command += ["--gt", os.fspath(gt)]
+        if sequence is not None:
+            command.append(os.fspath(sequence))
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("veduz-replay --score failed (exit %d): %s" %
+                               (done.returncode, done.stderr.strip()))
+        with open(output, encoding="utf-8") as metrics:
+            return json.load(metrics)

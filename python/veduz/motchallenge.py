@@ -1,0 +1,232 @@
+"""MOTChallenge files as veduz-replay reads and writes them: seqinfo.ini,
+detection files ("frame,id,left,top,width,height,conf,..." with frames from
+1) and tracker result files."""
+
+import math
+import os
+from pathlib import Path
+from typing import Iterable, List, NamedTuple, Optional, Tuple
+
+import numpy as np
+
+from . import _records as rec
+
+_STORED_COLUMNS = 10
+_COLUMN_NAMES = ("frame", "id", "left", "top", "width", "height")
+
+
+class SequenceInfo(NamedTuple):
+    """The [Sequence] section of seqinfo.ini (0 where a value is absent)."""
+    name: str
+    length: int
+    width: int
+    height: int
+    frame_rate: float
+
+
+class Frame(NamedTuple):
+    """One frame's detections: boxes as N x 4 float64 corners (left, top,
+    right, bottom), scores as float32 and labels as int32."""
+    boxes: np.ndarray
+    scores: np.ndarray
+    labels: np.ndarray
+
+
+def _error(path, line: int, message: str) -> ValueError:
+    return ValueError("%s:%d: %s" % (os.fspath(path), line, message) if line else
+                      "%s: %s" % (os.fspath(path), message))
+
+
+def _number(text: str) -> Optional[float]:
+    try:
+        value = float(text)
+    except ValueError:
+        return None
+    return value if math.isfinite(value) and "_" not in text else None
+
+
+def _positive_int(text: str) -> Optional[int]:
+    value = _number(text)
+    return int(value) if value is not None and value == int(value) and value >= 1 else None
+
+
+def read_seqinfo(path: "os.PathLike[str]") -> SequenceInfo:
+    """Reads the [Sequence] section; seqLength is required."""
+    values = {"name": "", "seqLength": 0, "imWidth": 0, "imHeight": 0, "frameRate": 0.0}
+    in_sequence = False
+    with open(path, encoding="utf-8") as lines:
+        for line_number, text in enumerate(lines, 1):
+            text = text.strip(" \t\r\n")
+            if not text or text[0] in ";#":
+                continue
+            if text[0] == "[":
+                if text[-1] != "]":
+                    raise _error(path, line_number, "malformed section header")
+                in_sequence = text == "[Sequence]"
+                continue
+            key, eq, value = text.partition("=")
+            if not eq:
+                raise _error(path, line_number, "expected key=value")
+            key, value = key.strip(" \t"), value.strip(" \t")
+            if not in_sequence or key not in values:
+                continue
+            if key == "name":
+                values[key] = value
+            elif key == "frameRate":
+                rate = _number(value)
+                if rate is None or rate <= 0:
+                    raise _error(path, line_number, "frameRate must be a positive number")
+                values[key] = rate
+            else:
+                parsed = _positive_int(value)
+                if parsed is None:
+                    raise _error(path, line_number, "%s must be a positive integer" % key)
+                values[key] = parsed
+    if values["seqLength"] == 0:
+        raise _error(path, 0, "no seqLength in section [Sequence]")
+    return SequenceInfo(values["name"], values["seqLength"], values["imWidth"],
+                        values["imHeight"], values["frameRate"])
+
+
+def _parse_row(text: str, class_column: int) -> Tuple[Optional[List[float]], str]:
+    fields = [field.strip(" \t\r\n") for field in text.split(",")]
+    needed = max(7, class_column)
+    if len(fields) < needed:
+        return None, "expected at least %d comma-separated columns, found %d" % (needed,
+                                                                                len(fields))
+    values = []
+    for column, field in enumerate(fields, 1):
+        value = _number(field)
+        if value is None:
+            name = "column %d" % column
+            if column <= len(_COLUMN_NAMES):
+                name += " (%s)" % _COLUMN_NAMES[column - 1]
+            return None, "%s is not a finite number: '%s'" % (name, field)
+        values.append(value)
+    if values[0] != int(values[0]) or values[0] < 1:
+        return None, "frame must be an integer of at least 1, found '%s'" % fields[0]
+    if values[1] != int(values[1]):
+        return None, "id must be an integer, found '%s'" % fields[1]
+    if values[4] < 0:
+        return None, "negative width " + fields[4]
+    if values[5] < 0:
+        return None, "negative height " + fields[5]
+    if class_column and values[class_column - 1] != int(values[class_column - 1]):
+        return None, "class label in column %d must be an integer, found '%s'" % (
+            class_column, fields[class_column - 1])
+    return values, ""
+
+
+def read_detections(path: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+                    class_column: Optional[int] = None,
+                    length: Optional[int] = None) -> List[Frame]:
+    """Reads a detection file into one Frame per frame (frame 1 at index 0).
+
+    Every row is of class `label`, unless class_column (7 to 10, 1-based)
+    names the column holding each row's label. length: the sequence's frame
+    count (a later frame is an error); by default the last frame in the file.
+    A bad line raises ValueError naming the file and line.
+    """
+    column = class_column or 0
+    if column and not 7 <= column <= _STORED_COLUMNS:
+        raise ValueError("class_column must be a column from 7 to 10, got %r" % (class_column,))
+    rows = []
+    last_frame = 0
+    with open(path, encoding="utf-8") as lines:
+        for line_number, text in enumerate(lines, 1):
+            if not text.strip(" \t\r\n"):
+                continue
+            values, problem = _parse_row(text, column)
+            if values is None:
+                raise _error(path, line_number, problem)
+            frame = int(values[0])
+            if frame < last_frame:
+                raise _error(path, line_number, "frame %d comes after frame %d (frames must not "
+                             "go backwards)" % (frame, last_frame))
+            if length is not None and frame > length:
+                raise _error(path, line_number, "frame %d is beyond the sequence's %d frames" %
+                             (frame, length))
+            last_frame = frame
+            row_label = int(values[column - 1]) if column else label
+            rows.append((frame, values[2], values[3], values[4], values[5], values[6], row_label))
+    frames = length if length is not None else max(last_frame, 1)
+    return _group_frames(rows, frames)
+
+
+def _group_frames(rows, frames: int) -> List[Frame]:
+    table = np.array([row[:6] for row in rows], dtype=np.float64).reshape(-1, 6)
+    labels = np.array([row[6] for row in rows], dtype=np.int64).reshape(-1)
+    if labels.size and (labels.min() < -(2**31) or labels.max() > 2**31 - 1):
+        raise ValueError("class labels must fit in 32 bits")
+    frame_of_row = table[:, 0].astype(np.int64)
+    boxes = np.concatenate([table[:, 1:3], table[:, 1:3] + table[:, 3:5]], axis=1)
+    scores = table[:, 5].astype(np.float32)
+    starts = np.searchsorted(frame_of_row, np.arange(1, frames + 2))
+    return [Frame(boxes[a:b], scores[a:b], labels[a:b].astype(np.int32))
+            for a, b in zip(starts[:-1], starts[1:])]
+
+
+def _extent(boxes: np.ndarray, column: int) -> int:
+    # An image just big enough for every box, at least 2 and even.
+    extent = float(boxes[:, column].max()) if boxes.size else 0.0
+    pixels = int(math.ceil(min(max(extent, 2.0), 1e6)))
+    return pixels + pixels % 2
+
+
+def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+                  class_column: Optional[int] = None) -> Tuple[SequenceInfo, List[Frame]]:
+    """Reads a sequence directory's seqinfo.ini and det/det.txt. Without a
+    name the directory's name is used; without an image size, the smallest
+    even size that holds every box."""
+    directory = Path(directory)
+    info = read_seqinfo(directory / "seqinfo.ini")
+    frames = read_detections(directory / "det" / "det.txt", label=label,
+                             class_column=class_column, length=info.length)
+    if not info.name:
+        info = info._replace(name=directory.resolve().name)
+    if info.width <= 0 or info.height <= 0:
+        boxes = np.concatenate([f.boxes for f in frames]) if frames else np.zeros((0, 4))
+        info = info._replace(width=_extent(boxes, 2), height=_extent(boxes, 3))
+    return info, frames
+
+
+def keep_highest_scores(frame: Frame, capacity: int = rec.OBJECT_LIST_CAPACITY) -> Frame:
+    """The frame's `capacity` highest-scoring detections (ties: the earlier
+    first), in their original order: what veduz-replay hands the library
+    when a frame has more than its list can carry."""
+    if frame.scores.shape[0] <= capacity:
+        return frame
+    order = np.argsort(-frame.scores, kind="stable")[:capacity]
+    kept = np.sort(order)
+    return Frame(frame.boxes[kept], frame.scores[kept], frame.labels[kept])
+
+
+def format_result_rows(frame: int, objects: np.ndarray) -> str:
+    """Result lines "frame,id,left,top,width,height,conf,-1,-1,-1"."""
+    lines = []
+    for obj in objects:
+        left, top, right, bottom = (int(v) for v in obj["box"])
+        lines.append("%d,%d,%d,%d,%d,%d,%.6g,-1,-1,-1\n" % (
+            frame, obj["id"], left, top, right - left, bottom - top, float(obj["score"])))
+    return "".join(lines)
+
+
+def write_results(path: "os.PathLike[str]", tracks: Iterable[Tuple[int, np.ndarray]], *,
+                  label: Optional[int] = None) -> None:
+    """Writes a MOTChallenge result file from (frame number, objects) pairs,
+    objects being Tracker.update() results. Only tracked objects (humans,
+    cats, dogs) are written, or only those of `label`. The file appears only
+    when complete (written as path.partial, then renamed)."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    partial = path.with_name(path.name + ".partial")
+    wanted = rec.TRACKED_LABELS if label is None else (label,)
+    try:
+        with open(partial, "w", encoding="ascii", newline="\n") as out:
+            for frame, objects in tracks:
+                selected = objects[np.isin(objects["label"], wanted)]
+                out.write(format_result_rows(int(frame), selected))
+        os.replace(partial, path)
+    except BaseException:
+        partial.unlink(missing_ok=True)
+        raise
