@@ -1,8 +1,8 @@
-#include "CBaseAlgo.h"
+#include "algo/CBaseAlgo.h"
 
 #include "BuildInfo.h"
-#include "Logger.h"
-#include "Version.h"
+#include "algo/Version.h"
+#include "diag/Logger.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Generic algorithm base: a version banner and entry logging; no state.
 #pragma once
 
-#include "IAlgo.h"
+#include "algo/IAlgo.h"
 
 class CBaseAlgo : public IAlgo {
 public:

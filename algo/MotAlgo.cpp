@@ -1,8 +1,8 @@
-#include "MotAlgo.h"
+#include "algo/MotAlgo.h"
 
 #include <new>
 
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace {
 
@@ -21,13 +21,14 @@ MotAlgo::~MotAlgo()
 
 MotResultCode MotAlgo::MotInit(MotInitParam* param)
 {
+    const char* const kFunc = "MotInit";
     if (param != nullptr) param->reservedArea = reserved;
     CBaseAlgo::Init(reserved);
 
     trackers.reset(new (std::nothrow) ZQCF::BYTETracker[kTrackerCount]{
         {kFrameRate, kTrackBuffer}, {kFrameRate, kTrackBuffer}, {kFrameRate, kTrackBuffer}});
     if (!trackers) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] create object failed", "MotInit", 27);
+        VRL_LOGE("create object failed", 27);
         CBaseAlgo::Deinit();
         return RC_Error;
     }
@@ -35,7 +36,7 @@ MotResultCode MotAlgo::MotInit(MotInitParam* param)
     bool failed = false;
     for (int k = 0; k < kTrackerCount; ++k) failed |= trackers[k].Init() != 0;
     if (failed) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] init fail!!!!!!!!", "MotInit", 36);
+        VRL_LOGE("init fail!!!!!!!!", 36);
         CBaseAlgo::Deinit();
         for (int k = 0; k < kTrackerCount; ++k) trackers[k].Deinit();
         return RC_Error;
@@ -45,12 +46,13 @@ MotResultCode MotAlgo::MotInit(MotInitParam* param)
 
 MotResultCode MotAlgo::MotReset()
 {
-    VRL::LogInfo(kTag, "[%-13.13s, %3d] enter", "MotReset", 473);
+    const char* const kFunc = "MotReset";
+    VRL_LOGI("enter", 473);
     CBaseAlgo::Reset();
     bool failed = !trackers;
     for (int k = 0; trackers && k < kTrackerCount; ++k) failed |= trackers[k].Reset() != 0;
     if (failed) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] Reset failed", "MotReset", 479);
+        VRL_LOGE("Reset failed", 479);
         return RC_Error;
     }
     return RC_OK;
@@ -58,11 +60,12 @@ MotResultCode MotAlgo::MotReset()
 
 MotResultCode MotAlgo::MotDeinit()
 {
+    const char* const kFunc = "MotDeinit";
     CBaseAlgo::Deinit();
     bool failed = !trackers;
     for (int k = 0; trackers && k < kTrackerCount; ++k) failed |= trackers[k].Deinit() != 0;
     if (failed) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] Deinit failed", "MotDeinit", 493);
+        VRL_LOGE("Deinit failed", 493);
         return RC_Error;
     }
     return RC_OK;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "BYTETracker.h"
-#include "CBaseAlgo.h"
 #include "MotAlgoInterface.h"
+#include "algo/CBaseAlgo.h"
+#include "tracker/BYTETracker.h"
 
 class MotAlgo : public CBaseAlgo {
 public:
@@ -45,12 +45,28 @@ private:
     // Storage the frame driver reuses from frame to frame; nothing in it
     // carries over between frames.
     struct FrameWorkspace {
+        FrameWorkspace();
         std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
         std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
         // Confirmed tracks of this frame, pointing into the trackers; valid
         // until their next update, reset or deinit.
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
+        // Each class's association record, handed to its tracker in the
+        // state every byte zero except each entry's reserved word, -1; the
+        // tracker fills it and nothing reads it.
+        ZQCF::AssociationRecord records[kTrackerCount];
     };
+
+    // Steps of MotProcess, in order; each logs its own failure.
+    // Copies the valid detections among the first n entries to their class.
+    MotResultCode ScanInput(const MotProcessParam* param, int n);
+    bool NothingToTrack() const;
+    // Updates the tracker of every class that has detections.
+    void UpdateTrackers();
+    // Makes the records of the confirmed tracks.
+    MotResultCode BuildOutputs();
+    // Rewrites the host's list: the other objects, then the records.
+    MotResultCode WriteOutputs(MotProcessParam* param, int n);
 
     // First member: registered before any tracker can draw an identifier.
     ZQCF::STrack::CounterShare counterShare;

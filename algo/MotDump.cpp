@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "DumpRecord.h"
-#include "Logger.h"
-#include "MotAlgo.h"
-#include "SecureMemory.h"
+#include "MotDumpFormat.h"
+#include "algo/MotAlgo.h"
+#include "diag/Logger.h"
+#include "diag/SecureMemory.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ struct FileCloser {
 };
 
 // The first entries of a list, as many as the dump keeps.
-void FillObjects(const MotObjectList* list, DumpObjects& block)
+void FillObjects(const MotObjectList* list, MotDumpObjects& block)
 {
     const int32_t count = list->count;
-    block.count = count < kDumpFilledSlots ? count : kDumpFilledSlots;
+    block.count = count < MOT_DUMP_FILLED_SLOTS ? count : MOT_DUMP_FILLED_SLOTS;
     for (int i = 0; i < block.count; ++i) {
         const MotObjectInfo& o = list->objs[i];
-        block.boxes[i] = DumpBox{o.left, o.top, o.right, o.bottom, o.conf};
+        block.boxes[i] = MotDumpBox{o.left, o.top, o.right, o.bottom, o.conf};
         block.ids[i] = o.id;
     }
 }
@@ -43,17 +43,18 @@ std::size_t ImageBytes(int32_t width, int32_t height)
 {
     if (width < 0 || height < 0) return SIZE_MAX;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3u / 2u;
-    return bytes > kDumpPixelBytes ? SIZE_MAX : static_cast<std::size_t>(bytes);
+    return bytes > MOT_DUMP_PIXEL_BYTES ? SIZE_MAX : static_cast<std::size_t>(bytes);
 }
 
 void AppendIndexLine(const MotProcessParam* input)
 {
-    std::unique_ptr<std::FILE, FileCloser> index(std::fopen(kDumpIndexFile, "a"));
+    std::unique_ptr<std::FILE, FileCloser> index(
+        std::fopen(MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME, "a"));
     if (!index) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] data2.txt文件打开失败!", kFunc, 449);
+        VRL_LOGE("data2.txt文件打开失败!", 449);
         return;
     }
-    std::fprintf(index.get(), "../../testData/exifData/00_%" PRIu64 "_%" PRIu64 ".bin\n",
+    std::fprintf(index.get(), MOT_DUMP_INDEX_PREFIX "00_%" PRIu64 "_%" PRIu64 ".bin\n",
                  input->frameNumber, input->frameTag);
     std::fflush(index.get());
 }
@@ -66,63 +67,59 @@ MotResultCode MotAlgo::MotDump(const MotProcessParam* input, const MotProcessPar
     std::unique_ptr<MotDumpRecord, FreeDeleter> data(
         static_cast<MotDumpRecord*>(std::calloc(1, sizeof(MotDumpRecord))));
     if (!data) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] data calloc Failed", kFunc, 375);
+        VRL_LOGE("data calloc Failed", 375);
         return RC_Error;
     }
     data->frameNumber = input->frameNumber;
     data->frameTag = input->frameTag;
     data->frameExtra = input->frameExtra;
 
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->inPut.id", kFunc, 387);
+    VRL_LOGD("data->inPut.id", 387);
     FillObjects(input->objects, data->inPut);
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->outPut.id", kFunc, 397);
+    VRL_LOGD("data->outPut.id", 397);
     FillObjects(param->objects, data->outPut);
 
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] data->image", kFunc, 404);
+    VRL_LOGD("data->image", 404);
     int ret = memcpy_s(&data->image, sizeof(data->image), param->ibuf, sizeof(MotImage));
-    if (ret != kMemOk) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] memcpy_s data->image failed eRet[%d]", kFunc, 408,
-                      ret);
+    if (ret != VRL::kMemOk) {
+        VRL_LOGE("memcpy_s data->image failed eRet[%d]", 408, ret);
         return RC_Error;
     }
     void* pixelArea = data->pixels;
     void* const sourcePixels = data->image.pixelData;
     data->image.pixelData = pixelArea;
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] IMG: %p", kFunc, 414, static_cast<void*>(input->ibuf));
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %p,%p", kFunc, 415, pixelArea, data->image.pixelData);
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %p, %p, %d", kFunc, 416, static_cast<void*>(data.get()),
-                  pixelArea, static_cast<int>(sizeof(MotDumpRecord)));
+    VRL_LOGD("IMG: %p", 414, static_cast<void*>(input->ibuf));
+    VRL_LOGD("%p,%p", 415, pixelArea, data->image.pixelData);
+    VRL_LOGD("%p, %p, %d", 416, static_cast<void*>(data.get()), pixelArea,
+             static_cast<int>(sizeof(MotDumpRecord)));
     const int32_t width = data->image.width;
     const int32_t height = data->image.height;
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] h, w%d, %d", kFunc, 418, height, width);
+    VRL_LOGD("h, w%d, %d", 418, height, width);
 
     ret = memcpy_s(data->pixels, sizeof(data->pixels), sourcePixels, ImageBytes(width, height));
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] memcpy_s finish", kFunc, 421);
-    if (ret != kMemOk) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] memcpy_s img failed eRet[%d]", kFunc, 424, ret);
+    VRL_LOGD("memcpy_s finish", 421);
+    if (ret != VRL::kMemOk) {
+        VRL_LOGE("memcpy_s img failed eRet[%d]", 424, ret);
         return RC_Error;
     }
 
     char fileName[kFileNameBytes];
-    std::snprintf(fileName, sizeof(fileName), "%s/00_%" PRIu64 "_%" PRIu64 ".bin", kDumpDirectory,
+    std::snprintf(fileName, sizeof(fileName), MOT_DUMP_DIRECTORY "/00_%" PRIu64 "_%" PRIu64 ".bin",
                   input->frameNumber, input->frameTag);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "w"));
     if (!file) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] %s() Can't Open file: %s", kFunc, 434, kFunc,
-                      fileName);
+        VRL_LOGE("%s() Can't Open file: %s", 434, kFunc, fileName);
         return RC_Error;
     }
     // Unbuffered, so that the count below is what reached the file.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     const std::size_t written = std::fwrite(data.get(), 1, sizeof(MotDumpRecord), file.get());
     if (written < sizeof(MotDumpRecord)) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] %s() write buffer failed: size=%d, real=%d", kFunc,
-                      441, kFunc, static_cast<int>(sizeof(MotDumpRecord)),
-                      static_cast<int>(written));
+        VRL_LOGE("%s() write buffer failed: size=%d, real=%d", 441, kFunc,
+                 static_cast<int>(sizeof(MotDumpRecord)), static_cast<int>(written));
         return RC_Error;
     }
     AppendIndexLine(input);
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %s() write buffer success: %s", kFunc, 457, kFunc,
-                  fileName);
+    VRL_LOGD("%s() write buffer success: %s", 457, kFunc, fileName);
     return RC_OK;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "HungarianAlgorithm.h"
+#include "math/HungarianAlgorithm.h"
 
 namespace {
 

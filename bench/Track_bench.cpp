@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "KalmanReference.h"
-#include "STrack.h"
 #include "VeDuzPlatformHost.h"
+#include "track/KalmanReference.h"
+#include "track/STrack.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "BYTETracker.h"
 #include "Scenes.h"
 #include "VeDuzPlatformHost.h"
+#include "tracker/BYTETracker.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ set(VEDUZ_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VeDuz)
 
 install(TARGETS VeDuz EXPORT VeDuzTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-install(FILES ${PROJECT_SOURCE_DIR}/include/MotAlgoInterface.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/MotAlgoInterface.h ${PROJECT_SOURCE_DIR}/include/MotDumpFormat.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 if(TARGET VeDuzPlatformHost)

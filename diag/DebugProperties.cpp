@@ -1,10 +1,10 @@
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 #include <strings.h>
 
-#include "Logger.h"
-#include "PlatformInterface.h"
-#include "SecureMemory.h"
+#include "diag/Logger.h"
+#include "diag/PlatformInterface.h"
+#include "diag/SecureMemory.h"
 
 const std::string kMotAlgoBypassProperty = "vendor.camera.vrl.MotAlgo.bypass";
 
@@ -15,7 +15,9 @@ constexpr const char* kTag = "PropertyParse";
 constexpr std::size_t kPropertyBufferSize = 256;
 static_assert(kPropertyBufferSize >= VRL::kPropValueMax, "a property value must fit");
 
-DebugSwitches ReadDebugSwitches()
+}  // namespace
+
+DebugSwitches VRL::ReadDebugSwitches()
 {
     DebugSwitches s;
     s.systraceEnable = GetProperty("vendor.camera.vrl.mot.systrace.enable");
@@ -24,18 +26,15 @@ DebugSwitches ReadDebugSwitches()
     s.logiDisable = GetProperty("vendor.camera.vrl.mot.logi.disable");
     s.memorydebugEnable = GetProperty("vendor.camera.vrl.mot.memorydebug.enable");
     s.dumpfileEnable = GetProperty("vendor.camera.vrl.mot.dumpfile.enable");
-    s.acckernelversionshowEnable =
-        GetProperty("vendor.camera.vrl.mot.acckernelversionshow.enable");
+    s.acckernelversionshowEnable = GetProperty("vendor.camera.vrl.mot.acckernelversionshow.enable");
     return s;
 }
-
-}  // namespace
 
 bool GetProperty(const char* key)
 {
     char value[kPropertyBufferSize];
     const int err = memset_s(value, sizeof(value), 0, sizeof(value));
-    if (err != kMemOk) {
+    if (err != VRL::kMemOk) {
         VRL::LogError(kTag, "[%-13.13s, %3d] memset_s failed! err = %d", "GetProperty", 26, err);
         return false;
     }
@@ -44,12 +43,4 @@ bool GetProperty(const char* key)
     value[sizeof(value) - 1] = '\0';
     // A prefix test: "1x" and "trueish" are on, "tru" is off.
     return strncasecmp(value, "1", 1) == 0 || strncasecmp(value, "true", 4) == 0;
-}
-
-const DebugSwitches& GetDebugSwitches()
-{
-    // Only level-E messages can be logged while filling, and those never
-    // consult the switches, so the fill cannot recurse into itself.
-    static const DebugSwitches switches = ReadDebugSwitches();
-    return switches;
 }

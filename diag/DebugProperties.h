@@ -22,6 +22,20 @@ extern const std::string kMotAlgoBypassProperty;
 // Unset, empty or unreadable properties, and a null key, are off.
 bool GetProperty(const char* key);
 
+namespace VRL {
+
+// The seven switches as the properties hold them now.
+DebugSwitches ReadDebugSwitches();
+
+}  // namespace VRL
+
 // The process-wide switch record, filled on the first call (safe when two
-// threads make it together); later property changes are not seen.
-const DebugSwitches& GetDebugSwitches();
+// threads make it together); later property changes are not seen. Inline,
+// because every log line of the library asks it.
+inline const DebugSwitches& GetDebugSwitches()
+{
+    // Only level-E messages can be logged while filling, and those never
+    // consult the switches, so the fill cannot recurse into itself.
+    static const DebugSwitches switches = VRL::ReadDebugSwitches();
+    return switches;
+}

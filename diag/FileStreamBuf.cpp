@@ -1,4 +1,4 @@
-#include "FileStreamBuf.h"
+#include "diag/FileStreamBuf.h"
 
 #include <fcntl.h>
 #include <unistd.h>

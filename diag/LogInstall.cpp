@@ -1,11 +1,11 @@
-#include "LogInstall.h"
+#include "diag/LogInstall.h"
 
 #include <climits>
 #include <mutex>
 #include <new>
 
-#include "Logger.h"
-#include "StreamLogPrinter.h"
+#include "diag/Logger.h"
+#include "diag/StreamLogPrinter.h"
 
 namespace VRL {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "LogPrinter.h"
+#include "diag/LogPrinter.h"
 
 namespace VRL {
 

@@ -1,4 +1,4 @@
-#include "LogPrinter.h"
+#include "diag/LogPrinter.h"
 
 #include <sys/time.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "Logger.h"
-#include "PlatformInterface.h"
+#include "diag/Logger.h"
+#include "diag/PlatformInterface.h"
 
 namespace VRL {
 

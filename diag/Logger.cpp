@@ -1,9 +1,9 @@
-#include "Logger.h"
+#include "diag/Logger.h"
 
 #include <new>
 
-#include "LogPrinter.h"
-#include "PlatformInterface.h"
+#include "diag/LogPrinter.h"
+#include "diag/PlatformInterface.h"
 
 namespace VRL {
 

@@ -2,6 +2,10 @@
 // debug switches and a level mask, printed one message at a time under the
 // logger's mutex. By convention every format starts with "[%-13.13s, %3d] "
 // and its first two arguments are the calling function's name and a line.
+//
+// The message texts and the numbers passed as "line" are fixed output:
+// hosts' log parsers match them, spellings and odd spacing included. Never
+// correct a text and never replace a line number by __LINE__.
 #pragma once
 
 #include <atomic>
@@ -11,7 +15,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 #if defined(__GNUC__)
 #define VRL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -65,12 +69,48 @@ void LogInfo(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
 void LogWarn(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
 void LogError(const char* tag, const char* format, ...) VRL_PRINTF_FORMAT(2, 3);
 
+// True when a message of the level would pass the level mask.
+inline bool LevelOn(int level)
+{
+    return (Logger::Instance().levelMask.load(std::memory_order_relaxed) & level) != 0;
+}
+
 // True when a LogDebug message would be printed. Callers test it before
 // loops that only build debug lines, so that nothing runs when it is off.
 inline bool DebugLogOn()
 {
-    return GetDebugSwitches().debuglogEnable &&
-           (Logger::Instance().levelMask.load(std::memory_order_relaxed) & LOG_LEVEL_DEBUG) != 0;
+    return GetDebugSwitches().debuglogEnable && LevelOn(LOG_LEVEL_DEBUG);
+}
+
+// True when a LogInfo message would be printed.
+inline bool InfoLogOn()
+{
+    return !GetDebugSwitches().logiDisable && LevelOn(LOG_LEVEL_INFO);
 }
 
 }  // namespace VRL
+
+// One message of the caller's module: the tag is the caller's kTag, the
+// function name its kFunc (a file with several names declares kFunc in each
+// function), and the format a string literal put behind the standard
+// "[%-13.13s, %3d] " prefix. The first argument after the format is the
+// line number of the fixed text (see above). When the level is off, none of
+// the arguments is evaluated.
+#define VRL_LOGD(format, ...)                                                                      \
+    do {                                                                                           \
+        if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] " format, kFunc, __VA_ARGS__); \
+    } while (0)
+#define VRL_LOGI(format, ...)                                                                    \
+    do {                                                                                         \
+        if (VRL::InfoLogOn()) VRL::LogInfo(kTag, "[%-13.13s, %3d] " format, kFunc, __VA_ARGS__); \
+    } while (0)
+#define VRL_LOGW(format, ...)                                                  \
+    do {                                                                       \
+        if (VRL::LevelOn(VRL::LOG_LEVEL_WARN))                                 \
+            VRL::LogWarn(kTag, "[%-13.13s, %3d] " format, kFunc, __VA_ARGS__); \
+    } while (0)
+#define VRL_LOGE(format, ...)                                                   \
+    do {                                                                        \
+        if (VRL::LevelOn(VRL::LOG_LEVEL_ERROR))                                 \
+            VRL::LogError(kTag, "[%-13.13s, %3d] " format, kFunc, __VA_ARGS__); \
+    } while (0)

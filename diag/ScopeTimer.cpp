@@ -1,45 +1,65 @@
-#include "ScopeTimer.h"
+#include "diag/ScopeTimer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
-#include "DebugProperties.h"
-#include "Logger.h"
+#include "diag/DebugProperties.h"
+#include "diag/Logger.h"
 
 namespace {
-
-int64_t MonotonicNanoseconds()
-{
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
 
 int64_t UnitDivisor(int unit)
 {
     switch (unit) {
-        case TIME_UNIT_MS: return 1000000;
-        case TIME_UNIT_US: return 1000;
-        case TIME_UNIT_NS: return 1;
-        default: return 1000000000;
+        case TIME_UNIT_MS:
+            return 1000000;
+        case TIME_UNIT_US:
+            return 1000;
+        case TIME_UNIT_NS:
+            return 1;
+        default:
+            return 1000000000;
     }
 }
 
 const char* UnitText(int unit)
 {
     switch (unit) {
-        case TIME_UNIT_MS: return "ms";
-        case TIME_UNIT_US: return "us";
-        case TIME_UNIT_NS: return "ns";
-        default: return "s";
+        case TIME_UNIT_MS:
+            return "ms";
+        case TIME_UNIT_US:
+            return "us";
+        case TIME_UNIT_NS:
+            return "ns";
+        default:
+            return "s";
     }
 }
 
+constexpr std::string_view kTimerSuffix = ".Timer";
+
 }  // namespace
 
-ScopeTimer::ScopeTimer(const std::string& tag, int unit, bool accumulateRecords)
-    : timerName(tag + ".Timer"), reportUnit(unit), accumulate(accumulateRecords)
+int64_t ScopeTimer::MonotonicNanoseconds()
 {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+ScopeTimer::ScopeTimer(std::string_view tag, int unit, bool accumulateRecords, Clock clockSource)
+    : reportUnit(unit),
+      accumulate(accumulateRecords),
+      clock(clockSource != nullptr ? clockSource : MonotonicNanoseconds)
+{
+    if (tag.size() > kInlineTagBytes) {
+        longName.assign(tag.data(), tag.size());
+        longName.append(kTimerSuffix.data(), kTimerSuffix.size());
+        return;
+    }
+    if (!tag.empty()) std::memcpy(inlineName, tag.data(), tag.size());
+    std::memcpy(inlineName + tag.size(), kTimerSuffix.data(), kTimerSuffix.size());
 }
 
 ScopeTimer::~ScopeTimer()
@@ -48,17 +68,17 @@ ScopeTimer::~ScopeTimer()
     for (const auto& record : timeRecords) WriteLine(record.first, record.second);
 }
 
-void ScopeTimer::Start(const std::string& label)
+void ScopeTimer::Start(std::string_view label)
 {
     if (!GetDebugSwitches().timeEnable) return;
-    stepLabel = label;
-    startTime = MonotonicNanoseconds();
+    stepLabel.assign(label.data(), label.size());
+    startTime = clock();
 }
 
 void ScopeTimer::Stop()
 {
     if (!GetDebugSwitches().timeEnable) return;
-    const int64_t now = MonotonicNanoseconds();
+    const int64_t now = clock();
     stopTime = now;
     const int64_t elapsed = (now - startTime) / UnitDivisor(reportUnit);
     if (accumulate) {
@@ -74,8 +94,13 @@ void ScopeTimer::SortRecords()
               [](const auto& a, const auto& b) { return a.second < b.second; });
 }
 
+const char* ScopeTimer::TimerName() const
+{
+    return longName.empty() ? inlineName : longName.c_str();
+}
+
 void ScopeTimer::WriteLine(const std::string& label, int64_t elapsed) const
 {
-    VRL::LogDebug(timerName.c_str(), "[Time] %-40s: %lld %s", label.c_str(),
+    VRL::LogDebug(TimerName(), "[Time] %-40s: %lld %s", label.c_str(),
                   static_cast<long long>(elapsed), UnitText(reportUnit));
 }

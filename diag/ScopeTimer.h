@@ -1,10 +1,13 @@
 // Timing scope: measures a named step on the monotonic clock and writes its
 // duration as a level-D line under the tag "<tag>.Timer". With the time
-// switch off it reads no clock and writes nothing.
+// switch off it reads no clock and writes nothing, and it never allocates
+// for a tag of up to kInlineTagBytes characters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,27 +20,38 @@ enum TimeUnit : int {
 
 class ScopeTimer {
 public:
+    // Nanoseconds of a monotonic clock.
+    using Clock = int64_t (*)();
+    static int64_t MonotonicNanoseconds();
+
+    static constexpr std::size_t kInlineTagBytes = 40;
+
     // unit: a TimeUnit (other values report seconds). accumulate: collect
-    // every Stop and write the lines when the scope ends.
-    ScopeTimer(const std::string& tag, int unit, bool accumulate);
+    // every Stop and write the lines when the scope ends. clock: tests
+    // replace the monotonic clock to get exact durations.
+    ScopeTimer(std::string_view tag, int unit, bool accumulate, Clock clock = MonotonicNanoseconds);
     ~ScopeTimer();
 
     ScopeTimer(const ScopeTimer&) = delete;
     ScopeTimer& operator=(const ScopeTimer&) = delete;
 
-    void Start(const std::string& label);
+    void Start(std::string_view label);
     void Stop();
     // Orders the accumulated records by elapsed value, ascending.
     void SortRecords();
 
 private:
     void WriteLine(const std::string& label, int64_t elapsed) const;
+    const char* TimerName() const;
 
-    std::string timerName;
+    // The tag followed by ".Timer": inline when it fits, else in longName.
+    char inlineName[kInlineTagBytes + sizeof ".Timer"] = {};
+    std::string longName;
     std::string stepLabel;
     int64_t startTime = 0;  // monotonic nanoseconds
     int64_t stopTime = 0;   // monotonic nanoseconds
     std::vector<std::pair<std::string, int64_t>> timeRecords;
     int reportUnit;
     bool accumulate;
+    Clock clock;
 };

@@ -1,4 +1,4 @@
-#include "SecureFormat.h"
+#include "diag/SecureFormat.h"
 
 #include <algorithm>
 #include <climits>
@@ -642,9 +642,9 @@ EngineResult RunEngine(char* buffer, std::size_t size, const char* format, va_li
 int vsnprintf_count_s(char* dest, std::size_t destMax, std::size_t count, const char* format,
                       va_list args)
 {
-    if (count > kSecureFormatMaxCount || destMax == 0 || destMax > kSecureFormatMaxDest ||
+    if (count > VRL::kSecureFormatMaxCount || destMax == 0 || destMax > VRL::kSecureFormatMaxDest ||
         dest == nullptr || format == nullptr) {
-        if (dest != nullptr && destMax >= 1 && destMax <= kSecureFormatMaxDest) dest[0] = '\0';
+        if (dest != nullptr && destMax >= 1 && destMax <= VRL::kSecureFormatMaxDest) dest[0] = '\0';
         return -1;
     }
     if (destMax > count) {

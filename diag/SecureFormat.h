@@ -6,10 +6,14 @@
 #include <cstdarg>
 #include <cstddef>
 
+namespace VRL {
+
 // Largest destination capacity accepted (2^31 - 1 bytes).
 constexpr std::size_t kSecureFormatMaxDest = 0x7FFFFFFF;
 // Most characters to write that is accepted (2^31 - 2).
 constexpr std::size_t kSecureFormatMaxCount = 0x7FFFFFFE;
+
+}  // namespace VRL
 
 // Formats into dest (capacity destMax), writing at most count characters and
 // a NUL. Returns the number of characters written (without the NUL), or -1:

@@ -1,4 +1,4 @@
-#include "SecureMemory.h"
+#include "diag/SecureMemory.h"
 
 #include <cstdint>
 #include <cstring>
@@ -16,41 +16,41 @@ bool RangesDisjoint(std::uintptr_t a, std::uintptr_t b, std::size_t count)
 
 }  // namespace
 
-int memcpy_s(void* dest, std::size_t destMax, const void* src, std::size_t count)
+int VRL::SecureCopyChecked(void* dest, std::size_t destMax, const void* src, std::size_t count)
 {
     const auto d = reinterpret_cast<std::uintptr_t>(dest);
     const auto s = reinterpret_cast<std::uintptr_t>(src);
-    if (count >= 1 && destMax <= kSecureMemoryMaxSize && src != nullptr && dest != nullptr &&
+    if (count >= 1 && destMax <= VRL::kSecureMemoryMaxSize && src != nullptr && dest != nullptr &&
         count <= destMax && RangesDisjoint(s, d, count)) {
         std::memcpy(dest, src, count);
-        return kMemOk;
+        return VRL::kMemOk;
     }
-    if (destMax == 0 || destMax > kSecureMemoryMaxSize) return kMemBadSize;
-    if (dest == nullptr) return kMemNullDest;
+    if (destMax == 0 || destMax > VRL::kSecureMemoryMaxSize) return VRL::kMemBadSize;
+    if (dest == nullptr) return VRL::kMemNullDest;
     if (src == nullptr) {
         std::memset(dest, 0, destMax);
-        return kMemNullSrcReset;
+        return VRL::kMemNullSrcReset;
     }
     if (count > destMax) {
         std::memset(dest, 0, destMax);
-        return kMemCountTooBigReset;
+        return VRL::kMemCountTooBigReset;
     }
-    if (src == dest) return kMemOk;
+    if (src == dest) return VRL::kMemOk;
     if (count > 0 && !RangesDisjoint(s, d, count)) {
         std::memset(dest, 0, destMax);
-        return kMemOverlapReset;
+        return VRL::kMemOverlapReset;
     }
-    return kMemOk;  // count 0
+    return VRL::kMemOk;  // count 0
 }
 
 int memset_s(void* dest, std::size_t destMax, int c, std::size_t count)
 {
-    if (destMax <= kSecureMemoryMaxSize && dest != nullptr && count <= destMax) {
+    if (destMax <= VRL::kSecureMemoryMaxSize && dest != nullptr && count <= destMax) {
         if (count > 0) std::memset(dest, c, count);
-        return kMemOk;
+        return VRL::kMemOk;
     }
-    if (destMax == 0 || destMax > kSecureMemoryMaxSize) return kMemBadSize;
-    if (dest == nullptr) return kMemNullDest;
+    if (destMax == 0 || destMax > VRL::kSecureMemoryMaxSize) return VRL::kMemBadSize;
+    if (dest == nullptr) return VRL::kMemNullDest;
     std::memset(dest, c, destMax);
-    return kMemCountTooBigReset;
+    return VRL::kMemCountTooBigReset;
 }

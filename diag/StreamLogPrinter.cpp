@@ -1,4 +1,4 @@
-#include "StreamLogPrinter.h"
+#include "diag/StreamLogPrinter.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "Logger.h"
-#include "SecureFormat.h"
+#include "diag/Logger.h"
+#include "diag/SecureFormat.h"
 
 namespace VRL {
 

@@ -9,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "FileStreamBuf.h"
-#include "LogPrinter.h"
+#include "diag/FileStreamBuf.h"
+#include "diag/LogPrinter.h"
 
 namespace VRL {
 

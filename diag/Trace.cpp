@@ -1,7 +1,7 @@
-#include "Trace.h"
+#include "diag/Trace.h"
 
-#include "DebugProperties.h"
-#include "PlatformInterface.h"
+#include "diag/DebugProperties.h"
+#include "diag/PlatformInterface.h"
 
 namespace {
 

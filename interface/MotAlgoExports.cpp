@@ -6,14 +6,14 @@
 #include <memory>
 #include <new>
 
-#include "DebugProperties.h"
-#include "Logger.h"
-#include "MotAlgo.h"
 #include "MotAlgoInterface.h"
-#include "ResultCodeName.h"
-#include "ScopeTimer.h"
-#include "Trace.h"
-#include "Version.h"
+#include "algo/MotAlgo.h"
+#include "algo/Version.h"
+#include "diag/DebugProperties.h"
+#include "diag/Logger.h"
+#include "diag/ScopeTimer.h"
+#include "diag/Trace.h"
+#include "interface/ResultCodeName.h"
 
 namespace {
 
@@ -39,15 +39,15 @@ private:
 bool Bypassed(const char* function, int line)
 {
     if (!GetProperty(kMotAlgoBypassProperty.c_str())) return false;
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] property = %s has set", function, line,
-                  kMotAlgoBypassProperty.c_str());
+    const char* const kFunc = function;
+    VRL_LOGD("property = %s has set", line, kMotAlgoBypassProperty.c_str());
     return true;
 }
 
 void LogException(const char* function, const std::exception* e)
 {
-    VRL::LogError(kTag, "[%-13.13s, %3d] exception: %s", function, 900,
-                  e != nullptr ? e->what() : "unknown");
+    const char* const kFunc = function;
+    VRL_LOGE("exception: %s", 900, e != nullptr ? e->what() : "unknown");
 }
 
 // The handle may sit at any address the host chose.
@@ -73,13 +73,14 @@ void ReleaseLeftInstance(void** algoPtr)
 
 MotResultCode InitInstance(void** algoPtr, MotInitParam* param)
 {
+    const char* const kFunc = "MotAlgoInit";
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start("MotAlgoInit");
     TraceSection trace("MotAlgoInit");
 
     std::unique_ptr<MotAlgo> algo(new (std::nothrow) MotAlgo());
     if (!algo) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] new handle failed!", "MotAlgoInit", 65);
+        VRL_LOGE("new handle failed!", 65);
         return RC_NullPointer;
     }
     MotResultCode ret = RC_Error;
@@ -90,8 +91,7 @@ MotResultCode InitInstance(void** algoPtr, MotInitParam* param)
         throw;
     }
     if (ret != RC_OK) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] algo Init failed! ret = %s", "MotAlgoInit", 71,
-                      GetResultCodeName(ret));
+        VRL_LOGE("algo Init failed! ret = %s", 71, GetResultCodeName(ret));
         algo.reset();
         // The reserved area died with the instance; leave no pointer to it.
         param->reservedArea = nullptr;
@@ -105,9 +105,9 @@ MotResultCode InitInstance(void** algoPtr, MotInitParam* param)
 
 MotResultCode CheckProcessParam(const MotProcessParam* param)
 {
+    const char* const kFunc = "CheckProcessParam";
     if (param->ibuf == nullptr || param->objects == nullptr) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] ibuf = %p", "CheckProcessParam", 31,
-                      static_cast<void*>(param->ibuf));
+        VRL_LOGE("ibuf = %p", 31, static_cast<void*>(param->ibuf));
         return RC_NullPointer;
     }
     return RC_OK;
@@ -115,20 +115,19 @@ MotResultCode CheckProcessParam(const MotProcessParam* param)
 
 MotResultCode ProcessFrame(MotAlgo* algo, MotProcessParam* param)
 {
+    const char* const kFunc = "MotAlgoProcess";
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start("MotAlgoProcess");
     TraceSection trace("MotAlgoProcess");
 
     MotResultCode ret = CheckProcessParam(param);
     if (ret != RC_OK) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] CheckInit Failed! ret = %s", "MotAlgoProcess", 100,
-                      GetResultCodeName(ret));
+        VRL_LOGE("CheckInit Failed! ret = %s", 100, GetResultCodeName(ret));
         return RC_InvalidArgument;
     }
     ret = algo->MotProcess(param);
     if (ret != RC_OK) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] CheckInit Failed! ret = %s", "MotAlgoProcess", 112,
-                      GetResultCodeName(ret));
+        VRL_LOGE("CheckInit Failed! ret = %s", 112, GetResultCodeName(ret));
         return RC_InvalidArgument;
     }
     trace.End();
@@ -138,11 +137,12 @@ MotResultCode ProcessFrame(MotAlgo* algo, MotProcessParam* param)
 
 MotResultCode ResetInstance(MotAlgo* algo)
 {
+    const char* const kFunc = "MotAlgoReset";
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start("MotAlgoReset");
     TraceSection trace("MotAlgoReset");
     if (algo->MotReset() != RC_OK) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] Reset failed", "MotAlgoReset", 136);
+        VRL_LOGE("Reset failed", 136);
         return RC_InvalidArgument;
     }
     trace.End();
@@ -152,6 +152,7 @@ MotResultCode ResetInstance(MotAlgo* algo)
 
 void DeinitInstance(void** algoPtr)
 {
+    const char* const kFunc = "MotAlgoDeinit";
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start("MotAlgoDeinit");
     TraceSection trace("MotAlgoDeinit");
@@ -160,13 +161,12 @@ void DeinitInstance(void** algoPtr)
     try {
         const MotResultCode ret = algo->MotDeinit();
         if (ret != RC_OK) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] algo Process failed! ret = %s", "MotAlgoDeinit",
-                          161, GetResultCodeName(ret));
+            VRL_LOGE("algo Process failed! ret = %s", 161, GetResultCodeName(ret));
         }
     } catch (const std::exception& e) {
-        LogException("MotAlgoDeinit", &e);
+        LogException(kFunc, &e);
     } catch (...) {
-        LogException("MotAlgoDeinit", nullptr);
+        LogException(kFunc, nullptr);
     }
     algo.reset();
     trace.End();
@@ -178,25 +178,25 @@ void DeinitInstance(void** algoPtr)
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param,
                                                   uint64_t sizeofParam)
 {
+    const char* const kFunc = "MotAlgoInit";
     try {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "MotAlgoInit", 39);
-        if (Bypassed("MotAlgoInit", 41)) return RC_OK;
+        VRL_LOGD("enter", 39);
+        if (Bypassed(kFunc, 41)) return RC_OK;
         if (algoPtr != nullptr) StoreHandle(algoPtr, nullptr);
         if (algoPtr == nullptr || param == nullptr || sizeofParam != sizeof(MotInitParam)) {
-            VRL::LogError(kTag,
-                          "[%-13.13s, %3d] algoPtr = %p, param = %p, sizeofParam = %d, "
-                          "sizeof(MotInitParam) = %d",
-                          "MotAlgoInit", 50, static_cast<void*>(algoPtr),
-                          static_cast<void*>(param), static_cast<int>(sizeofParam),
-                          static_cast<int>(sizeof(MotInitParam)));
+            VRL_LOGE(
+                "algoPtr = %p, param = %p, sizeofParam = %d, "
+                "sizeof(MotInitParam) = %d",
+                50, static_cast<void*>(algoPtr), static_cast<void*>(param),
+                static_cast<int>(sizeofParam), static_cast<int>(sizeof(MotInitParam)));
             return RC_InvalidArgument;
         }
         CBaseAlgo::ShowVersion();
         return InitInstance(algoPtr, param);
     } catch (const std::exception& e) {
-        LogException("MotAlgoInit", &e);
+        LogException(kFunc, &e);
     } catch (...) {
-        LogException("MotAlgoInit", nullptr);
+        LogException(kFunc, nullptr);
     }
     return RC_InitFailed;
 }
@@ -204,59 +204,61 @@ extern "C" VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* 
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoProcess(void* algo, MotProcessParam* param,
                                                      uint64_t sizeofParam)
 {
+    const char* const kFunc = "MotAlgoProcess";
     try {
-        if (Bypassed("MotAlgoProcess", 85)) return RC_OK;
+        if (Bypassed(kFunc, 85)) return RC_OK;
         if (algo == nullptr || param == nullptr || sizeofParam != sizeof(MotProcessParam)) {
-            VRL::LogError(kTag,
-                          "[%-13.13s, %3d] algo = %p, param = %p, sizeofParam = %d, "
-                          "sizeof(MotProcessParam) = %d",
-                          "MotAlgoProcess", 93, algo, static_cast<void*>(param),
-                          static_cast<int>(sizeofParam),
-                          static_cast<int>(sizeof(MotProcessParam)));
+            VRL_LOGE(
+                "algo = %p, param = %p, sizeofParam = %d, "
+                "sizeof(MotProcessParam) = %d",
+                93, algo, static_cast<void*>(param), static_cast<int>(sizeofParam),
+                static_cast<int>(sizeof(MotProcessParam)));
             return RC_InvalidArgument;
         }
         return ProcessFrame(static_cast<MotAlgo*>(algo), param);
     } catch (const std::exception& e) {
-        LogException("MotAlgoProcess", &e);
+        LogException(kFunc, &e);
     } catch (...) {
-        LogException("MotAlgoProcess", nullptr);
+        LogException(kFunc, nullptr);
     }
     return RC_InvalidArgument;
 }
 
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoReset(void* algo)
 {
+    const char* const kFunc = "MotAlgoReset";
     try {
-        if (Bypassed("MotAlgoReset", 123)) return RC_OK;
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "MotAlgoReset", 126);
+        if (Bypassed(kFunc, 123)) return RC_OK;
+        VRL_LOGD("enter", 126);
         if (algo == nullptr) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] algo is nullptr", "MotAlgoReset", 128);
+            VRL_LOGE("algo is nullptr", 128);
             return -1;
         }
         return ResetInstance(static_cast<MotAlgo*>(algo));
     } catch (const std::exception& e) {
-        LogException("MotAlgoReset", &e);
+        LogException(kFunc, &e);
     } catch (...) {
-        LogException("MotAlgoReset", nullptr);
+        LogException(kFunc, nullptr);
     }
     return RC_InvalidArgument;
 }
 
 extern "C" VEDUZ_EXPORT void MotAlgoDeinit(void** algo)
 {
+    const char* const kFunc = "MotAlgoDeinit";
     try {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "MotAlgoDeinit", 146);
-        if (Bypassed("MotAlgoDeinit", 148)) return;
+        VRL_LOGD("enter", 146);
+        if (Bypassed(kFunc, 148)) return;
         if (algo == nullptr || LoadHandle(algo) == nullptr) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] algo is nullptr", "MotAlgoDeinit", 153);
+            VRL_LOGE("algo is nullptr", 153);
             return;
         }
         DeinitInstance(algo);
     } catch (const std::exception& e) {
-        LogException("MotAlgoDeinit", &e);
+        LogException(kFunc, &e);
         ReleaseLeftInstance(algo);
     } catch (...) {
-        LogException("MotAlgoDeinit", nullptr);
+        LogException(kFunc, nullptr);
         ReleaseLeftInstance(algo);
     }
 }

@@ -1,4 +1,4 @@
-#include "ResultCodeName.h"
+#include "interface/ResultCodeName.h"
 
 #include <cstdint>
 

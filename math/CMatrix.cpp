@@ -1,11 +1,11 @@
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "FloatToInt.h"
-#include "Logger.h"
+#include "diag/Logger.h"
+#include "math/FloatToInt.h"
 
 namespace ZQCF {
 

@@ -28,7 +28,7 @@ public:
     CMatrix(int rows, int cols, float value);
     CMatrix(const CMatrix& other) { CopyFrom(other); }
     CMatrix& operator=(const CMatrix& other);
-    virtual ~CMatrix();
+    ~CMatrix();
 
     // Writable element (i, j). An index outside the matrix or a null matrix
     // logs an error and yields a zeroed scratch element of this matrix.

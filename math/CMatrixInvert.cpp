@@ -1,8 +1,8 @@
 // Inverse by Doolittle LU factorisation without pivoting, then the inverses
 // of both triangular factors and their product U^-1 * L^-1. Partial sums are
 // carried in double; every stored value is a float.
-#include "CMatrix.h"
-#include "Logger.h"
+#include "diag/Logger.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 

@@ -1,11 +1,11 @@
-#include "HungarianAlgorithm.h"
+#include "math/HungarianAlgorithm.h"
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
 
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace ZQCF {
 

@@ -13,7 +13,7 @@ namespace ZQCF {
 class HungarianAlgorithm {
 public:
     HungarianAlgorithm() = default;
-    virtual ~HungarianAlgorithm() = default;
+    ~HungarianAlgorithm() = default;
 
     // Total cost of the optimal assignment; assignment receives, per row, the
     // assigned column or -1. Returns -1.0 and leaves assignment unchanged for

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "AtomicFile.h"
+#include "MotDumpFormat.h"
 
 namespace veduz_tools {
 namespace {
@@ -39,7 +40,7 @@ bool MoveFile(const fs::path& from, const fs::path& to)
 
 }  // namespace
 
-const char kDumpIndexName[] = "test_images.txt";
+const char kDumpIndexName[] = MOT_DUMP_INDEX_NAME;
 
 DumpCollector::~DumpCollector()
 {

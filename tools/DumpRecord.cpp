@@ -12,14 +12,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kInputCountOffset = 0;
-constexpr std::size_t kOutputCountOffset = 1444;
-constexpr std::size_t kBoxesAfterCount = 4;
-constexpr std::size_t kIdsAfterCount = 4 + kDumpSlots * 20;
-constexpr std::size_t kFrameNumberOffset = 7232;
-constexpr std::size_t kFrameTagOffset = 7240;
-constexpr std::size_t kFrameExtraOffset = 7248;
-constexpr std::size_t kImageOffset = 7252;
+constexpr std::size_t kInputCountOffset = offsetof(MotDumpRecord, inPut);
+constexpr std::size_t kOutputCountOffset = offsetof(MotDumpRecord, outPut);
+constexpr std::size_t kBoxesAfterCount = offsetof(MotDumpObjects, boxes);
+constexpr std::size_t kIdsAfterCount = offsetof(MotDumpObjects, ids);
+constexpr std::size_t kFrameNumberOffset = offsetof(MotDumpRecord, frameNumber);
+constexpr std::size_t kFrameTagOffset = offsetof(MotDumpRecord, frameTag);
+constexpr std::size_t kFrameExtraOffset = offsetof(MotDumpRecord, frameExtra);
+constexpr std::size_t kImageOffset = offsetof(MotDumpRecord, image);
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, std::size_t at)
 {

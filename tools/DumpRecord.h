@@ -3,18 +3,20 @@
 // image descriptor and pixels), and the index file that lists the dumps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "MotDumpFormat.h"
 #include "ToolStatus.h"
 
 namespace veduz_tools {
 
-constexpr std::size_t kDumpFileSize = 928900;
-constexpr std::size_t kDumpSlots = 60;
-constexpr std::size_t kDumpPixelOffset = 7300;
-constexpr std::size_t kDumpPixelCapacity = 921600;
+constexpr std::size_t kDumpFileSize = sizeof(MotDumpRecord);
+constexpr std::size_t kDumpSlots = MOT_OBJECT_LIST_CAPACITY;
+constexpr std::size_t kDumpPixelOffset = offsetof(MotDumpRecord, pixels);
+constexpr std::size_t kDumpPixelCapacity = MOT_DUMP_PIXEL_BYTES;
 
 struct DumpBox {
     int32_t left = 0;

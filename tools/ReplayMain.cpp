@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr char kDumpDirectory[] = "/data/vendor/camera/mot/exifData";
+constexpr char kDumpDirectory[] = MOT_DUMP_DIRECTORY;
 constexpr char kCameraTraceTag[] = "0x400";
 
 int Failed(const Status& status)

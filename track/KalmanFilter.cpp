@@ -1,25 +1,14 @@
 // Predict and Update take the exact structured shortcut where it applies and
 // the plain matrix expressions everywhere else.
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
-#include "KalmanReference.h"
-#include "KalmanStructured.h"
+#include "track/KalmanReference.h"
+#include "track/KalmanStructured.h"
 
 namespace ZQCF {
 
-namespace {
-
-// Every filter starts as a copy of this one, which is cheaper than building
-// the two matrices again.
-const KalmanFilter& StandardFilter()
-{
-    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
-    return standard;
-}
-
-}  // namespace
-
-KalmanFilter::KalmanFilter() : KalmanFilter(StandardFilter()) {}
+// A copy of the standard model is cheaper than building the matrices again.
+KalmanFilter::KalmanFilter() : KalmanFilter(Standard()) {}
 
 KalmanFilter::KalmanFilter(BuildTag)
     : posStdWeight(0.05f),
@@ -81,6 +70,15 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& me
         kalman_reference::Update(*this, mean, covariance, measurement);
     mean = corrected.first;
     covariance = corrected.second;
+}
+
+void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
+                           const std::array<float, 4>& measurement) const
+{
+    if (kalman_structured::Update(*this, mean, covariance, measurement.data())) return;
+    CMatrix row(1, 4, 0.0f);
+    for (int k = 0; k < 4; ++k) row.data[k] = measurement[k];
+    Correct(mean, covariance, row);
 }
 
 }  // namespace ZQCF

@@ -4,9 +4,10 @@
 // caller. Single precision throughout, except inside the inversion.
 #pragma once
 
+#include <array>
 #include <utility>
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 
@@ -15,7 +16,10 @@ public:
     KalmanFilter();
     KalmanFilter(const KalmanFilter&) = default;
     KalmanFilter& operator=(const KalmanFilter&) = default;
-    virtual ~KalmanFilter() = default;
+
+    // The one standard model, built once per process and never changed;
+    // every track and tracker of the library uses it.
+    static const KalmanFilter& Standard();
 
     // Mean and covariance of a new track from a 1x4 measurement (cx, cy, a, h).
     std::pair<CMatrix, CMatrix> CreateState(const CMatrix& measurement) const;
@@ -29,6 +33,9 @@ public:
                                        const CMatrix& measurement) const;
     // Update with the result written into mean and covariance.
     void Correct(CMatrix& mean, CMatrix& covariance, const CMatrix& measurement) const;
+    // Correct for a measurement (cx, cy, a, h) given as values; a 1x4 matrix
+    // is built only where the structured shortcut does not apply.
+    void Correct(CMatrix& mean, CMatrix& covariance, const std::array<float, 4>& measurement) const;
 
     // Predictions of many states with the model examined once, for a run in
     // which the filter does not change; the results of Predict.
@@ -51,5 +58,12 @@ public:
     CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
     CMatrix observationMat;  // 4x8: the first half of the state
 };
+
+// Inline: the tracks ask for it on every correction.
+inline const KalmanFilter& KalmanFilter::Standard()
+{
+    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
+    return standard;
+}
 
 }  // namespace ZQCF

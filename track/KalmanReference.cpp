@@ -1,8 +1,8 @@
-#include "KalmanReference.h"
+#include "track/KalmanReference.h"
 
 #include <initializer_list>
 
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
 namespace ZQCF {
 namespace kalman_reference {

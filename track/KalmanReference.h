@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 

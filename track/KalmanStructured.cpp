@@ -5,12 +5,12 @@
 // bit. Each step below is written in the order and association of the plain
 // matrix expressions, one coordinate per lane of four, so that the compiler
 // can keep the four coordinates in one vector register.
-#include "KalmanStructured.h"
+#include "track/KalmanStructured.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
 namespace ZQCF {
 namespace kalman_structured {
@@ -219,6 +219,8 @@ bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c
 
 bool UsesStandardModel(const KalmanFilter& filter)
 {
+    // The shared standard model is constant: no need to look at it.
+    if (&filter == &KalmanFilter::Standard()) return true;
     return HasShape(filter.transitionMat, kState, kState) &&
            HasShape(filter.observationMat, kMeasure, kState) &&
            std::memcmp(filter.transitionMat.data, kStandardModel.transition,
@@ -240,9 +242,15 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement)
 {
+    return HasShape(measurement, 1, kMeasure) &&
+           Update(filter, mean, covariance, measurement.data);
+}
+
+bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const float* measurement)
+{
     return UsesStandardModel(filter) && StructuredState(mean, covariance) &&
-           HasShape(measurement, 1, kMeasure) &&
-           UpdateBlocks(filter, measurement.data, mean.data, covariance.data);
+           UpdateBlocks(filter, measurement, mean.data, covariance.data);
 }
 
 }  // namespace kalman_structured

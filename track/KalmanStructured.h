@@ -4,7 +4,7 @@
 // returns false, changing nothing, for any input it does not cover.
 #pragma once
 
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 namespace ZQCF {
 
@@ -20,6 +20,9 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 // Corrects mean and covariance in place.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement);
+// The same with the four measurement values given directly.
+bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const float* measurement);
 
 }  // namespace kalman_structured
 }  // namespace ZQCF

@@ -1,8 +1,8 @@
-#include "STrack.h"
+#include "track/STrack.h"
 
 #include <mutex>
 
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace ZQCF {
 
@@ -63,20 +63,17 @@ STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int lab
       classLabel(label)
 {
     RefreshBox();
-    if (VRL::DebugLogOn()) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d", "STrack", 34,
-                      static_cast<int>(outDet.size()));
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] outDet: %d, %d, %d, %d", "STrack", 35, outDet[0],
-                      outDet[1], outDet[2], outDet[3]);
-    }
+    const char* const kFunc = "STrack";
+    VRL_LOGD("outDet: %d", 34, static_cast<int>(outDet.size()));
+    VRL_LOGD("outDet: %d, %d, %d, %d", 35, outDet[0], outDet[1], outDet[2], outDet[3]);
 }
 
 void STrack::Activate(const KalmanFilter& filter, int frame)
 {
-    kalmanFilter = filter;
+    kalmanFilter = &filter;
     trackId = NextId();
     const std::pair<CMatrix, CMatrix> created =
-        kalmanFilter.CreateState(MeasurementRow(MeasurementFromBox(detBox)));
+        kalmanFilter->CreateState(MeasurementRow(MeasurementFromBox(detBox)));
     mean = created.first;
     covariance = created.second;
     RefreshBox();
@@ -92,7 +89,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
 void STrack::Reactivate(const STrack& newTrack, int frame, const std::array<int, 4>& detectionBox,
                         bool newId)
 {
-    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, newTrack.CurrentMeasurement());
     RefreshBox();
     updateCount = 0;
     state = Tracked;
@@ -110,7 +107,7 @@ void STrack::Update(const STrack& newTrack, int frame, const std::array<int, 4>&
 {
     frameId = frame;
     updateCount += 1;
-    kalmanFilter.Correct(mean, covariance, MeasurementRow(newTrack.CurrentMeasurement()));
+    kalmanFilter->Correct(mean, covariance, newTrack.CurrentMeasurement());
     RefreshBox();
     state = Tracked;
     is_activated = true;
@@ -151,8 +148,9 @@ void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter
 
 void STrack::Reset()
 {
-    VRL::LogInfo(kTag, "[%-13.13s, %3d] enter, _human_count:%d _cat_count:%d _dog_count:%d",
-                 "Reset", 219, _human_count.load(), _cat_count.load(), _dog_count.load());
+    const char* const kFunc = "Reset";
+    VRL_LOGI("enter, _human_count:%d _cat_count:%d _dog_count:%d", 219, _human_count.load(),
+             _cat_count.load(), _dog_count.load());
     std::lock_guard<std::mutex> lock(ShareMutex());
     if (shareCount > 1) return;
     _human_count.store(0);
@@ -165,7 +163,8 @@ int STrack::NextId()
     std::atomic<int>& counter =
         classLabel == 2 ? _cat_count : (classLabel == 1 ? _human_count : _dog_count);
     // Wraps at INT_MAX instead of overflowing.
-    const unsigned previous = static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed));
+    const unsigned previous =
+        static_cast<unsigned>(counter.fetch_add(1, std::memory_order_relaxed));
     return static_cast<int>(previous + 1u);
 }
 
@@ -182,13 +181,6 @@ void STrack::RefreshBox()
         boxTlwh = {cx + w * -0.5f, cy + h * -0.5f, w, h};
     }
     boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
-}
-
-std::array<float, 4> STrack::BoxFromCorners(std::array<float, 4>& corners)
-{
-    corners[2] -= corners[0];
-    corners[3] -= corners[1];
-    return corners;
 }
 
 std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)

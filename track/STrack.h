@@ -1,15 +1,16 @@
 // One tracked object: the detection it was last matched with, its
 // identifier, its life-cycle state and its Kalman state. Tracks are values;
-// copies are deep and need no heap.
+// copies are deep and need no heap, and all of them share the filter model
+// they were activated with.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <vector>
 
-#include "CMatrix.h"
-#include "KalmanFilter.h"
-#include "ObjectInfo.h"
+#include "math/CMatrix.h"
+#include "track/KalmanFilter.h"
+#include "track/ObjectInfo.h"
 
 namespace ZQCF {
 
@@ -23,10 +24,10 @@ public:
            const std::array<int, 4>& outDet, float conf);
     STrack(const STrack&) = default;
     STrack& operator=(const STrack&) = default;
-    virtual ~STrack() = default;
 
-    // Starts the track with the filter's parameters and a new identifier;
-    // confirmed at once only on frame 1.
+    // Starts the track with the filter and a new identifier; confirmed at
+    // once only on frame 1. The track keeps referring to the filter, so it
+    // must outlive the track's updates; the standard model always does.
     void Activate(const KalmanFilter& filter, int frame);
     // Revives a lost track with newTrack's detection; a new identifier only
     // when newId is set.
@@ -51,15 +52,18 @@ public:
     // boxTlwh and boxTlbr from detBox (state New) or from the mean.
     void RefreshBox();
 
-    // Corner box (left, top, right, bottom) to tlwh, in place; returns a copy.
-    static std::array<float, 4> BoxFromCorners(std::array<float, 4>& corners);
+    // Corner box (left, top, right, bottom) as tlwh; the corners stay as given.
+    static std::array<float, 4> BoxFromCorners(const std::array<float, 4>& corners)
+    {
+        return {corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
+    }
     // tlwh box to measurement (cx, cy, width / height, height).
     static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);
     std::array<float, 4> CurrentMeasurement() const;
 
     bool is_activated;
     int trackId;
-    int state;
+    TrackState state;
     ObjectInfo objectInfo;
     std::array<float, 4> detBox;   // tlwh box given at construction
     std::array<float, 4> boxTlwh;  // current box (left, top, width, height)
@@ -72,7 +76,9 @@ public:
     CMatrix covariance;  // 8x8
     float conf;
     int classLabel;
-    KalmanFilter kalmanFilter;
+    // The model of the track's updates: the standard one until Activate
+    // names another. Never null.
+    const KalmanFilter* kalmanFilter = &KalmanFilter::Standard();
 
     // Identifier counters shared by every tracker of the process: label 1,
     // label 2, and every other label. Atomic: instances on different threads

@@ -1,9 +1,9 @@
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 #include <new>
 
-#include "FloatToInt.h"
-#include "Logger.h"
+#include "diag/Logger.h"
+#include "math/FloatToInt.h"
 
 namespace ZQCF {
 
@@ -34,10 +34,11 @@ BYTETracker::~BYTETracker() = default;
 
 int BYTETracker::Init()
 {
+    const char* const kFunc = "Init";
     if (mHungarianAlgorithm) return 0;
     mHungarianAlgorithm.reset(new (std::nothrow) HungarianAlgorithm);
     if (!mHungarianAlgorithm) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] mHungarianAlgorithm fail!!!", "Init", 16);
+        VRL_LOGE("mHungarianAlgorithm fail!!!", 16);
         return -1;
     }
     return 0;
@@ -45,7 +46,8 @@ int BYTETracker::Init()
 
 int BYTETracker::Reset()
 {
-    VRL::LogInfo(kTag, "[%-13.13s, %3d] enter", "Reset", 823);
+    const char* const kFunc = "Reset";
+    VRL_LOGI("enter", 823);
     ReleaseStorage(trackedStracks);
     ReleaseStorage(lostStracks);
     ReleaseStorage(removedStracks);
@@ -56,7 +58,8 @@ int BYTETracker::Reset()
 
 int BYTETracker::Deinit()
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] Deinit", "Deinit", 833);
+    const char* const kFunc = "Deinit";
+    VRL_LOGD("Deinit", 833);
     mHungarianAlgorithm.reset();
     ReleaseStorage(trackedStracks);
     ReleaseStorage(lostStracks);

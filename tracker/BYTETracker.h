@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "DistanceMatrix.h"
-#include "HungarianAlgorithm.h"
-#include "KalmanFilter.h"
 #include "MotAlgoInterface.h"
-#include "STrack.h"
-#include "TrackerRecords.h"
-#include "TrackerWorkspace.h"
+#include "math/HungarianAlgorithm.h"
+#include "track/KalmanFilter.h"
+#include "track/STrack.h"
+#include "tracker/DistanceMatrix.h"
+#include "tracker/TrackerRecords.h"
+#include "tracker/TrackerWorkspace.h"
 
 namespace ZQCF {
 
@@ -20,7 +20,7 @@ class BYTETracker {
 public:
     // maxTimeLost = int(frameRate / 30.0f * bufferLength), toward zero.
     BYTETracker(int frameRate, int bufferLength);
-    virtual ~BYTETracker();
+    ~BYTETracker();
 
     // Creates the assignment solver; 0, or -1 when it cannot be allocated.
     int Init();
@@ -48,13 +48,33 @@ private:
     int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
     void SplitTrackedStracks();
     int FirstAssociation(AssociationRecord* record);
-    // A Tracked track is updated by det, any other re-activated.
-    void ApplyMatch(STrack& track, const STrack& det);
     void SecondAssociation(AssociationRecord* record);
     void FinalAssociation(AssociationRecord* record);
     void InitNewStracks();
     void UpdateState(std::vector<const STrack*>& output_stracks);
     void LogOutput(const std::vector<const STrack*>& output_stracks) const;
+
+    // The part every association pass shares: 1 - IoU of tracks and
+    // detections (its elements logged at distanceLine), then the
+    // assignment into work.matches, unmatchedTracks and work.uDetection.
+    template <typename Detections>
+    void Associate(const std::vector<STrack*>& tracks, const Detections& detections,
+                   int distanceLine, std::vector<int>& unmatchedTracks);
+    // How a pass treats its matched tracks and logs its matches.
+    struct MatchPass {
+        bool confirm;  // Update and activate; else ApplyMatch, after noting
+        int detectLine;
+        int trackLine;
+        bool trackIdForm;  // the track line says "trackId", else "id"
+    };
+    // Applies work.matches of tracks to detections: each match noted in
+    // section (unless null), logged, and applied; matchCount (unless null)
+    // receives their number.
+    template <typename Detections>
+    void ApplyMatches(const std::vector<STrack*>& tracks, const Detections& detections,
+                      const MatchPass& pass, AssociationEntry* section, int32_t* matchCount);
+    // A Tracked track is updated by det, any other re-activated.
+    void ApplyMatch(STrack& track, const STrack& det);
 
     // Track lists keyed by trackId; results go to the last argument(s),
     // which are none of the inputs unless said otherwise.
@@ -70,6 +90,7 @@ private:
     // with both append.
     void CollectJoining();
     // The tracks of a (first of each id) whose id is not in b, ascending id.
+    // rest may be a itself.
     void SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                     std::vector<STrack>& rest);
     // The same with b given as ascending ids.
@@ -80,6 +101,16 @@ private:
     // (filtered in place).
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
+    // The marking half of it: work.markedA and work.markedB flag the
+    // elements of a and b that go.
+    void MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
+    // kept = the unmarked elements of list, in order; filtered in place when
+    // kept is list itself.
+    static void KeepUnmarked(const std::vector<STrack>& list,
+                             const std::vector<unsigned char>& marked, std::vector<STrack>& kept);
+    // rest = the tracks of a at the kept entries of work.idOrder, in that
+    // order; compacted in place when rest is a and the order allows.
+    void KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest);
     // Drops from removedStracks every id that no tracked or lost track
     // carries: such an id can never again take a track out of the lost list.
     void ForgetDeadRemovedIds();
@@ -91,8 +122,13 @@ private:
     // list is empty. distSizeA and distSizeB receive |a| and |b|.
     void IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
                      DistanceMatrix& dists, int& distSizeA, int& distSizeB);
+    void IouDistance(const std::vector<STrack*>& a, const std::vector<STrack*>& b,
+                     DistanceMatrix& dists, int& distSizeA, int& distSizeB);
     void IouDistance(const std::vector<STrack>& a, const std::vector<STrack>& b,
                      DistanceMatrix& dists);
+    template <typename ListA, typename ListB>
+    void DistancesOfLists(const ListA& a, const ListB& b, DistanceMatrix& dists, int& distSizeA,
+                          int& distSizeB);
     void DistancesOfCollectedBoxes(DistanceMatrix& dists);
     // Minimum-cost pairs (track, detection) of any overlap; appends to the
     // three outputs, which the caller passes empty.
@@ -115,7 +151,7 @@ private:
     std::vector<int> removedStracks;
     // Tracks removed since the last Reset or Deinit, counting every removal.
     uint64_t removedCount;
-    KalmanFilter kalmanFilter;
+    const KalmanFilter& kalmanFilter = KalmanFilter::Standard();
     std::unique_ptr<HungarianAlgorithm> mHungarianAlgorithm;
     TrackerWorkspace work;
 };

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "BYTETracker.h"
-#include "Logger.h"
+#include "diag/Logger.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 
@@ -18,10 +18,11 @@ constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
 // IoU of boxes whose intersection is iw + 1 by ih + 1 pixels.
 float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
 {
+    const char* const kFunc = "Ious";
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
     const double ua = static_cast<double>((b.area + a.area) - inter);
     if (ua < 1e-9) {
-        VRL::LogWarn(kTag, "[%-13.13s, %3d] IOU: ua: %f", "Ious", 797, ua);
+        VRL_LOGW("IOU: ua: %f", 797, ua);
         return 0.0f;
     }
     // Values above 2 only ever meet the clamp; capped so the narrowing is defined.
@@ -29,11 +30,10 @@ float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
     float iou = static_cast<float>(std::isnan(quotient) ? quotient : std::min(quotient, 2.0));
     if (iou > 1.0f) {
         iou = 1.0f;
-        VRL::LogWarn(kTag, "[%-13.13s, %3d] iou larger 1: %f", "Ious", 802,
-                     static_cast<double>(iou));
+        VRL_LOGW("iou larger 1: %f", 802, static_cast<double>(iou));
     }
     if (std::isnan(iou)) {
-        VRL::LogWarn(kTag, "[%-13.13s, %3d] iou is nan", "Ious", 805);
+        VRL_LOGW("iou is nan", 805);
         iou = 0.0f;
     }
     return iou;
@@ -89,25 +89,35 @@ void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBo
 void BYTETracker::IouDistance(const std::vector<STrack*>& a, const std::vector<STrack>& b,
                               DistanceMatrix& dists, int& distSizeA, int& distSizeB)
 {
-    distSizeA = static_cast<int>(a.size());
-    distSizeB = static_cast<int>(b.size());
-    if (a.empty() || b.empty()) return;
-    work.boxesA.clear();
-    work.boxesB.clear();
-    for (const STrack* track : a) work.boxesA.push_back(PixelBoxOf(track->boxTlbr));
-    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
-    DistancesOfCollectedBoxes(dists);
+    DistancesOfLists(a, b, dists, distSizeA, distSizeB);
+}
+
+void BYTETracker::IouDistance(const std::vector<STrack*>& a, const std::vector<STrack*>& b,
+                              DistanceMatrix& dists, int& distSizeA, int& distSizeB)
+{
+    DistancesOfLists(a, b, dists, distSizeA, distSizeB);
 }
 
 void BYTETracker::IouDistance(const std::vector<STrack>& a, const std::vector<STrack>& b,
                               DistanceMatrix& dists)
 {
     dists.Clear();
+    int rows = 0;
+    int cols = 0;
+    DistancesOfLists(a, b, dists, rows, cols);
+}
+
+template <typename ListA, typename ListB>
+void BYTETracker::DistancesOfLists(const ListA& a, const ListB& b, DistanceMatrix& dists,
+                                   int& distSizeA, int& distSizeB)
+{
+    distSizeA = static_cast<int>(a.size());
+    distSizeB = static_cast<int>(b.size());
     if (a.empty() || b.empty()) return;
     work.boxesA.clear();
     work.boxesB.clear();
-    for (const STrack& track : a) work.boxesA.push_back(PixelBoxOf(track.boxTlbr));
-    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
+    for (const auto& track : a) work.boxesA.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
+    for (const auto& track : b) work.boxesB.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
     DistancesOfCollectedBoxes(dists);
 }
 
@@ -120,43 +130,37 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
                                    std::vector<TrackMatch>& matches, std::vector<int>& uTrack,
                                    std::vector<int>& uDetection)
 {
-    const char* const func = "LinearAssignment";
+    const char* const kFunc = "LinearAssignment";
     if (dists.rows == 0) {
         for (int i = 0; i < distSizeA; ++i) uTrack.push_back(i);
         for (int j = 0; j < distSizeB; ++j) uDetection.push_back(j);
         return;
     }
-    const bool debug = VRL::DebugLogOn();
-    if (debug) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 670, distSizeA, distSizeB);
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 671, dists.rows, dists.cols);
-    }
+    VRL_LOGD("%d, %d", 670, distSizeA, distSizeB);
+    VRL_LOGD("%d, %d", 671, dists.rows, dists.cols);
 
     // Row-major distances are the detection-by-track costs in the solver's
     // column-major order: cost (detection j, track i) at j + cols * i.
-    if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] %d, %d", func, 682, dists.cols, dists.rows);
+    VRL_LOGD("%d, %d", 682, dists.cols, dists.rows);
     std::vector<int>& matchRes = work.matchRes;
     matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
     double totalCost = 0.0;
     mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.values.data(),
                                            dists.cols, dists.rows);
-    if (debug) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes_size: %d", func, 685,
-                      static_cast<int>(matchRes.size()));
-    }
+    VRL_LOGD("matchRes_size: %d", 685, static_cast<int>(matchRes.size()));
 
     for (int j = 0; j < dists.cols; ++j) {
         const int t = matchRes[static_cast<std::size_t>(j)];
         if (t < 0) {
             uDetection.push_back(j);
-            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 701, j);
+            VRL_LOGD("unmatched_b_track: %d", 701, j);
             continue;
         }
-        if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] matchRes[%d]: %d", func, 688, j, t);
+        VRL_LOGD("matchRes[%d]: %d", 688, j, t);
         if (std::fabs(dists.at(t, j) - 1.0) < kNoOverlapTolerance) {
             uDetection.push_back(j);
             uTrack.push_back(t);
-            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_b_track: %d", func, 692, j);
+            VRL_LOGD("unmatched_b_track: %d", 692, j);
         } else {
             matches.push_back({t, j});
         }
@@ -172,7 +176,7 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     for (int i = 0; i < distSizeA; ++i) {
         if (!assigned[static_cast<std::size_t>(i)]) {
             uTrack.push_back(i);
-            if (debug) VRL::LogDebug(kTag, "[%-13.13s, %3d] unmatched_a_track: %d", func, 714, i);
+            VRL_LOGD("unmatched_a_track: %d", 714, i);
         }
     }
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "DistanceMatrix.h"
-#include "FloatToInt.h"
+#include "math/FloatToInt.h"
+#include "tracker/DistanceMatrix.h"
 
 namespace ZQCF {
 

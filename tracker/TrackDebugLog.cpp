@@ -1,4 +1,4 @@
-#include "TrackDebugLog.h"
+#include "tracker/TrackDebugLog.h"
 
 namespace ZQCF {
 
@@ -11,18 +11,18 @@ const char* const kFunc = "Update";
 
 void LogTrackLine(int line, const char* label, int frameId, const STrack& track)
 {
-    VRL::LogDebug(kTag,
-                  "[%-13.13s, %3d] %s: [frameId: %d], [trackId: %d], [state: %d], "
-                  "[is_activated: %d], [conf: %f], [index: %f, %f, %f, %f]",
-                  kFunc, line, label, frameId, track.trackId, track.state,
-                  track.is_activated ? 1 : 0, static_cast<double>(track.conf),
-                  static_cast<double>(track.boxTlbr[0]), static_cast<double>(track.boxTlbr[1]),
-                  static_cast<double>(track.boxTlbr[2]), static_cast<double>(track.boxTlbr[3]));
+    VRL_LOGD(
+        "%s: [frameId: %d], [trackId: %d], [state: %d], [is_activated: %d], [conf: %f], "
+        "[index: %f, %f, %f, %f]",
+        line, label, frameId, track.trackId, static_cast<int>(track.state),
+        track.is_activated ? 1 : 0, static_cast<double>(track.conf),
+        static_cast<double>(track.boxTlbr[0]), static_cast<double>(track.boxTlbr[1]),
+        static_cast<double>(track.boxTlbr[2]), static_cast<double>(track.boxTlbr[3]));
 }
 
 void LogCountLine(int line, const char* label, std::size_t count)
 {
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] %s: %d", kFunc, line, label, static_cast<int>(count));
+    VRL_LOGD("%s: %d", line, label, static_cast<int>(count));
 }
 
 void LogDistanceLines(int line, const DistanceMatrix& dists)
@@ -30,8 +30,26 @@ void LogDistanceLines(int line, const DistanceMatrix& dists)
     if (!VRL::DebugLogOn()) return;
     for (int i = 0; i < dists.rows; ++i) {
         for (int j = 0; j < dists.cols; ++j) {
-            VRL::LogDebug(kTag, "[%-13.13s, %3d] dists[%d][%d]: %f", kFunc, line, i, j,
-                          dists.at(i, j));
+            VRL_LOGD("dists[%d][%d]: %f", line, i, j, dists.at(i, j));
+        }
+    }
+}
+
+void LogTrackLines(int line, const char* label, int frameId, const TrackListView& tracks)
+{
+    if (!VRL::DebugLogOn()) return;
+    for (std::size_t i = 0; i < tracks.Size(); ++i) {
+        LogTrackLine(line, label, frameId, tracks.At(i));
+    }
+}
+
+void LogSummary(int frameId, std::initializer_list<SummaryEntry> entries)
+{
+    if (!VRL::DebugLogOn()) return;
+    for (const SummaryEntry& entry : entries) {
+        LogCountLine(entry.countLine, entry.countLabel, entry.count);
+        if (entry.tracksLabel != nullptr) {
+            LogTrackLines(entry.tracksLine, entry.tracksLabel, frameId, entry.tracks);
         }
     }
 }

@@ -1,8 +1,9 @@
 // Track lists keyed by trackId: union, difference and the removal of
 // tracked/lost duplicates.
 #include <algorithm>
+#include <functional>
 
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 
@@ -18,10 +19,10 @@ bool HoldsId(const std::vector<Element>& list, int trackId)
                        [trackId](const Element& e) { return TrackOf(e).trackId == trackId; });
 }
 
-// kept = the unmarked elements of list, in order; filtered in place when
-// kept is list itself.
-void KeepUnmarked(const std::vector<STrack>& list, const std::vector<unsigned char>& marked,
-                  std::vector<STrack>& kept)
+}  // namespace
+
+void BYTETracker::KeepUnmarked(const std::vector<STrack>& list,
+                               const std::vector<unsigned char>& marked, std::vector<STrack>& kept)
 {
     if (&kept != &list) {
         kept.clear();
@@ -38,8 +39,6 @@ void KeepUnmarked(const std::vector<STrack>& list, const std::vector<unsigned ch
     }
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
 }
-
-}  // namespace
 
 void BYTETracker::JointStracks(const std::vector<STrack*>& a, std::vector<STrack>& b,
                                std::vector<STrack*>& joint)
@@ -62,17 +61,25 @@ void BYTETracker::JointStracks(const std::vector<STrack>& a, const std::vector<S
 void BYTETracker::CollectJoining()
 {
     work.joining.clear();
-    const auto joins = [this](int trackId) {
-        for (const STrack& track : trackedStracks) {
-            if (track.state == Tracked && track.trackId == trackId) return false;
+    const STrack* const first = trackedStracks.data();
+    const STrack* const end = first + trackedStracks.size();
+    const std::less<const STrack*> before;
+    const auto joins = [&](const STrack* candidate) {
+        // A Tracked track of the tracked list holds its own id there: most
+        // activated tracks are such, and need no search.
+        if (candidate->state == Tracked && !before(candidate, first) && before(candidate, end)) {
+            return false;
         }
-        return !HoldsId(work.joining, trackId);
+        for (const STrack& track : trackedStracks) {
+            if (track.state == Tracked && track.trackId == candidate->trackId) return false;
+        }
+        return !HoldsId(work.joining, candidate->trackId);
     };
     for (const STrack* track : work.activatedStracks) {
-        if (joins(track->trackId)) work.joining.push_back(*track);
+        if (joins(track)) work.joining.push_back(*track);
     }
     for (const STrack* track : work.refindStracks) {
-        if (joins(track->trackId)) work.joining.push_back(*track);
+        if (joins(track)) work.joining.push_back(*track);
     }
 }
 
@@ -82,28 +89,60 @@ namespace {
 void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
 {
     order.clear();
-    for (std::size_t k = 0; k < a.size(); ++k) order.emplace_back(a[k].trackId, static_cast<int>(k));
+    for (std::size_t k = 0; k < a.size(); ++k)
+        order.emplace_back(a[k].trackId, static_cast<int>(k));
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end(),
                             [](const auto& x, const auto& y) { return x.first == y.first; }),
                 order.end());
 }
 
-void CopyKept(const std::vector<STrack>& a, const std::vector<std::pair<int, int>>& order,
-              std::vector<STrack>& rest)
+// True when the kept entries of order (index >= 0) come in list order, so
+// that the list can be compacted in place.
+bool KeptInListOrder(const std::vector<std::pair<int, int>>& order)
 {
+    int last = -1;
     for (const auto& entry : order) {
-        if (entry.second >= 0) rest.push_back(a[static_cast<std::size_t>(entry.second)]);
+        if (entry.second < 0) continue;
+        if (entry.second <= last) return false;
+        last = entry.second;
     }
+    return true;
 }
 
 }  // namespace
 
+void BYTETracker::KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest)
+{
+    const std::vector<std::pair<int, int>>& order = work.idOrder;
+    // Usually the list is in id order already (it was made so a frame
+    // before), and nothing moves; otherwise the tracks are copied in order.
+    if (&rest == &a && KeptInListOrder(order)) {
+        std::size_t next = 0;
+        for (const auto& entry : order) {
+            if (entry.second < 0) continue;
+            const std::size_t k = static_cast<std::size_t>(entry.second);
+            if (k != next) rest[next] = rest[k];
+            ++next;
+        }
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(next), rest.end());
+        return;
+    }
+    std::vector<STrack>& out = &rest == &a ? work.rest : rest;
+    out.clear();
+    for (const auto& entry : order) {
+        if (entry.second >= 0) out.push_back(a[static_cast<std::size_t>(entry.second)]);
+    }
+    if (&out != &rest) rest.swap(out);
+}
+
 void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                              std::vector<STrack>& rest)
 {
-    rest.clear();
-    if (a.empty()) return;
+    if (a.empty()) {
+        rest.clear();
+        return;
+    }
     std::vector<std::pair<int, int>>& order = work.idOrder;
     SortedFirstIds(a, order);
     // An erased entry keeps its id with index -1.
@@ -111,20 +150,22 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STr
         auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(track.trackId, -1));
         if (it != order.end() && it->first == track.trackId) it->second = -1;
     }
-    CopyKept(a, order, rest);
+    KeepInIdOrder(a, rest);
 }
 
 void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int>& sortedIds,
                              std::vector<STrack>& rest)
 {
-    rest.clear();
-    if (a.empty()) return;
+    if (a.empty()) {
+        rest.clear();
+        return;
+    }
     std::vector<std::pair<int, int>>& order = work.idOrder;
     SortedFirstIds(a, order);
     for (auto& entry : order) {
         if (std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) entry.second = -1;
     }
-    CopyKept(a, order, rest);
+    KeepInIdOrder(a, rest);
 }
 
 void BYTETracker::ForgetDeadRemovedIds()
@@ -139,6 +180,13 @@ void BYTETracker::ForgetDeadRemovedIds()
 void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                          std::vector<STrack>& keptTracked,
                                          std::vector<STrack>& keptLost)
+{
+    MarkDuplicateStracks(a, b);
+    KeepUnmarked(a, work.markedA, keptTracked);
+    KeepUnmarked(b, work.markedB, keptLost);
+}
+
+void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
 {
     DistanceMatrix& pdist = work.pdist;
     IouDistance(a, b, pdist);
@@ -156,8 +204,6 @@ void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std
             }
         }
     }
-    KeepUnmarked(a, work.markedA, keptTracked);
-    KeepUnmarked(b, work.markedB, keptLost);
 }
 
 }  // namespace ZQCF

@@ -30,10 +30,19 @@ struct AssociationRecord {
     int32_t finalMatchCount;
 };
 
+// The state in which a record is handed to an update: every byte zero
+// except each entry's reserved word, which is -1.
+void InitAssociationRecord(AssociationRecord& record);
+// Brings a record an update has filled back to that state. An update writes
+// only the first match-count entries of each section and never a reserved
+// word, so undoing those is the whole reset.
+void ResetAssociationRecord(AssociationRecord& record);
+
 static_assert(sizeof(AssociationEntry) == 24, "six 32-bit words");
 static_assert(offsetof(AssociationRecord, firstAssociation) == 4, "first section");
 static_assert(offsetof(AssociationRecord, secondAssociation) == 4 + 24 * 60 + 4, "second section");
-static_assert(offsetof(AssociationRecord, finalAssociation) == 2 * (4 + 24 * 60) + 4, "final section");
+static_assert(offsetof(AssociationRecord, finalAssociation) == 2 * (4 + 24 * 60) + 4,
+              "final section");
 static_assert(offsetof(AssociationRecord, firstMatchCount) == 3 * (4 + 24 * 60), "match counts");
 static_assert(sizeof(AssociationRecord) == 3 * (4 + 24 * 60) + 12, "whole record");
 

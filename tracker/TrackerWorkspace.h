@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "DistanceMatrix.h"
-#include "PixelBox.h"
-#include "STrack.h"
+#include "track/STrack.h"
+#include "tracker/DistanceMatrix.h"
+#include "tracker/PixelBox.h"
 
 namespace ZQCF {
 
@@ -28,10 +28,12 @@ inline const STrack& TrackOf(const STrack* track)
 using TrackMatch = std::array<int, 2>;
 
 struct TrackerWorkspace {
-    // Detection tracks.
-    std::vector<STrack> detections;     // high score; then low score; then detections_cp
-    std::vector<STrack> detectionsLow;  // low score
-    std::vector<STrack> detections_cp;  // high score, unmatched by the first association
+    // Detection tracks, in input order.
+    std::vector<STrack> highDetections;  // score at least the split threshold
+    std::vector<STrack> lowDetections;   // the others
+    // The high-score detections the first association left unmatched; the
+    // final association's detections, from which new tracks start in place.
+    std::vector<STrack*> highUnmatched;
 
     // Pointers into the tracker's member lists; valid until they are rebuilt.
     std::vector<STrack*> trackedStracks;   // confirmed tracks
@@ -63,7 +65,6 @@ struct TrackerWorkspace {
 
     // Results of the list operations before they become member lists.
     std::vector<STrack> rest;
-    std::vector<STrack> keptLost;
 
     // Scratch of the list operations and the assignment.
     std::vector<PixelBox> boxesA;

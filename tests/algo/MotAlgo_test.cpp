@@ -1,13 +1,13 @@
 // The algorithm object's life cycle, with allocation failures injected into
 // the non-throwing allocations it makes.
-#include "MotAlgo.h"
+#include "algo/MotAlgo.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
 #include "LogCapture.h"
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace {
 

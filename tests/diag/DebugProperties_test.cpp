@@ -1,4 +1,4 @@
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 #include <gtest/gtest.h>
 

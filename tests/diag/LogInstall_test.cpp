@@ -1,4 +1,4 @@
-#include "LogInstall.h"
+#include "diag/LogInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "LogCapture.h"
 #include "LogFiles.h"
-#include "Logger.h"
+#include "diag/Logger.h"
 
 // The logger is process-wide: CTest runs every case here in its own process,
 // so each starts without a printer and with an install count of 0.

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "diag/Logger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SecureFormat.h"
+#include "diag/SecureFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SecureMemory.h"
+#include "diag/SecureMemory.h"
 
 #include <gtest/gtest.h>
 

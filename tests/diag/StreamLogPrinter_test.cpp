@@ -1,4 +1,4 @@
-#include "StreamLogPrinter.h"
+#include "diag/StreamLogPrinter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "LogFiles.h"
-#include "Logger.h"
+#include "diag/Logger.h"
 
 namespace {
 

@@ -1,6 +1,10 @@
-#include "Trace.h"
+#include "diag/Trace.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "LogCapture.h"
 
@@ -9,48 +13,50 @@ namespace {
 using veduz_test::PropertyScope;
 using veduz_test::TraceCapture;
 
-class TraceTest : public ::testing::Test {
+struct TraceCase {
+    const char* name;
+    bool systrace;            // the library's trace switch
+    const char* enableflags;  // the system trace's categories
+    bool traced;              // the camera category is on and so is the switch
+};
+
+void PrintTo(const TraceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The switches are read once per process, so every case runs in its own.
+class TraceOf : public ::testing::TestWithParam<TraceCase> {
 protected:
     void SetUp() override { veduz_host_trace_reset(); }
     void TearDown() override { veduz_host_trace_reset(); }
     PropertyScope props;
 };
 
-TEST_F(TraceTest, CameraCategoryEnabledRecordsNestedSections)
+TEST_P(TraceOf, RecordsNestedSectionsOnlyForTheCameraCategory)
 {
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, true);
-    props.Set("debug.atrace.tags.enableflags", "0x400");
+    const TraceCase& c = GetParam();
+    VEDUZ_USE_DEBUG_SWITCHES(false, false, c.systrace);
+    props.Set("debug.atrace.tags.enableflags", c.enableflags);
     TraceCapture trace;
     TraceBegin("MotAlgoProcess");
     TraceBegin("inner");
     TraceEnd();
     TraceEnd();
-    ASSERT_EQ(trace.events.size(), 4u);
-    EXPECT_TRUE(trace.events[0].begin);
-    EXPECT_EQ(trace.events[0].name, "MotAlgoProcess");
-    EXPECT_EQ(trace.events[1].name, "inner");
-    EXPECT_FALSE(trace.events[2].begin);
-    EXPECT_FALSE(trace.events[3].begin);
+    std::vector<std::string> events;
+    for (const auto& e : trace.events) events.push_back((e.begin ? "B " : "E ") + e.name);
+    const std::vector<std::string> nested = {"B MotAlgoProcess", "B inner", "E ", "E "};
+    EXPECT_EQ(events, c.traced ? nested : std::vector<std::string>{});
 }
 
-TEST_F(TraceTest, OtherCategoriesOnlyTraceNothing)
-{
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, true);
-    props.Set("debug.atrace.tags.enableflags", "1023");
-    TraceCapture trace;
-    TraceBegin("MotAlgoInit");
-    TraceEnd();
-    EXPECT_TRUE(trace.events.empty());
-}
-
-TEST_F(TraceTest, SwitchOffTracesNothingEvenWithCategoryOn)
-{
-    VEDUZ_USE_DEBUG_SWITCHES(false, false, false);
-    props.Set("debug.atrace.tags.enableflags", "1024");
-    TraceCapture trace;
-    TraceBegin("MotAlgoInit");
-    TraceEnd();
-    EXPECT_TRUE(trace.events.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Categories, TraceOf,
+                         ::testing::Values(TraceCase{"CameraHex", true, "0x400", true},
+                                           TraceCase{"CameraAmongOthers", true, "1025", true},
+                                           TraceCase{"OtherCategoriesOnly", true, "1023", false},
+                                           TraceCase{"NoCategory", true, "0", false},
+                                           TraceCase{"SwitchOff", false, "1024", false}),
+                         [](const ::testing::TestParamInfo<TraceCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

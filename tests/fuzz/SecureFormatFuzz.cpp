@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "SecureFormat.h"
+#include "diag/SecureFormat.h"
 
 namespace {
 
@@ -520,8 +520,8 @@ Capacity MakeCapacity(FuzzedDataProvider& in)
                in.ConsumeIntegralInRange<std::size_t>(0, kMaxCapacity + 100), false, false};
     switch (in.ConsumeIntegralInRange(0, 15)) {
     case 0: c.destMax = 0; break;
-    case 1: c.destMax = in.PickValueInArray({std::size_t{0x80000000}, SIZE_MAX, kSecureFormatMaxDest}); break;
-    case 2: c.count = in.PickValueInArray({kSecureFormatMaxCount, kSecureFormatMaxCount + 1, SIZE_MAX}); break;
+    case 1: c.destMax = in.PickValueInArray({std::size_t{0x80000000}, SIZE_MAX, VRL::kSecureFormatMaxDest}); break;
+    case 2: c.count = in.PickValueInArray({VRL::kSecureFormatMaxCount, VRL::kSecureFormatMaxCount + 1, SIZE_MAX}); break;
     case 3: c.nullDest = true; break;
     case 4: c.nullFormat = true; break;
     default: break;
@@ -531,7 +531,7 @@ Capacity MakeCapacity(FuzzedDataProvider& in)
 
 bool Rejected(const Capacity& c)
 {
-    return c.count > kSecureFormatMaxCount || c.destMax == 0 || c.destMax > kSecureFormatMaxDest ||
+    return c.count > VRL::kSecureFormatMaxCount || c.destMax == 0 || c.destMax > VRL::kSecureFormatMaxDest ||
            c.nullDest || c.nullFormat;
 }
 
@@ -548,7 +548,7 @@ void Check(const Plan& plan, const Capacity& c)
     // The engine's buffer: the only bytes the call may write.
     std::size_t size = 1;
     if (!Rejected(c)) size = c.destMax > c.count ? c.count + 1 : c.destMax;
-    else if (c.destMax >= 1 && c.destMax <= kSecureFormatMaxDest) size = 1;
+    else if (c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest) size = 1;
     std::vector<char> arena(size + kGuardBytes, kFill);
 
     Call ours{c.nullFormat ? nullptr : plan.ours.format.c_str(), c.nullDest ? nullptr : arena.data(), c.destMax,
@@ -558,7 +558,7 @@ void Check(const Plan& plan, const Capacity& c)
 
     if (Rejected(c)) {
         Require(ours.result == -1, "rejected arguments must give -1", plan);
-        const bool emptied = !c.nullDest && c.destMax >= 1 && c.destMax <= kSecureFormatMaxDest;
+        const bool emptied = !c.nullDest && c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest;
         Require(c.nullDest || arena[0] == (emptied ? '\0' : kFill), "wrong destination after rejection", plan);
         return;
     }

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>

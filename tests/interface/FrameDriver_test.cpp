@@ -2,9 +2,12 @@
 // object list for the frames it hands in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "HostHarness.h"
 #include "LogCapture.h"
@@ -338,3 +341,62 @@ TEST(TwoInstances, ResetOfAnIdleInstanceLeavesTheOthersIdsAlone)
 }
 
 }  // namespace
+
+// The per-class lines come from one table of classes: each class must still
+// write its own fixed texts and line numbers, which hosts' parsers match.
+TEST(FrameDriverLog, EachClassWritesItsOwnLines)
+{
+    PropertyScope props;
+    VeDuzLibrary lib;
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, true);
+    void* handle = nullptr;
+    MotInitParam init{};
+    ASSERT_EQ(lib.Init(&handle, &init, sizeof(init)), RC_OK);
+    HostFrame frame;
+    std::vector<Det> dets = {Det{4, 1, 2, 3, 4, 0.5f, 9}, Grid(H, 1, 0.9f, 21), Grid(C, 2, 0.8f),
+                             Grid(D, 3, 0.7f)};
+    for (int k = 0; k < 15; ++k) dets.push_back(Grid(C, 4 + k, 0.6f));
+    frame.SetFrame(1);
+    frame.SetObjects(dets);
+    LogCapture capture;
+    ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
+    lib.Deinit(&handle);
+
+    const std::vector<std::string> texts = capture.Texts("VRL.VeDuz.CMotAlgo");
+    const auto has = [&texts](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    const char* const expected[] = {
+        "[MotProcess   , 151] process other input:[frameNumber: 1], [index: 0], [label: 4], "
+        "[conf: 0.500000],[index: 1,2,3,4]",
+        "[MotProcess   , 116] process human input:[frameNumber: 1], [index: 1], [id: 21], [conf: "
+        "0.900000],[index: 160,10,260,190]\n",
+        "[MotProcess   , 132] process cat input:[frameNumber: 1], [index: 2], [label: 2], [conf: "
+        "0.800000],[index: 310,10,410,190]",
+        "[MotProcess   , 147] process dog input:[frameNumber: 1], [index: 3], [label: 3], [conf: "
+        "0.700000],[index: 460,10,560,190]",
+        "[MotProcess   , 123] cat count >= 15",
+        "[MotProcess   , 177] human",
+        "[MotProcess   , 186] cat",
+        "[MotProcess   , 195] dog",
+        "[MotProcess   , 223] kf Update: [id: 1], [score: 0.900000], [cord: 160, 10, 260, 190]\n",
+        "[MotProcess   , 242] kf cat update: [id: 1], [score: 0.800000], [cord: 310, 10, 410, "
+        "190]\n",
+        "[MotProcess   , 259] kf dog update: [id: 1], [score: 0.700000], [cord: 460, 10, 560, "
+        "190]\n",
+        "[MotProcess   , 262] humanoutCount: 1, catOutCount: 15, dogOutCount: 1",
+        "[MotProcess   , 274] process other output:[frameNumber: 1], [index: 0], [label: 4], "
+        "[conf: 0.500000],[index: 1,2,3,4]",
+        "[MotProcess   , 278] otherCount: 1",
+        "[MotProcess   , 290] process human result:[frameNumber: 1],[index: 1], [id: 1], [conf: "
+        "0.900000],[index: 160,10,260,190]\n",
+        "[MotProcess   , 309] process cat result:[frameNumber: 1],[index: 2], [id: 1], [conf: "
+        "0.800000],[index: 310,10,410,190]\n",
+        "[MotProcess   , 323] process dog result:[frameNumber: 1],[index: 17], [id: 1], [conf: "
+        "0.700000],[index: 460,10,560,190]\n",
+        "[MotProcess   , 329] process result:[frameNumber: 1][humanCount: 1][catCount: "
+        "15][dogCount: 1][other: 1][all: 18]",
+    };
+    for (const char* text : expected) EXPECT_TRUE(has(text)) << text;
+    EXPECT_EQ(capture.Count("cat count >= 15"), 1);
+}

@@ -1,7 +1,16 @@
 // A long recorded stream replayed through libVeDuz.so: every frame's whole
 // output list must match the stored record bit for bit. The same record is
 // checked on every architecture, so it also pins x86-64 and arm64 together.
-// Set VEDUZ_WRITE_GOLDEN=<path> to record a new file instead.
+// On a mismatch the first differing frame's input and output lists are
+// printed decoded, so the failure shows what changed.
+//
+// The record, tests/data/golden_stream.txt, holds one line per frame:
+// "<frame> <returned count> <FNV-1a of the returned list>". Regenerate it
+// only when a change is meant to alter the tracker's results (a deliberate
+// change of behaviour, stated in the commit), never to make a failing test
+// pass:
+//   VEDUZ_WRITE_GOLDEN=$PWD/tests/data/golden_stream.txt build/host/tests/host_golden_test
+// then check that the arm64 build reproduces it (ctest --preset arm64).
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -35,13 +44,40 @@ uint64_t HashOutput(const HostFrame& frame)
     };
     const std::vector<unsigned char> bytes = frame.ListBytes();
     const int32_t count = frame.count();
-    const std::size_t used = 4 + sizeof(MotObjectInfo) * static_cast<std::size_t>(
-                                     count < 0 ? 0 : (count > 60 ? 60 : count));
+    const std::size_t used =
+        4 +
+        sizeof(MotObjectInfo) * static_cast<std::size_t>(count < 0 ? 0 : (count > 60 ? 60 : count));
     mix(bytes.data(), used);
     return h;
 }
 
-std::vector<std::string> Replay()
+std::string DescribeObjects(const std::vector<MotObjectInfo>& objects)
+{
+    std::ostringstream text;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const MotObjectInfo& o = objects[i];
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "  %2zu  label %3d  id %6d  box %5d %5d %5d %5d  conf %.9g\n", i, o.label,
+                      o.id, o.left, o.top, o.right, o.bottom, static_cast<double>(o.conf));
+        text << line;
+    }
+    return text.str();
+}
+
+std::vector<MotObjectInfo> ListedObjects(const HostFrame& frame)
+{
+    std::vector<MotObjectInfo> objects;
+    const int32_t count = frame.count();
+    for (int i = 0; i < count && i < MOT_OBJECT_LIST_CAPACITY; ++i) {
+        objects.push_back(frame.Object(i));
+    }
+    return objects;
+}
+
+// The recorded line of every frame; with describeFrame > 0 the replay
+// stops after that frame and *description receives its decoded lists.
+std::vector<std::string> Replay(int describeFrame = 0, std::string* description = nullptr)
 {
     VeDuzLibrary lib;
     void* handle = nullptr;
@@ -56,11 +92,16 @@ std::vector<std::string> Replay()
         }
         frame.SetFrame(static_cast<uint64_t>(f));
         frame.SetObjects(stream.NextFrame());
+        const std::vector<MotObjectInfo> input = ListedObjects(frame);
         EXPECT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
         char line[64];
-        std::snprintf(line, sizeof(line), "%d %d %016" PRIx64, f, frame.count(),
-                      HashOutput(frame));
+        std::snprintf(line, sizeof(line), "%d %d %016" PRIx64, f, frame.count(), HashOutput(frame));
         lines.push_back(line);
+        if (f == describeFrame && description != nullptr) {
+            *description = "input of frame " + std::to_string(f) + ":\n" + DescribeObjects(input) +
+                           "output (" + line + "):\n" + DescribeObjects(ListedObjects(frame));
+            break;
+        }
     }
     lib.Deinit(&handle);
     return lines;
@@ -80,13 +121,18 @@ TEST(GoldenStream, EveryFramesOutputMatchesTheRecord)
     std::vector<std::string> expected;
     for (std::string line; std::getline(file, line);) expected.push_back(line);
     ASSERT_EQ(expected.size(), lines.size());
+    std::size_t first = lines.size();
     int mismatches = 0;
     for (std::size_t i = 0; i < lines.size() && mismatches < 5; ++i) {
-        if (lines[i] != expected[i]) {
-            ADD_FAILURE() << "frame " << i + 1 << ": got " << lines[i] << ", recorded "
-                          << expected[i];
-            ++mismatches;
-        }
+        if (lines[i] == expected[i]) continue;
+        ADD_FAILURE() << "frame " << i + 1 << ": got " << lines[i] << ", recorded " << expected[i];
+        if (first == lines.size()) first = i;
+        ++mismatches;
+    }
+    if (first < lines.size()) {
+        std::string description;
+        Replay(static_cast<int>(first) + 1, &description);
+        ADD_FAILURE() << "first differing frame, replayed again:\n" << description;
     }
 }
 

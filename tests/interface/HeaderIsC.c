@@ -1,5 +1,6 @@
-/* Compiled as C11: the public header must be accepted by a C compiler. */
+/* Compiled as C11: the public headers must be accepted by a C compiler. */
 #include "MotAlgoInterface.h"
+#include "MotDumpFormat.h"
 
 int veduz_header_c_check(void);
 
@@ -7,5 +8,7 @@ int veduz_header_c_check(void)
 {
     MotObjectList list = {0};
     MotInitParam init = {0};
-    return list.count + (int)sizeof(init) + (RC_InitFailed < 0);
+    MotDumpBox box = {0};
+    return list.count + (int)sizeof(init) + (RC_InitFailed < 0) + box.left +
+           (int)sizeof(MotDumpRecord);
 }

@@ -66,15 +66,43 @@ TEST(HostRecordsTest, ProcessParamObjectsPointerIsAtByte28)
     EXPECT_EQ(+param.frameExtra, -8);
 }
 
-TEST(HostRecordsTest, SizesMatchTheHost)
+// The records written through their fields at odd addresses, as a host with
+// packed buffers holds them: every byte must land where the host reads it,
+// and nothing may spill past the record (a wider type or padding would).
+TEST(HostRecordsTest, FieldsWrittenAtOddAddressesLandOnTheirBytes)
 {
-    EXPECT_EQ(sizeof(MotPoint), 12u);
-    EXPECT_EQ(sizeof(MotObjectInfo), 221u);
-    EXPECT_EQ(sizeof(MotObjectList), 13280u);
-    EXPECT_EQ(sizeof(MotImage), 48u);
-    EXPECT_EQ(sizeof(MotInitParam), 64u);
-    EXPECT_EQ(sizeof(MotProcessParam), 56u);
-    EXPECT_EQ(alignof(MotObjectInfo), 1u);
+    int marker = 0;
+    void* const pointer = &marker;
+    unsigned char pointerBytes[sizeof(void*)];
+    std::memcpy(pointerBytes, &pointer, sizeof(pointer));
+
+    std::vector<unsigned char> raw(1 + 48 + 8, 0xA5);
+    auto* image = reinterpret_cast<MotImage*>(raw.data() + 1);
+    image->pixelData = pointer;
+    image->width = 0x01020304;
+    image->height = -2;
+    EXPECT_EQ(std::memcmp(raw.data() + 1, pointerBytes, sizeof(pointerBytes)), 0);
+    const unsigned char width[] = {0x04, 0x03, 0x02, 0x01};
+    const unsigned char height[] = {0xFE, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(raw.data() + 1 + 24, width, 4), 0);
+    EXPECT_EQ(std::memcmp(raw.data() + 1 + 28, height, 4), 0);
+    EXPECT_EQ(raw[1 + 48], 0xA5) << "MotImage wrote past its 48 bytes";
+
+    std::vector<unsigned char> initRaw(3 + 64 + 8, 0xA5);
+    auto* init = reinterpret_cast<MotInitParam*>(initRaw.data() + 3);
+    init->reservedArea = pointer;
+    EXPECT_EQ(std::memcmp(initRaw.data() + 3, pointerBytes, sizeof(pointerBytes)), 0);
+    EXPECT_EQ(initRaw[3 + sizeof(void*)], 0xA5);
+    EXPECT_EQ(initRaw[3 + 64], 0xA5) << "MotInitParam wrote past its 64 bytes";
+
+    std::vector<unsigned char> pointRaw(1 + 12 + 8, 0xA5);
+    auto* point = reinterpret_cast<MotPoint*>(pointRaw.data() + 1);
+    point->x = 1;
+    point->y = 2;
+    point->score = 0.5f;
+    const unsigned char pointBytes[] = {1, 0, 0, 0, 2, 0, 0, 0, 0x00, 0x00, 0x00, 0x3F};
+    EXPECT_EQ(std::memcmp(pointRaw.data() + 1, pointBytes, sizeof(pointBytes)), 0);
+    EXPECT_EQ(pointRaw[1 + 12], 0xA5);
 }
 
 }  // namespace

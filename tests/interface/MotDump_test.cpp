@@ -10,9 +10,9 @@
 #include <iterator>
 #include <string>
 
-#include "DumpRecord.h"
 #include "HostHarness.h"
 #include "LogCapture.h"
+#include "MotDumpFormat.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ using veduz_test::LogCapture;
 using veduz_test::PropertyScope;
 using veduz_test::VeDuzLibrary;
 
-const std::string kDir = kDumpDirectory;
-const std::string kIndex = kDumpIndexFile;
+const std::string kDir = MOT_DUMP_DIRECTORY;
+const std::string kIndex = MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME;
 
 bool Exists(const std::string& path)
 {
@@ -77,10 +77,7 @@ protected:
         ASSERT_EQ(lib.Init(&handle, &init, sizeof(init)), RC_OK);
     }
     // Needs an empty dump directory of the test's own making.
-    bool MakeFreshDirectory()
-    {
-        return directory.Create() && directory.CreatedLeaf();
-    }
+    bool MakeFreshDirectory() { return directory.Create() && directory.CreatedLeaf(); }
 
     PropertyScope props;
     LogCapture capture;
@@ -106,8 +103,10 @@ TEST_F(DumpTest, TrackedFrameIsWrittenWholeAndListedInTheIndex)
     HostFrame frame;
     frame.SetFrame(12, 345, -9);
     frame.SetImage(pixels.data(), 640, 480);
-    std::vector<Det> dets = {{0, 1, 1, 5, 5, 0.1f, 70}, {MOT_LABEL_HUMAN, 10, 10, 10, 50, 0.9f, 71}};
-    for (int k = 0; k < 18; ++k) dets.push_back({MOT_LABEL_CAT, 10 + 60 * k, 10, 60 + 60 * k, 90, 0.8f, 100 + k});
+    std::vector<Det> dets = {{0, 1, 1, 5, 5, 0.1f, 70},
+                             {MOT_LABEL_HUMAN, 10, 10, 10, 50, 0.9f, 71}};
+    for (int k = 0; k < 18; ++k)
+        dets.push_back({MOT_LABEL_CAT, 10 + 60 * k, 10, 60 + 60 * k, 90, 0.8f, 100 + k});
     frame.SetObjects(dets);
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     ASSERT_EQ(frame.count(), 16);  // one other object and fifteen cats
@@ -186,32 +185,45 @@ TEST_F(DumpTest, MissingDirectoryFailsTheDumpOnly)
     EXPECT_FALSE(Exists(kIndex));
 }
 
-TEST_F(DumpTest, FrameWithoutTrackedObjectsIsNotDumped)
+struct NoDumpCase {
+    const char* name;
+    bool dumpSwitch;
+    Det det;
+    int32_t countBack;  // the host's count after the frame
+};
+
+void PrintTo(const NoDumpCase& c, std::ostream* os)
 {
-    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, true);
-    REQUIRE_FRESH_DUMP_DIRECTORY();
-    Start();
-    HostFrame frame;
-    frame.SetFrame(8, 9);
-    frame.SetObjects({{0, 10, 10, 60, 90, 0.8f}});
-    ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
-    EXPECT_FALSE(Exists(kDir + "/00_8_9.bin"));
-    EXPECT_FALSE(Exists(kIndex));
+    *os << c.name;
 }
 
-TEST_F(DumpTest, DumpSwitchOffWritesNoFile)
+// Frames that must leave no dump and no index line. The switches are read
+// once per process, so every case runs in its own.
+class NoDumpOf : public DumpTest, public ::testing::WithParamInterface<NoDumpCase> {};
+
+TEST_P(NoDumpOf, FrameLeavesNoFile)
 {
-    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, false);
+    const NoDumpCase& c = GetParam();
+    VEDUZ_HOST_DEBUG_SWITCHES(lib, false, false, false, false, c.dumpSwitch);
     REQUIRE_FRESH_DUMP_DIRECTORY();
     Start();
     HostFrame frame;
     frame.SetFrame(3, 4);
-    frame.SetObjects({{MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f, 55}});
+    frame.SetObjects({c.det});
     ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
     EXPECT_FALSE(Exists(kDir + "/00_3_4.bin"));
     EXPECT_FALSE(Exists(kIndex));
-    ASSERT_EQ(frame.count(), 1);
-    EXPECT_EQ(+frame.Object(0).id, 1);
+    EXPECT_EQ(frame.count(), c.countBack);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, NoDumpOf,
+    ::testing::Values(
+        // Nothing tracked: the frame returns before the dump.
+        NoDumpCase{"OnlyAnOtherObject", true, {0, 10, 10, 60, 90, 0.8f}, 1},
+        NoDumpCase{"OnlyAnInvalidBox", true, {MOT_LABEL_HUMAN, 10, 10, 10, 90, 0.8f}, 1},
+        // A tracked frame with the switch off.
+        NoDumpCase{"SwitchOff", false, {MOT_LABEL_HUMAN, 10, 10, 60, 90, 0.8f, 55}, 1}),
+    [](const ::testing::TestParamInfo<NoDumpCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

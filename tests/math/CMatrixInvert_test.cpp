@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CMatrix.h"
 #include "FloatBits.h"
 #include "LogCapture.h"
+#include "math/CMatrix.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CMatrix.h"
+#include "math/CMatrix.h"
 
 #include <gtest/gtest.h>
 

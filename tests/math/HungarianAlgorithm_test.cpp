@@ -1,4 +1,4 @@
-#include "HungarianAlgorithm.h"
+#include "math/HungarianAlgorithm.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "PlatformInterface.h"
+#include "diag/PlatformInterface.h"
 
 namespace {
 

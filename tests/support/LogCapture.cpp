@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 
-#include "DebugProperties.h"
+#include "diag/DebugProperties.h"
 
 namespace veduz_test {
 

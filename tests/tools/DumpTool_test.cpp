@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 
+#include "MotDumpFormat.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
 
@@ -22,7 +23,7 @@ const std::string kData = VEDUZ_TOOLS_DATA;
 
 // Where the library writes its dumps, and the tag the replay gives frame f
 // of a 7 fps sequence.
-const fs::path kDumpDirectory = "/data/vendor/camera/mot/exifData";
+const fs::path kDumpDirectory = MOT_DUMP_DIRECTORY;
 std::string DumpName(int frame)
 {
     const auto tag = static_cast<uint64_t>(frame * (1e6 / 7.0));

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "CMatrix.h"
 #include "FloatBits.h"
-#include "KalmanFilter.h"
-#include "KalmanReference.h"
+#include "math/CMatrix.h"
+#include "track/KalmanFilter.h"
+#include "track/KalmanReference.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-#include "KalmanFilter.h"
+#include "track/KalmanFilter.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "FloatBits.h"
-#include "KalmanReference.h"
-#include "KalmanStructured.h"
 #include "LogCapture.h"
+#include "track/KalmanReference.h"
+#include "track/KalmanStructured.h"
 
 namespace {
 
@@ -235,6 +236,12 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
     filter.Correct(corrected.first, corrected.second, z);
     EXPECT_TRUE(SameBits(corrected.first, plainUpdate.first));
     EXPECT_TRUE(SameBits(corrected.second, plainUpdate.second));
+    // The measurement given as four values takes the same path.
+    State byValues = state;
+    filter.Correct(byValues.first, byValues.second,
+                   std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
+    EXPECT_TRUE(SameBits(byValues.first, plainUpdate.first));
+    EXPECT_TRUE(SameBits(byValues.second, plainUpdate.second));
 }
 
 void Scale(CMatrix& m, float factor)

@@ -1,4 +1,4 @@
-#include "STrack.h"
+#include "track/STrack.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <set>
-#include <thread>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FloatBits.h"
@@ -187,17 +187,20 @@ TEST_F(STrackTest, ResetRestartsTheCountersOnlyWithoutAnotherInstance)
         int shares;
         int nextHumanId;
     };
-    for (const ShareCase& c : {ShareCase{0, 1}, ShareCase{1, 1}, ShareCase{2, 3}, ShareCase{3, 3}}) {
+    for (const ShareCase& c :
+         {ShareCase{0, 1}, ShareCase{1, 1}, ShareCase{2, 3}, ShareCase{3, 3}}) {
         SCOPED_TRACE(c.shares);
         STrack::Reset();
         std::vector<std::unique_ptr<STrack::CounterShare>> shares;
-        for (int k = 0; k < c.shares; ++k) shares.push_back(std::make_unique<STrack::CounterShare>());
+        for (int k = 0; k < c.shares; ++k)
+            shares.push_back(std::make_unique<STrack::CounterShare>());
         Detection({0, 0, 10, 20}).Activate(filter, 2);
         Detection({0, 0, 10, 20}).Activate(filter, 2);
         veduz_test::LogCapture capture;
         STrack::Reset();
-        EXPECT_EQ(capture.Count("[Reset        , 219] enter, _human_count:2 _cat_count:0 _dog_count:0"),
-                  1);
+        EXPECT_EQ(
+            capture.Count("[Reset        , 219] enter, _human_count:2 _cat_count:0 _dog_count:0"),
+            1);
         STrack track = Detection({0, 0, 10, 20});
         track.Activate(filter, 2);
         EXPECT_EQ(track.trackId, c.nextHumanId);
@@ -276,10 +279,11 @@ TEST_F(STrackTest, CopiesAreDeep)
     original.Activate(filter, 1);
     STrack copy = original;
     copy.Update(Detection({30, 30, 20, 40}), 2, {30, 30, 50, 70});
-    copy.kalmanFilter.transitionMat.at(0, 4) = 7.0f;
     EXPECT_EQ(original.mean.get(0, 0), 10.0f);
     EXPECT_EQ(original.boxTlwh, (Box{0, 0, 20, 40}));
-    EXPECT_EQ(original.kalmanFilter.transitionMat.get(0, 4), 1.0f);
+    // The model is shared, not copied.
+    EXPECT_EQ(copy.kalmanFilter, &filter);
+    EXPECT_EQ(original.kalmanFilter, &filter);
     EXPECT_NE(copy.mean.data, original.mean.data);
     EXPECT_NE(copy.mean.get(0, 0), 10.0f);
     // Copies moved around by a vector still point into their own storage.
@@ -287,7 +291,7 @@ TEST_F(STrackTest, CopiesAreDeep)
     list.push_back(list[0]);
     list.reserve(64);
     for (const STrack& t : list) {
-        for (const ZQCF::CMatrix* m : {&t.mean, &t.covariance, &t.kalmanFilter.transitionMat}) {
+        for (const ZQCF::CMatrix* m : {&t.mean, &t.covariance}) {
             const char* object = reinterpret_cast<const char*>(m);
             const char* elements = reinterpret_cast<const char*>(m->data);
             EXPECT_TRUE(elements >= object && elements < object + sizeof(ZQCF::CMatrix));
@@ -296,12 +300,12 @@ TEST_F(STrackTest, CopiesAreDeep)
     EXPECT_EQ(list[2].mean.get(0, 0), 10.0f);
 }
 
-TEST(STrackBoxes, BoxFromCornersConvertsInPlace)
+TEST(STrackBoxes, BoxFromCornersGivesTlwhAndLeavesTheCorners)
 {
     Box corners = {10, 20, 40, 80};
     const Box tlwh = STrack::BoxFromCorners(corners);
     EXPECT_EQ(tlwh, (Box{10, 20, 30, 60}));
-    EXPECT_EQ(corners, tlwh);
+    EXPECT_EQ(corners, (Box{10, 20, 40, 80}));
 }
 
 struct MeasurementCase {

@@ -8,9 +8,9 @@
 #include <new>
 #include <string>
 
-#include "FloatToInt.h"
 #include "LogCapture.h"
 #include "TrackerProbe.h"
+#include "math/FloatToInt.h"
 
 namespace {
 
@@ -544,6 +544,32 @@ TEST_F(TrackerTest, LowScoreMatchesBeyondSixtyStayWithinTheirSection)
     EXPECT_EQ(std::memcmp(&record.finalAssociation, &before.finalAssociation,
                           sizeof record.finalAssociation),
               0);
+}
+
+// The frame driver reuses one record per class and resets it before every
+// update: after any update, the reset must give back the initial record.
+TEST_F(TrackerTest, ResetGivesBackTheInitialRecordAfterEveryUpdate)
+{
+    AssociationRecord initial;
+    ZQCF::InitAssociationRecord(initial);
+    ZQCF::InitAssociationRecord(record);
+    const std::vector<std::vector<DetRow>> frames = {
+        {Cell(0)},
+        {Cell(0), Cell(4)},
+        {Cell(0), Moved(4, 5, 5, 0.6f)},  // a final-association match
+        Cells(61),
+        Cells(61, 0.2f),  // 61 second-association matches
+        Cells(61),
+        Cells(61),  // more than 60 first matches: the update fails
+        {},
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        Step(frames[f]);
+        ZQCF::ResetAssociationRecord(record);
+        ASSERT_EQ(std::memcmp(&record, &initial, sizeof record), 0) << "after frame " << f + 1;
+    }
+    EXPECT_EQ(initial.firstAssociation[59].reserved, -1);
+    EXPECT_EQ(initial.finalAssociation[0].box[3], 0);
 }
 
 TEST_F(TrackerTest, UpdateWithoutARecordStillTracks)

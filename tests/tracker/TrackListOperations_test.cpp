@@ -1,6 +1,7 @@
 // Union, difference and duplicate removal of track lists keyed by trackId.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "TrackerProbe.h"
@@ -109,6 +110,15 @@ TEST_P(SubStracksOf, LeavesTheOtherIdsInAscendingOrder)
     BYTETracker tracker(30, 15);
     BYTETrackerProbe probe(tracker);
     EXPECT_EQ(MarksOf(probe.SubStracks(Tracks(c.a, 1.0f), Tracks(c.b, 2.0f))), c.marks);
+    // In place the list is compacted when it keeps its order, else rebuilt.
+    std::vector<STrack> inPlace = Tracks(c.a, 1.0f);
+    probe.SubStracksInPlace(inPlace, Tracks(c.b, 2.0f));
+    EXPECT_EQ(MarksOf(inPlace), c.marks) << "written over the first list";
+    std::vector<int> ids = c.b;
+    std::sort(ids.begin(), ids.end());
+    std::vector<STrack> byIds = Tracks(c.a, 1.0f);
+    probe.SubStracksOfIdsInPlace(byIds, ids);
+    EXPECT_EQ(MarksOf(byIds), c.marks) << "ids given as a sorted list";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "SecondEmptySortsAndKeepsTheFirstOfEachId", {4, 2, 4}, {}, {A(1), A(0)}},
                       SubCase{"FirstEmpty", {}, {1, 2}, {}},
                       SubCase{"EveryIdRemoved", {2, 1}, {1, 9, 2}, {}},
-                      SubCase{"RepeatedIdRemovedWhole", {6, 6, 1}, {6}, {A(2)}}),
+                      SubCase{"RepeatedIdRemovedWhole", {6, 6, 1}, {6}, {A(2)}},
+                      SubCase{"AscendingListKeepsItsOrder", {1, 4, 6, 9}, {4}, {A(0), A(2), A(3)}},
+                      SubCase{"AscendingWithARepeat", {3, 3, 5}, {}, {A(0), A(2)}},
+                      SubCase{"NothingRemoved", {2, 8}, {5}, {A(0), A(1)}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct DuplicateCase {

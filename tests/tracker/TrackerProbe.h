@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BYTETracker.h"
+#include "tracker/BYTETracker.h"
 
 namespace ZQCF {
 
@@ -47,6 +47,16 @@ public:
         std::vector<STrack> rest;
         tracker.SubStracks(a, b, rest);
         return rest;
+    }
+    // The same with the result written over a itself.
+    void SubStracksInPlace(std::vector<STrack>& a, const std::vector<STrack>& b)
+    {
+        tracker.SubStracks(a, b, a);
+    }
+    // The overload that takes b as ascending ids, in place.
+    void SubStracksOfIdsInPlace(std::vector<STrack>& a, const std::vector<int>& sortedIds)
+    {
+        tracker.SubStracks(a, sortedIds, a);
     }
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost)
