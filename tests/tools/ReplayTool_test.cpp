@@ -351,6 +351,22 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
         << run.out;
 }
 
+TEST(ReplayToolTest, ClassWithOnlyIgnoredGroundTruthAndNoResultsGetsNoRow)
+{
+    // Labels ground truth: people scored, a cat present only in rows whose
+    // consider flag is 0 (as a MOT17 file read as labels has its vehicles).
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const auto run = RunReplay(scratch,
+                               {{"det.txt", "1,-1,1,2,10,10,0.9,1\n2,-1,2,2,10,10,0.9,1\n"},
+                                {"gt.txt", "1,1,1,2,10,10,1,1\n2,1,2,2,10,10,1,1\n1,2,30,2,10,10,0,2\n"}},
+                               {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--class-column", "8", "--size", "64x48"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nhuman  "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\ncat  "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nall  "), std::string::npos) << run.out;
+}
+
 TEST(ReplayToolTest, HelpListsTheOptionsAndSucceeds)
 {
     ScratchDir scratch;
