@@ -246,8 +246,8 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     // library and the inputs of every sequence.
     Status committed = Commit(options, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
-    std::printf("%s: %zu sequences replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
-                (trackerDir / "data").string().c_str());
+    std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
+                jobs.size() == 1 ? "sequence" : "sequences", (trackerDir / "data").string().c_str());
     if (!scored) return 0;
     std::printf("\n");
     PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
@@ -314,7 +314,8 @@ int RunCombine(const ReplayOptions& options)
         if (!added.ok()) return Failed(added);
     }
     return Finish(
-        "combined metrics of " + std::to_string(options.combineFiles.size()) + " result files",
+        "combined metrics of " + std::to_string(options.combineFiles.size()) +
+            (options.combineFiles.size() == 1 ? " result file" : " result files"),
         options, &report);
 }
 
