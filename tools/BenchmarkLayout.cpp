@@ -49,7 +49,68 @@ Status ChooseSeqmap(const fs::path& seqmaps, const std::string& name, const std:
                                     : "several seqmaps; choose one with --benchmark: " + list);
 }
 
+// The path without a trailing separator, made absolute when it ends in "."
+// or "..", so that its last component names the folder.
+fs::path FolderPath(const std::string& path)
+{
+    fs::path folder = fs::path(path).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    if (folder.filename() != "." && folder.filename() != "..") return folder;
+    folder = fs::absolute(folder).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder;
+}
+
+// The sub-folders of folder that hold a seqinfo.ini, sorted.
+std::vector<std::string> SequenceFoldersIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code entryEc;
+        if (fs::is_regular_file(entry.path() / "seqinfo.ini", entryEc)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ListedNames(const std::vector<std::string>& names)
+{
+    constexpr std::size_t kShown = 3;
+    std::string list;
+    for (std::size_t k = 0; k < names.size() && k < kShown; ++k) {
+        list += (k == 0 ? "" : ", ") + names[k];
+    }
+    if (names.size() > kShown) list += ", ... " + std::to_string(names.size()) + " in all";
+    return list;
+}
+
 }  // namespace
+
+Status CheckNotSplitFolder(const std::string& path)
+{
+    std::error_code ec;
+    if (path.empty() || !fs::is_directory(path, ec) || IsBenchmarkFolder(path)) return Status::Ok();
+    if (fs::exists(fs::path(path) / "seqinfo.ini", ec)) return Status::Ok();
+    const std::vector<std::string> sequences = SequenceFoldersIn(path);
+    if (sequences.empty()) return Status::Ok();
+    const fs::path folder = FolderPath(path);
+    const std::string split = folder.filename().string();
+    const fs::path parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+    std::string give = "the ground-truth folder that holds seqmaps/, with --benchmark " +
+                       PrintableText(split, 100) + ",";
+    if (fs::is_regular_file(parent / "seqmaps" / (split + ".txt"), ec)) {
+        give = "the ground-truth folder with the split ('" + PrintableText(parent.string(), 200) +
+               " --benchmark " + PrintableText(split, 100) + "')";
+    }
+    const std::string example = PrintableText((fs::path(path) / sequences.front()).string(), 300);
+    return Status::At(path, 0,
+                      "holds sequence folders (" + ListedNames(sequences) +
+                          ") but no seqinfo.ini: it is a benchmark split, not a sequence; give " +
+                          give + " or one sequence folder (" + example + ")");
+}
 
 bool IsPlainName(const std::string& name)
 {

@@ -28,6 +28,11 @@ bool IsPlainName(const std::string& name);
 // Whether path is a ground-truth folder (it has a seqmaps/ folder).
 bool IsBenchmarkFolder(const std::string& path);
 
+// A benchmark split such as gt/MOT15-train (sequence folders, no seqinfo.ini
+// of its own) given where one sequence or a ground-truth folder belongs: an
+// error saying what to give instead. Ok for any other path.
+Status CheckNotSplitFolder(const std::string& path);
+
 // Reads the seqmap of name, or when name is empty of hint if it has one,
 // else the only seqmap there is. Fails, naming the seqmap and its line, on a
 // sequence listed twice, one without a folder, or a name that is not a

@@ -170,6 +170,13 @@ bool IsHeader(const std::string& text)
     return !first.empty() && end == first.c_str() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
 }
 
+// Detection files give -1 as every row's id.
+bool AllIdsUnset(const std::vector<MotRow>& rows)
+{
+    if (rows.empty()) return false;
+    return std::all_of(rows.begin(), rows.end(), [](const MotRow& row) { return row.id == -1; });
+}
+
 // Ids must be unique within a frame in ground truth and results.
 Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
 {
@@ -247,6 +254,12 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     }
     if (in.bad()) return Status::At(path, line, "read error");
     if (options.kind == MotFileKind::Detections) return Status::Ok();
+    if (options.kind == MotFileKind::Results && AllIdsUnset(*rows)) {
+        // Scoring the detector's file instead of the tracker's is a common slip.
+        return Status::At(path, rows->front().line,
+                          "every id is -1: this looks like a detection file, not tracker results "
+                          "(a result row carries its track's id)");
+    }
     return CheckUniqueIds(path, *rows);
 }
 

@@ -72,7 +72,8 @@ struct MotReadOptions {
 // bottom before the left or top), a line longer than kMaxLineBytes, a frame
 // going backwards (when asked), more
 // than kMaxRowsPerFrame rows in a frame or kMaxRowsPerFile in the file, an
-// id given twice in one frame.
+// id given twice in one frame, results whose every id is -1 (a detection
+// file).
 Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                    std::vector<MotRow>* rows);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AtomicFile.h"
+#include "BenchmarkLayout.h"
 #include "BenchmarkMode.h"
 #include "DumpCollector.h"
 #include "DumpRecord.h"
@@ -349,6 +350,8 @@ int main(int argc, char** argv)
         Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
         if (!named.ok()) return Failed(named);
         if (options.combine) return RunCombine(options);
+        Status input = CheckNotSplitFolder(options.input.path);
+        if (!input.ok()) return Failed(input);
         if (!options.scoreResult.empty()) return RunScore(options);
         if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
         return RunReplayTool(options);

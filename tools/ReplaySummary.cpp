@@ -86,6 +86,25 @@ std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
     return text;
 }
 
+bool AnyDetectionWentIn(const ReplayRun& run)
+{
+    for (int label = 0; label < kClassSlots; ++label) {
+        if (run.detections[label] > 0 || run.returned[label] > 0) return true;
+    }
+    return false;
+}
+
+std::string FormatLatency(const ReplayRun& run)
+{
+    char line[200];
+    const LatencyStats latency = ComputeLatency(run.processMicros);
+    std::snprintf(
+        line, sizeof(line),
+        "\nMotAlgoProcess per frame: median %.1f us, p99 %.1f us, max %.1f us (%zu frames)\n",
+        latency.median, latency.p99, latency.max, run.processMicros.size());
+    return line;
+}
+
 }  // namespace
 
 std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
@@ -100,6 +119,11 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
     std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(), run.version.c_str());
     text += line;
     text += FormatNotes(input, run);
+    if (!AnyDetectionWentIn(run)) {
+        // An empty table would read as if the tool had lost the rows.
+        text += "\nno detection went in: the input holds none, so nothing was tracked\n";
+        return text + FormatLatency(run);
+    }
     text += "\nclass     detections    invalid    tracked  track ids\n";
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.detections[label] == 0 && run.returned[label] == 0) continue;
@@ -113,12 +137,7 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
                       run.invalid[0], run.returned[0], "-");
         text += line;
     }
-    const LatencyStats latency = ComputeLatency(run.processMicros);
-    std::snprintf(line, sizeof(line),
-                  "\nMotAlgoProcess per frame: median %.1f us, p99 %.1f us, max %.1f us (%zu frames)\n",
-                  latency.median, latency.p99, latency.max, run.processMicros.size());
-    text += line;
-    return text;
+    return text + FormatLatency(run);
 }
 
 }  // namespace veduz_tools

@@ -209,6 +209,29 @@ const BadBenchmark kBadBenchmarks[] = {
      With(SmallBenchmark(kTwo), "T/data/S2.txt", "1,1,x\n"),
      {"--score", "$DIR/T", "$DIR/gt"},
      "$DIR/T/data/S2.txt:1:"},
+    // One split of the benchmark where a sequence or the whole benchmark
+    // belongs: the message says which folder to give.
+    {"SplitFolderAsInput",
+     SmallBenchmark(kTwo),
+     {"$DIR/gt/B-train"},
+     "veduz-replay: $DIR/gt/B-train: holds sequence folders (S1, S2) but no seqinfo.ini: "
+     "it is a benchmark split, not a sequence; give the ground-truth folder with the split "
+     "('$DIR/gt --benchmark B-train') or one sequence folder ($DIR/gt/B-train/S1)\n"},
+    {"ScoreTrackerAgainstSplitFolder",
+     SmallBenchmark(kTwo),
+     {"--score", "$DIR/T", "$DIR/gt/B-train/"},
+     "veduz-replay: $DIR/gt/B-train/: holds sequence folders (S1, S2) but no seqinfo.ini: "
+     "it is a benchmark split, not a sequence; give the ground-truth folder with the split "
+     "('$DIR/gt --benchmark B-train') or one sequence folder ($DIR/gt/B-train/S1)\n"},
+    {"ScoreResultFileAgainstSplitFolder",
+     SmallBenchmark(kTwo),
+     {"--score", "$DIR/T/data/S1.txt", "$DIR/gt/B-train"},
+     "veduz-replay: $DIR/gt/B-train: holds sequence folders (S1, S2) but no seqinfo.ini"},
+    {"ScoreTrackerWithADetectionFile",
+     With(SmallBenchmark(kTwo), "T/data/S2.txt", "1,-1,1,2,10,10,0.9,-1,-1,-1\n"),
+     {"--score", "$DIR/T", "$DIR/gt"},
+     "veduz-replay: $DIR/T/data/S2.txt:1: every id is -1: this looks like a detection file, "
+     "not tracker results (a result row carries its track's id)\n"},
     {"ScoreFolderWithoutBenchmark",
      SmallBenchmark(kTwo),
      {"--score", "$DIR/T", "$DIR/gt/B-train/S1"},

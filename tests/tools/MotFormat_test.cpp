@@ -108,6 +108,9 @@ const BadLine kBadLines[] = {
      "2: frame 2 comes after frame 3 (frames must not go backwards)"},
     {"IdTwiceInAFrame", MotFileKind::Results, "1,7,1,2,3,4\n1,8,1,2,3,4\n1,7,5,5,3,4\n",
      "3: id 7 appears twice in frame 1 (also line 1)"},
+    {"DetectionFileAsResults", MotFileKind::Results, "1,-1,1,2,3,4,0.9\n2,-1,1,2,3,4,0.8\n",
+     "1: every id is -1: this looks like a detection file, not tracker results "
+     "(a result row carries its track's id)"},
     {"FrameTooLarge", MotFileKind::Detections, "99999999999,-1,1,2,3,4,0.9\n",
      "1: frame 99999999999 is too large (at most 1000000)"},
     {"FrameJustTooLarge", MotFileKind::Results, "1000001,1,1,2,3,4\n",

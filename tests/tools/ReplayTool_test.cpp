@@ -97,6 +97,12 @@ const BadRun kBadRuns[] = {
      "veduz-replay: $DIR/det.txt:1: column 8 is not a finite number: 'cat'"},
     {"SequenceWithoutSeqInfo", {{"seq/det/det.txt", kGoodDet}}, {"$DIR/seq"}, 1,
      "veduz-replay: $DIR/seq/seqinfo.ini: cannot open: No such file or directory"},
+    {"SplitFolderWithoutSeqmaps",
+     {{"split/S1/seqinfo.ini", kSeqInfo}, {"split/S2/seqinfo.ini", kSeqInfo}},
+     {"$DIR/split"}, 1,
+     "veduz-replay: $DIR/split: holds sequence folders (S1, S2) but no seqinfo.ini: it is a "
+     "benchmark split, not a sequence; give the ground-truth folder that holds seqmaps/, with "
+     "--benchmark split, or one sequence folder ($DIR/split/S1)"},
     {"SequenceWithoutDetections", {{"seq/seqinfo.ini", kSeqInfo}}, {"$DIR/seq"}, 1,
      "veduz-replay: $DIR/seq/det/det.txt: cannot open: No such file or directory"},
     {"FrameBeyondTheSequence", {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", "3,-1,1,2,3,4,0.9\n"}},
@@ -116,6 +122,13 @@ const BadRun kBadRuns[] = {
     {"ScoreMalformedResult", {{"res.txt", "1,1,1,2,3\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}},
      {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt"}, 1,
      "veduz-replay: $DIR/res.txt:1: expected at least 6 comma-separated columns, found 5"},
+    // Two boxes of one frame, both with id -1: once "id -1 appears twice".
+    {"ScoreDetectionFileAsResult",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"},
+      {"seq/det/det.txt", "1,-1,1,2,3,4,0.9\n1,-1,9,2,3,4,0.8\n"}},
+     {"--score", "$DIR/seq/det/det.txt", "$DIR/seq"}, 1,
+     "veduz-replay: $DIR/seq/det/det.txt:1: every id is -1: this looks like a detection file, "
+     "not tracker results (a result row carries its track's id)"},
     {"ScoreWithoutGroundTruth", {{"res.txt", "1,1,1,2,3,4\n"}}, {"--score", "$DIR/res.txt"}, 2,
      "veduz-replay: --score needs --gt FILE or a sequence directory"},
     {"UnknownOption", {}, {"--frobnicate"}, 2, "veduz-replay: unknown option --frobnicate"},
@@ -217,6 +230,7 @@ struct NotedRun {
     std::vector<std::string> args;  // "-o $DIR/out" is added
     std::vector<std::string> lines;  // expected among the lines of standard output
     std::set<std::string> outputs;   // everything below out/ afterwards
+    std::vector<std::string> absent = {};  // lines standard output must not hold
 };
 VEDUZ_PRINT_CASE_NAME(NotedRun)
 
@@ -232,6 +246,10 @@ TEST_P(ReplayNotesTest, SummarySaysWhatTheInputAndTheLibraryDid)
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const std::string& line : c.lines) {
         EXPECT_NE(("\n" + run.out).find("\n" + Expand(line, dir) + "\n"), std::string::npos)
+            << line << "\nin:\n" << run.out;
+    }
+    for (const std::string& line : c.absent) {
+        EXPECT_EQ(("\n" + run.out).find("\n" + line + "\n"), std::string::npos)
             << line << "\nin:\n" << run.out;
     }
     EXPECT_EQ(Tree(scratch.path() / "out"), c.outputs);
@@ -279,6 +297,11 @@ const NotedRun kNotedRuns[] = {
      {"warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked",
       "other              1          0          1          -"},
      {"det.timeline.svg", "det.log"}},
+    {"NoDetectionAtAll", {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", ""}}, {"$DIR/seq"},
+     {"sequence  s: 2 frames, 64x48, 10 fps",
+      "no detection went in: the input holds none, so nothing was tracked"},
+     {"s.timeline.svg", "s.log"},
+     {"class     detections    invalid    tracked  track ids"}},
     {"InputAfterTheEndOfOptions", {{"-det.txt", kGoodDet}}, {"--", "$DIR/-det.txt"},
      {"sequence  -det: 2 frames, 12x12, 25 fps"}, {"human", "human/-det.txt", "-det.timeline.svg", "-det.log"}},
     {"HeaderTrailingCommasAndCorners",
