@@ -51,6 +51,8 @@ bool CoordinatesApart(const CMatrix& covariance)
 {
     const float* c = covariance.data;
     std::uint32_t mixed = 0;
+    // Unrolled whole: the loop's own counting cost as much as the scan.
+#pragma GCC unroll 64
     for (int k = 0; k < kState * kState; ++k) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, c + k, sizeof bits);
