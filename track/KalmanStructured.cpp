@@ -95,9 +95,12 @@ struct Blocks {
     float vv[kMeasure];
 };
 
+// Unrolled, so that the strided elements move straight between the matrix and
+// the vector registers instead of through a loop on the stack.
 inline Blocks ReadBlocks(const float* c)
 {
     Blocks b;
+#pragma GCC unroll 4
     for (int i = 0; i < kMeasure; ++i) {
         b.pp[i] = c[i * kState + i];
         b.pv[i] = c[i * kState + i + 4];
@@ -109,6 +112,7 @@ inline Blocks ReadBlocks(const float* c)
 
 inline void WriteBlocks(float* c, const Blocks& b)
 {
+#pragma GCC unroll 4
     for (int i = 0; i < kMeasure; ++i) {
         c[i * kState + i] = b.pp[i];
         c[i * kState + i + 4] = b.pv[i];
