@@ -143,8 +143,11 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
     const float h = m[3];
     const float p = filter.posStdWeight * h;
     const float v = filter.velStdWeight * h;
-    const float posDeviation[kMeasure] = {p, p, 0.01f, p};
-    const float velDeviation[kMeasure] = {v, v, 1e-5f, v};
+    // Lane 2, the aspect ratio, has fixed deviations.
+    float posDeviation[kMeasure] = {p, p, p, p};
+    float velDeviation[kMeasure] = {v, v, v, v};
+    posDeviation[2] = 0.01f;
+    velDeviation[2] = 1e-5f;
     const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
@@ -181,7 +184,8 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
 bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c)
 {
     const float p = filter.posStdWeight * m[3];
-    const float deviation[kMeasure] = {p, p, 0.1f, p};
+    float deviation[kMeasure] = {p, p, p, p};
+    deviation[2] = 0.1f;
     const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
