@@ -45,7 +45,8 @@ def track(arguments):
     for label, name in veduz.CLASS_NAMES.items():
         if detections[label] == 0 and not any(len(objects) for _, objects in results[label]):
             continue
-        path = arguments.output / name / (info.name + ".txt")
+        # The name comes from the input: one file name inside OUTPUT, whatever it says.
+        path = arguments.output / name / (veduz.safe_file_name(info.name) + ".txt")
         veduz.write_results(path, results[label], label=label)
         written[label] = path
     return info, written
@@ -69,8 +70,13 @@ def print_metrics(arguments, written):
 def main(argv=None):
     arguments = parse_arguments(argv)
     # The library logs every tracked object; keep that off the terminal.
-    veduz.set_log_stderr(False, library=arguments.library)
-    info, written = track(arguments)
+    try:
+        veduz.set_log_stderr(False, library=arguments.library)
+        info, written = track(arguments)
+    except (OSError, ValueError, RuntimeError) as error:
+        # A missing or malformed input, or no library: say which, no traceback.
+        print("track_sequence.py: %s" % error, file=sys.stderr)
+        return 1
     print("sequence  %s: %d frames, %dx%d (%s)" % (info.name, info.length, info.width,
                                                     info.height, veduz.version(arguments.library)))
     for path in written.values():

@@ -14,8 +14,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh build >&2
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
-# Warnings stay warnings here: a newer compiler's new warning must not stop
-# the main command (the development and CI presets turn them into errors).
-cmake --preset host -DVEDUZ_BUILD_TESTS=OFF -DVEDUZ_BUILD_BENCH=OFF -DVEDUZ_WERROR=OFF >/dev/null
-cmake --build --preset host -j "$jobs" --target veduz-replay veduz-dump veduz-version >&2
-exec ./build/host/tools/veduz-replay -o build/replay "$@"
+# The main command's own preset and build tree (build/run): the library and
+# the tools only, with warnings left as warnings so that a newer compiler's
+# new warning cannot stop it; build/host keeps its tests and its -Werror.
+cmake --preset run >/dev/null
+cmake --build --preset run -j "$jobs" >&2
+exec ./build/run/tools/veduz-replay -o build/replay "$@"

@@ -18,6 +18,7 @@
 #include "EvalReport.h"
 #include "ProgressBar.h"
 #include "ReplaySummary.h"
+#include "RunOutputs.h"
 #include "ScoreMode.h"
 
 extern char** environ;
@@ -41,11 +42,20 @@ void PrintTable(const std::string& heading, const EvalReport& report)
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
-int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+// Writes the result files among the run's outputs and commits them all.
+Status Commit(const ReplayOptions& options, EvalReport* report, RunOutputs* outputs)
 {
     report->commandLine = options.commandLine;
-    Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath);
-    if (!written.ok()) return Failed(written);
+    Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath, outputs);
+    return written.ok() ? outputs->Commit() : written;
+}
+
+// The result files, then, when they are in place, the table.
+int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+{
+    RunOutputs outputs;
+    Status committed = Commit(options, report, &outputs);
+    if (!committed.ok()) return Failed(committed);
     PrintTable(heading, *report);
     return 0;
 }
@@ -144,7 +154,8 @@ std::string LastErrorLine(const SequenceJob& job)
 
 // Copies the scored class's results into the tracker folder; a sequence in
 // which the class never appeared gets an empty file, so the folder is whole.
-Status CollectResults(const SequenceJob& job, const std::string& className, const fs::path& data)
+Status CollectResults(const SequenceJob& job, const std::string& className, const fs::path& data,
+                      RunOutputs* outputs)
 {
     const fs::path produced = fs::path(job.outputDir) / className / (job.sequence.name + ".txt");
     std::string text;
@@ -153,7 +164,7 @@ Status CollectResults(const SequenceJob& job, const std::string& className, cons
         Status read = ReadWholeFile(produced.string(), &text);
         if (!read.ok()) return read;
     }
-    return WriteTextFile((data / (job.sequence.name + ".txt")).string(), text);
+    return WriteTextFile(outputs->Begin((data / (job.sequence.name + ".txt")).string()), text);
 }
 
 // Every sequence has ground truth, or none has; fails naming the first one
@@ -216,31 +227,33 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     }
     if (failed) return kExitFailed;
 
+    // The tracker folder's files and the result files appear together, or
+    // none of them.
+    RunOutputs outputs;
     const std::string className = ClassName(options.input.label);
     std::vector<std::pair<std::string, EvalReport>> parts;
     for (const SequenceJob& job : jobs) {
-        Status collected = CollectResults(job, className, trackerDir / "data");
+        Status collected = CollectResults(job, className, trackerDir / "data", &outputs);
         if (!collected.ok()) return Failed(collected);
         parts.emplace_back(job.jsonPath, EvalReport());
         Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
         if (!read.ok()) return Failed(read);
     }
-    std::printf("%s: %zu sequences replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
-                (trackerDir / "data").string().c_str());
     EvalReport report;
     Status merged = MergeEvalReports(parts, &report);
     if (!merged.ok()) return Failed(merged);
     // Without ground truth the result files still hold the latency, the
     // library and the inputs of every sequence.
-    if (!scored) {
-        report.commandLine = options.commandLine;
-        Status written = WriteEvalFiles(report, options.jsonPath, options.csvPath);
-        return written.ok() ? 0 : Failed(written);
-    }
+    Status committed = Commit(options, &report, &outputs);
+    if (!committed.ok()) return Failed(committed);
+    std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
+                jobs.size() == 1 ? "sequence" : "sequences", (trackerDir / "data").string().c_str());
+    if (!scored) return 0;
     std::printf("\n");
-    return Finish("metrics of " + options.tracker + " on " + benchmark.name +
-                      " (IoU >= 0.5 for CLEAR and identity)",
-                  options, &report);
+    PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
+                   " (IoU >= 0.5 for CLEAR and identity)",
+               report);
+    return 0;
 }
 
 int RunBenchmarkScore(const ReplayOptions& options)
@@ -301,7 +314,8 @@ int RunCombine(const ReplayOptions& options)
         if (!added.ok()) return Failed(added);
     }
     return Finish(
-        "combined metrics of " + std::to_string(options.combineFiles.size()) + " result files",
+        "combined metrics of " + std::to_string(options.combineFiles.size()) +
+            (options.combineFiles.size() == 1 ? " result file" : " result files"),
         options, &report);
 }
 

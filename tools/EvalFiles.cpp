@@ -58,14 +58,28 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
     return Status::Ok();
 }
 
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath)
+{
+    for (const std::string& path : {jsonPath, csvPath}) {
+        if (path.empty()) continue;
+        Status named = RunOutputs::CheckFileName(path);
+        if (!named.ok()) return named;
+    }
+    if (jsonPath.empty() || csvPath.empty()) return Status::Ok();
+    if (RunOutputs::SameFile(jsonPath, csvPath)) {
+        return Status::At(jsonPath, 0, "is given as both the JSON and the CSV file");
+    }
+    return Status::Ok();
+}
+
 Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
-                      const std::string& csvPath)
+                      const std::string& csvPath, RunOutputs* outputs)
 {
     if (!jsonPath.empty()) {
-        Status written = WriteTextFile(jsonPath, FormatEvalJson(report));
+        Status written = WriteTextFile(outputs->Begin(jsonPath), FormatEvalJson(report));
         if (!written.ok()) return written;
     }
-    if (!csvPath.empty()) return WriteTextFile(csvPath, FormatEvalCsv(report));
+    if (!csvPath.empty()) return WriteTextFile(outputs->Begin(csvPath), FormatEvalCsv(report));
     return Status::Ok();
 }
 

@@ -9,6 +9,7 @@
 #include "EvalReport.h"
 #include "ReplayInput.h"
 #include "ReplayRunner.h"
+#include "RunOutputs.h"
 #include "ScoreMode.h"
 
 namespace veduz_tools {
@@ -27,8 +28,14 @@ SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& r
 Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
                         const std::string& name, EvalReport* report);
 
-// Writes the JSON and CSV (an empty path is skipped), each complete or not at all.
+// Fails when the JSON or CSV path (an empty one is skipped) names a
+// directory, or both name the same file; before anything is run or read.
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath);
+
+// Writes the JSON and CSV (an empty path is skipped) as files of the run's
+// outputs: they appear together with its other files when it commits, and
+// not at all when it fails.
 Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
-                      const std::string& csvPath);
+                      const std::string& csvPath, RunOutputs* outputs);
 
 }  // namespace veduz_tools

@@ -144,11 +144,14 @@ Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>
         EvalSetup setup;
         setup.format = format;
         setup.label = label;
-        for (const MotRow& row : gt) {
-            if (IsScoredGt(row, setup)) return Status::Ok();
-        }
+        if (HasScoredRow(gt, setup)) return Status::Ok();
     }
     return LayoutError(path, gt, std::string("no row is scored in layout ") + name);
+}
+
+bool HasScoredRow(const std::vector<MotRow>& gt, const EvalSetup& setup)
+{
+    return std::any_of(gt.begin(), gt.end(), [&setup](const MotRow& row) { return IsScoredGt(row, setup); });
 }
 
 Status CheckRowsWithin(const std::string& path, const std::vector<MotRow>& rows, int frames)

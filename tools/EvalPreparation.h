@@ -41,6 +41,9 @@ struct EvalSetup {
     int frames = 0;  // at least this many frames (seqLength)
 };
 
+// Whether some ground-truth row is scored for setup's class and layout.
+bool HasScoredRow(const std::vector<MotRow>& gt, const EvalSetup& setup);
+
 // Ground-truth rows whose consider flag (7th column) is 0 are left out.
 EvalSequence BuildEvalSequence(const std::vector<MotRow>& gt, const std::vector<MotRow>& results,
                                const EvalSetup& setup);

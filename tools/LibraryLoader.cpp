@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "LibraryPath.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -19,12 +21,14 @@ bool Lookup(void* handle, const char* name, Fn* fn)
 
 }  // namespace
 
-Status VeDuzLibrary::Load(const std::string& nameOrPath)
+Status VeDuzLibrary::Load(const std::string& path)
 {
-    handle = dlopen(nameOrPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = veduz_open_library(path.empty() ? nullptr : path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
-        return Status::At(nameOrPath, 0, std::string("cannot load: ") + (why ? why : "unknown error"));
+        const std::string text = std::string("cannot load: ") + (why ? why : "unknown error");
+        if (!path.empty()) return Status::At(path, 0, text);
+        return Status::At("libVeDuz.so", 0, text + "; give its path with --library");
     }
     const bool complete = Lookup(handle, "MotAlgoInit", &init) &&
                           Lookup(handle, "MotAlgoProcess", &process) &&

@@ -25,9 +25,9 @@ public:
     VeDuzLibrary(const VeDuzLibrary&) = delete;
     VeDuzLibrary& operator=(const VeDuzLibrary&) = delete;
 
-    // nameOrPath as for dlopen: a bare "libVeDuz.so" is searched for on the
-    // tool's run path. Fails when a function is missing.
-    Status Load(const std::string& nameOrPath);
+    // path as for dlopen; empty: the library beside the tool, else the
+    // loader's search for "libVeDuz.so". Fails when a function is missing.
+    Status Load(const std::string& path);
     // The file the loader actually opened.
     std::string LoadedPath() const;
     // Whether the host stand-in's controls were found.

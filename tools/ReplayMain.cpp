@@ -63,14 +63,17 @@ int RunScore(const ReplayOptions& options)
     ScoreOutcome outcome;
     Status scored = ScoreResultFile(request, &outcome);
     if (!scored.ok()) return Failed(scored);
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    RunOutputs outputs;
+    Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    if (saved.ok()) saved = outputs.Commit();
+    if (!saved.ok()) return Failed(saved);
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
-    EvalReport report;
-    report.commandLine = options.commandLine;
-    Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
-    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath);
-    return saved.ok() ? 0 : Failed(saved);
+    return 0;
 }
 
 // Where the library writes a file during the run, and the name it gets.
@@ -215,10 +218,19 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     }
 }
 
-bool SameFile(const std::string& a, const std::string& b)
+// The run's JSON and CSV, when asked for, among its other outputs.
+Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
+                            const MetricRows& metrics, const VeDuzLibrary& library, RunOutputs* outputs)
 {
-    std::error_code ec;
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+    if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
+    EvalReport report;
+    report.commandLine = options.commandLine;
+    report.libraryPath = library.LoadedPath();
+    report.libraryVersion = run.version;
+    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
+    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (!reported.ok()) return reported;
+    return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
 }
 
 int RunReplayTool(ReplayOptions options)
@@ -242,7 +254,7 @@ int RunReplayTool(ReplayOptions options)
     const fs::path dir(options.outputDir);
     const std::string logPath = options.logPath.empty() ? (dir / (input.fileName + ".log")).string() : options.logPath;
     if (options.tracePath.empty()) options.tracePath = (dir / (input.fileName + ".trace")).string();
-    if (options.systrace && SameFile(logPath, options.tracePath)) {
+    if (options.systrace && RunOutputs::SameFile(logPath, options.tracePath)) {
         return Failed(Status::At(logPath, 0, "is given as both the log and the trace"));
     }
     for (const std::string& path : {logPath, options.tracePath}) {
@@ -293,18 +305,11 @@ int RunReplayTool(ReplayOptions options)
         saved = dumps.Finish(folder.string(), &written.framesDumped);
         written.dumpIndex = (folder / kDumpIndexName).string();
     }
+    if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, metrics, written, logPath);
-    if (options.jsonPath.empty() && options.csvPath.empty()) return 0;
-    EvalReport report;
-    report.commandLine = options.commandLine;
-    report.libraryPath = library.LoadedPath();
-    report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
-    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (reported.ok()) reported = WriteEvalFiles(report, options.jsonPath, options.csvPath);
-    return reported.ok() ? 0 : Failed(reported);
+    return 0;
 }
 
 // Allocation failures and file-system exceptions end the tool with a
@@ -341,6 +346,8 @@ int main(int argc, char** argv)
         return 0;
     }
     return Guarded([&options] {
+        Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
+        if (!named.ok()) return Failed(named);
         if (options.combine) return RunCombine(options);
         if (!options.scoreResult.empty()) return RunScore(options);
         if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);

@@ -13,7 +13,7 @@ namespace veduz_tools {
 struct ReplayOptions {
     InputRequest input;
     std::string outputDir = "veduz-replay-out";
-    std::string library = "libVeDuz.so";
+    std::string library;  // empty: the one beside the tool, else the loader's search
     std::string writeScene;  // directory, or empty
     std::string scoreResult;  // result file to score instead of replaying
     // Library properties for the run, in the order given.

@@ -82,6 +82,15 @@ Status RunOutputs::CheckFileName(const std::string& path)
     return Status::Ok();
 }
 
+bool RunOutputs::SameFile(const std::string& a, const std::string& b)
+{
+    // Absolute first: a relative path that does not exist yet stays relative.
+    std::error_code ec;
+    const fs::path first = fs::weakly_canonical(fs::absolute(a, ec), ec);
+    const fs::path second = fs::weakly_canonical(fs::absolute(b, ec), ec);
+    return first == second;
+}
+
 void RunOutputs::Abandon(const std::vector<std::string>& keep)
 {
     done = true;

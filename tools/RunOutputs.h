@@ -28,6 +28,8 @@ public:
     Status Commit();
     // Fails when a file cannot be made at path because a directory is there.
     static Status CheckFileName(const std::string& path);
+    // Whether two paths, existing or not, name the same file.
+    static bool SameFile(const std::string& a, const std::string& b);
     // Removes the begun files, except those named in keep, which are renamed
     // into place; then the directories made, when empty.
     void Abandon(const std::vector<std::string>& keep = {});

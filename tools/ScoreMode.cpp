@@ -53,14 +53,6 @@ MotRow ResultAsRow(const ResultRow& r)
     return row;
 }
 
-bool HasLabel(const std::vector<MotRow>& gt, int label)
-{
-    for (const MotRow& row : gt) {
-        if (static_cast<int>(row.Column(8)) == label) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
@@ -71,13 +63,14 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
     for (int label = 1; label < kClassSlots; ++label) {
         const bool labels = input.gtFormat == GroundTruthFormat::Labels;
         if (!labels && label != inputLabel) continue;
-        if (labels && run.results[label].empty() && !HasLabel(input.groundTruth, label)) continue;
-        std::vector<MotRow> results;
-        for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
         EvalSetup setup;
         setup.format = input.gtFormat;
         setup.label = label;
         setup.frames = input.info.length;
+        // A class with neither results nor a scored row has nothing to score.
+        if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup)) continue;
+        std::vector<MotRow> results;
+        for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
         const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
         rows.emplace_back(ClassName(label), metrics);
     }

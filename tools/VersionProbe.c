@@ -1,12 +1,14 @@
 /* Loads libVeDuz.so the way a camera host does and prints its version.
- * Without a path the library is searched for on the tool's run path (the
- * build tree's library, or the installed lib/ directory), as veduz-replay
- * does. */
+ * Without a path the library is looked for beside the tool (the build tree's
+ * library, or the installed lib/ directory), then on the loader's path, as
+ * veduz-replay does. */
 #define _GNU_SOURCE /* dlinfo */
 #include <dlfcn.h>
 #include <link.h>
 #include <stdio.h>
 #include <string.h>
+
+#include "LibraryPath.h"
 
 typedef const char* (*GetVersionFn)(void);
 
@@ -14,7 +16,8 @@ static const char kUsage[] =
     "Usage: veduz-version [LIBRARY]\n"
     "Loads libVeDuz.so as a camera host does and prints the file it loaded and its GetVersion().\n"
     "\n"
-    "LIBRARY   path of the library (default: libVeDuz.so on the tool's run path)\n"
+    "LIBRARY   path of the library (default: libVeDuz.so beside the tool, else on the loader's\n"
+    "          path)\n"
     "\n"
     "  -h, --help    this text\n"
     "  --version     the tool's version\n"
@@ -25,6 +28,7 @@ static const char kUsage[] =
 /* The file the loader opened, or the name asked for. */
 static const char* loaded_path(void* lib, const char* asked)
 {
+    if (asked == NULL) asked = "libVeDuz.so";
     struct link_map* map = NULL;
     if (dlinfo(lib, RTLD_DI_LINKMAP, &map) != 0 || map == NULL || map->l_name == NULL ||
         map->l_name[0] == '\0') {
@@ -33,11 +37,13 @@ static const char* loaded_path(void* lib, const char* asked)
     return map->l_name;
 }
 
+/* path NULL: the library beside the tool, else the loader's search. */
 static int print_version(const char* path)
 {
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* lib = veduz_open_library(path, RTLD_NOW | RTLD_LOCAL);
     if (lib == NULL) {
-        fprintf(stderr, "veduz-version: cannot load %s: %s\n", path, dlerror());
+        fprintf(stderr, "veduz-version: cannot load %s: %s\n", path != NULL ? path : "libVeDuz.so",
+                dlerror());
         return 1;
     }
     void* symbol = dlsym(lib, "GetVersion");
@@ -79,5 +85,5 @@ int main(int argc, char** argv)
         }
         path = arg;
     }
-    return print_version(path != NULL ? path : "libVeDuz.so");
+    return print_version(path);
 }

@@ -67,3 +67,31 @@ def test_evaluate_reports_what_went_wrong(scene, arguments, error, message):
                  for key, value in arguments.items()}
     with pytest.raises(error, match=message):
         veduz.evaluate(**arguments)
+
+
+def test_a_sequence_name_from_the_input_names_one_file_inside_the_output(replay_tool, tmp_path):
+    sequence = tmp_path / "seq"
+    (sequence / "det").mkdir(parents=True)
+    (sequence / "seqinfo.ini").write_text(
+        "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n")
+    (sequence / "det" / "det.txt").write_text(
+        "1,-1,1,2,10,10,0.9,-1,-1,-1\n2,-1,2,2,10,10,0.9,-1,-1,-1\n")
+    run_example(sequence, "-o", tmp_path / "python" / "out", "--no-score")
+    subprocess.run([replay_tool, str(sequence), "-o", str(tmp_path / "replay" / "out"),
+                    "--no-progress"], check=True, stdout=subprocess.DEVNULL)
+    written = sorted(str(path.relative_to(tmp_path)) for path in tmp_path.rglob("*evil*"))
+    assert written == ["python/out/human/.._.._evil.txt", "replay/out/.._.._evil.log",
+                       "replay/out/.._.._evil.timeline.svg", "replay/out/human/.._.._evil.txt"]
+    assert ((tmp_path / "python/out/human/.._.._evil.txt").read_bytes() ==
+            (tmp_path / "replay/out/human/.._.._evil.txt").read_bytes())
+
+
+def test_the_example_names_a_missing_sequence_without_a_traceback(tmp_path):
+    environment = dict(os.environ, PYTHONPATH=str(PYTHON_DIR))
+    done = subprocess.run([sys.executable, str(EXAMPLE), str(tmp_path / "none"), "-o",
+                           str(tmp_path / "out")], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, env=environment)
+    assert done.returncode == 1
+    assert done.stderr.startswith("track_sequence.py: ") and "none/seqinfo.ini" in done.stderr
+    assert "Traceback" not in done.stderr
+    assert not (tmp_path / "out").exists()

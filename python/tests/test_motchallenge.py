@@ -119,3 +119,23 @@ def test_a_failed_write_leaves_no_file(tmp_path):
     with pytest.raises(KeyError):
         veduz.write_results(path, broken())
     assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("name, safe", [
+    ("TUD-Campus", "TUD-Campus"),
+    ("MOT17-05 (DPM)", "MOT17-05 (DPM)"),
+    ("../../evil", ".._.._evil"),
+    ("/etc/passwd", "_etc_passwd"),
+    ("a\\b", "a_b"),
+    ("c:name", "c_name"),
+    ("..", "_.."),
+    (".", "_."),
+    ("", "unnamed"),
+    ("line\nbreak\x1b[31m\x7f", "line_break_[31m_"),
+    ("caf\u00e9", "caf\u00e9"),
+    pytest.param("x" * 1000, "x" * 200, id="long"),
+    # Cut inside a character, as the tool cuts: its first byte stays.
+    pytest.param("x" * 199 + "\u00e9", "x" * 199 + "\udcc3", id="long-cut-in-a-character"),
+])
+def test_a_name_from_the_input_becomes_one_harmless_file_name(name, safe):
+    assert veduz.safe_file_name(name) == safe

@@ -15,7 +15,7 @@ from ._records import CLASS_NAMES, LABEL_CAT, LABEL_DOG, LABEL_HUMAN, OBJECT_LIS
 from ._detections import RESULT_DTYPE
 from .host import load_properties, set_log_file, set_log_stderr, set_property, version
 from .motchallenge import (Frame, SequenceInfo, keep_highest_scores, read_detections,
-                           read_seqinfo, read_sequence, write_results)
+                           read_seqinfo, read_sequence, safe_file_name, write_results)
 from .evaluation import evaluate
 from .tracker import Tracker
 
@@ -25,6 +25,7 @@ __all__ = [
     "CLASS_NAMES", "Frame", "LABEL_CAT", "LABEL_DOG", "LABEL_HUMAN", "MotError",
     "OBJECT_LIST_CAPACITY", "RESULT_DTYPE", "SequenceInfo", "Tracker", "evaluate",
     "keep_highest_scores", "load_properties", "read_detections", "read_seqinfo",
-    "read_sequence", "set_log_file", "set_log_stderr", "set_property", "version",
+    "read_sequence", "safe_file_name", "set_log_file", "set_log_stderr", "set_property",
+    "version",
     "write_results",
 ]

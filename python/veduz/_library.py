@@ -13,8 +13,10 @@ from . import _records as rec
 PathLike = Union[str, "os.PathLike[str]"]
 
 _PACKAGE_DIR = Path(__file__).resolve().parent
-# The checkout this package sits in, when it is used from the source tree.
-_BUILD_TREE = _PACKAGE_DIR.parent.parent / "build" / "host"
+# Build trees of the checkout this package sits in, when it is used from the
+# source tree: the development build, then the main command's (scripts/run.sh).
+_BUILD_TREES = (_PACKAGE_DIR.parent.parent / "build" / "host",
+                _PACKAGE_DIR.parent.parent / "build" / "run")
 _LIBRARY_NAME = "libVeDuz.so"
 
 
@@ -31,8 +33,9 @@ def _installed_location(name: str) -> Optional[Path]:
 
 def library_candidates(library: Optional[PathLike] = None) -> List[str]:
     """The places searched for libVeDuz.so, first match wins: the argument,
-    $VEDUZ_LIBRARY, the library installed beside the package, the build tree,
-    then the dynamic loader's own search for the bare name."""
+    $VEDUZ_LIBRARY, the library installed beside the package, the build trees
+    (build/host, then build/run), then the dynamic loader's own search for
+    the bare name."""
     if library is not None:
         return [os.fspath(library)]
     if os.environ.get("VEDUZ_LIBRARY"):
@@ -41,19 +44,21 @@ def library_candidates(library: Optional[PathLike] = None) -> List[str]:
     installed = _installed_location("LIBRARY")
     if installed is not None:
         found.append(str(installed))
-    found.append(str(_BUILD_TREE / "interface" / _LIBRARY_NAME))
+    found.extend(str(tree / "interface" / _LIBRARY_NAME) for tree in _BUILD_TREES)
     found.append(_LIBRARY_NAME)
     return found
 
 
 def find_replay_tool(replay: Optional[PathLike] = None) -> str:
     """Path of veduz-replay: the argument, $VEDUZ_REPLAY, the tool installed
-    with the package, the build tree, then PATH."""
+    with the package, the build trees (build/host, then build/run), then
+    PATH."""
     if replay is not None:
         return os.fspath(replay)
     if os.environ.get("VEDUZ_REPLAY"):
         return os.environ["VEDUZ_REPLAY"]
-    for candidate in (_installed_location("REPLAY"), _BUILD_TREE / "tools" / "veduz-replay"):
+    builds = [tree / "tools" / "veduz-replay" for tree in _BUILD_TREES]
+    for candidate in [_installed_location("REPLAY")] + builds:
         if candidate is not None and candidate.is_file():
             return str(candidate)
     on_path = shutil.which("veduz-replay")

@@ -27,7 +27,7 @@ def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None
     class of the result (1 human, 2 cat, 3 dog), scored against that class's
     rows of a "labels" ground truth. gt_format: auto, mot15, mot17 or
     labels. replay: path of veduz-replay (default: $VEDUZ_REPLAY, the
-    installed tool, the build tree, PATH).
+    installed tool, the build trees, PATH).
     """
     if gt is None and sequence is None:
         raise ValueError("evaluate needs gt=FILE or sequence=DIRECTORY")

@@ -190,6 +190,25 @@ def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN
     return info, frames
 
 
+_MAX_FILE_NAME_BYTES = 200
+
+
+def safe_file_name(name: str) -> str:
+    """A sequence name (from seqinfo.ini or anywhere else in the input) made
+    one harmless file name, as veduz-replay names its outputs: separators
+    ("/", "\\"), ":" and control characters become "_", a name of only dots
+    gets a leading "_", an empty one becomes "unnamed", and it is cut to 200
+    bytes of UTF-8. Nothing derived from it can lie outside the output
+    directory."""
+    safe = "".join("_" if c in "/\\:" or ord(c) < 0x20 or ord(c) == 0x7f else c for c in name)
+    # Cut as the tool cuts, by bytes; a cut character is kept as its bytes.
+    safe = safe.encode("utf-8", "surrogateescape")[:_MAX_FILE_NAME_BYTES].decode(
+        "utf-8", "surrogateescape")
+    if not safe:
+        return "unnamed"
+    return "_" + safe if safe.strip(".") == "" else safe
+
+
 def keep_highest_scores(frame: Frame, capacity: int = rec.OBJECT_LIST_CAPACITY) -> Frame:
     """The frame's `capacity` highest-scoring detections (ties: the earlier
     first), in their original order: what veduz-replay hands the library

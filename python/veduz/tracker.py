@@ -31,7 +31,8 @@ class Tracker:
     libVeDuz.so; every other label is passed back untouched.
 
     library: path of libVeDuz.so; None searches $VEDUZ_LIBRARY, the library
-    installed beside this package, the build tree, then the loader's path.
+    installed beside this package, the build trees (build/host, then
+    build/run), then the loader's path.
     image_size: (width, height) in pixels. Boxes are clipped to it, and the
     library's frame dump (a host debug switch) gets a grey image of that size.
     frame_rate: frames per second, for the default frame tag (the frame's time

@@ -57,14 +57,14 @@ run("compiling the example with pkg-config's flags" ${C_COMPILER} -std=c11
   ${SOURCE_DIR}/examples/ExampleHost.c ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/example-pc)
 run("the example built with pkg-config" ${WORK_DIR}/example-pc)
 
-# The installed tool finds the installed library through its run path.
+# The installed tools find the installed library beside them.
 if(WITH_TOOLS)
   run("the installed veduz-replay" ${prefix}/bin/veduz-replay --no-progress -o ${WORK_DIR}/replay)
-  if(NOT run_output MATCHES "library   ${prefix}/bin/\\.\\./lib/libVeDuz\\.so")
+  if(NOT run_output MATCHES "library   ${prefix}/lib/libVeDuz\\.so")
     message(FATAL_ERROR "the installed tool did not load the installed library:\n${run_output}")
   endif()
   run("the installed veduz-version" ${prefix}/bin/veduz-version)
-  if(NOT run_output MATCHES "^${prefix}/bin/\\.\\./lib/libVeDuz\\.so: MotAlgo Project V2023\\.1\\.3\n")
+  if(NOT run_output MATCHES "^${prefix}/lib/libVeDuz\\.so: MotAlgo Project V2023\\.1\\.3\n")
     message(FATAL_ERROR "the installed veduz-version did not find the installed library:\n${run_output}")
   endif()
 endif()

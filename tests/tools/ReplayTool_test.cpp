@@ -169,6 +169,21 @@ const BadRun kBadRuns[] = {
      "veduz-replay: /proc/veduz-replay.log: cannot write the log"},
     {"LogIsADirectory", {{"det.txt", kGoodDet}, {"logs/keep", ""}}, {"$DIR/det.txt", "--log", "$DIR/logs"}, 1,
      "veduz-replay: $DIR/logs: is a directory; give a file name"},
+    {"LogAndTraceTheSameFile", {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--systrace", "--log", "$DIR/run.txt", "--trace", "$DIR/./run.txt"}, 1,
+     "veduz-replay: $DIR/run.txt: is given as both the log and the trace"},
+    // The result files are outputs of the run: when one of them fails,
+    // neither they nor the results, timeline or log appear.
+    {"CsvCannotBeWritten", {{"det.txt", kGoodDet}, {"file", "x"}},
+     {"$DIR/det.txt", "--json", "$DIR/r.json", "--csv", "$DIR/file/r.csv"}, 1,
+     "veduz-replay: $DIR/file: cannot create directory: Not a directory"},
+    {"JsonIsADirectory", {{"det.txt", kGoodDet}, {"r.json/keep", ""}}, {"$DIR/det.txt", "--json", "$DIR/r.json"}, 1,
+     "veduz-replay: $DIR/r.json: is a directory; give a file name"},
+    {"JsonAndCsvTheSameFile", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--json", "$DIR/r", "--csv", "$DIR/./r"}, 1,
+     "veduz-replay: $DIR/r: is given as both the JSON and the CSV file"},
+    {"ScoreCsvCannotBeWritten", {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}, {"file", "x"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--json", "$DIR/r.json", "--csv", "$DIR/file/r.csv"}, 1,
+     "veduz-replay: $DIR/file: cannot create directory: Not a directory"},
     {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
      {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
      "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
@@ -334,6 +349,22 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
     EXPECT_NE(run.out.find("human          80.896  88.235  74.167  81.250 100.000  75.000     1      1      1    2    0    0  2"),
               std::string::npos)
         << run.out;
+}
+
+TEST(ReplayToolTest, ClassWithOnlyIgnoredGroundTruthAndNoResultsGetsNoRow)
+{
+    // Labels ground truth: people scored, a cat present only in rows whose
+    // consider flag is 0 (as a MOT17 file read as labels has its vehicles).
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const auto run = RunReplay(scratch,
+                               {{"det.txt", "1,-1,1,2,10,10,0.9,1\n2,-1,2,2,10,10,0.9,1\n"},
+                                {"gt.txt", "1,1,1,2,10,10,1,1\n2,1,2,2,10,10,1,1\n1,2,30,2,10,10,0,2\n"}},
+                               {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--class-column", "8", "--size", "64x48"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nhuman  "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\ncat  "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\nall  "), std::string::npos) << run.out;
 }
 
 TEST(ReplayToolTest, HelpListsTheOptionsAndSucceeds)

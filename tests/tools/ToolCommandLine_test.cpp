@@ -27,11 +27,6 @@ class ToolCommandLineTest : public ::testing::TestWithParam<CommandLine> {};
 TEST_P(ToolCommandLineTest, AnswersAsDocumented)
 {
     const CommandLine& c = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's dlopen is the caller then, and its run path is not the tool's.
-    if (c.args.empty() && std::string(c.tool) == VEDUZ_VERSION_TOOL)
-        GTEST_SKIP() << "run path search under ASan";
-#endif
     ScratchDir scratch;
     const auto run = RunTool(c.tool, c.args, scratch.path().string());
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
