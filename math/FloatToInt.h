@@ -8,16 +8,14 @@ namespace ZQCF {
 
 inline int FloatToIntTowardZero(float value)
 {
+    // In range: two comparisons, both false for NaN.
+    if (value > -2147483648.0f && value < 2147483648.0f) {
+        return static_cast<int>(value);
+    }
     if (value != value) {
         return 0;
     }
-    if (value >= 2147483648.0f) {
-        return INT_MAX;
-    }
-    if (value <= -2147483648.0f) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
+    return value > 0.0f ? INT_MAX : INT_MIN;
 }
 
 }  // namespace ZQCF

@@ -164,23 +164,31 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
 
 bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* costs)
 {
-    // The row minima in the order StarInitialZerosByRow takes them, with
-    // the check of ValidCosts on the way.
+    // The row minima in the order StarInitialZerosByRow takes them. The
+    // check of ValidCosts is folded in: value - value is +0 for a finite
+    // value and NaN otherwise, so the probe stays +0 exactly when every cost
+    // is finite, and then the costs are non-negative exactly when every row
+    // minimum is.
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     rowShift.resize(stride);
-    bool allValid = true;
+    double* const shift = rowShift.data();
+    double probe = 0.0;
     for (int r = 0; r < nOfRows; ++r) {
         const double value = costs[r];
-        allValid = allValid & (value >= 0.0) & (value <= DBL_MAX);
-        rowShift[r] = value;
+        probe = probe + (value - value);
+        shift[r] = value;
     }
     for (int c = 1; c < nOfColumns; ++c) {
         const double* column = costs + stride * c;
         for (int r = 0; r < nOfRows; ++r) {
             const double value = column[r];
-            allValid = allValid & (value >= 0.0) & (value <= DBL_MAX);
-            rowShift[r] = value < rowShift[r] ? value : rowShift[r];
+            probe = probe + (value - value);
+            shift[r] = value < shift[r] ? value : shift[r];
         }
+    }
+    bool allValid = probe == 0.0;
+    for (int r = 0; r < nOfRows; ++r) {
+        allValid = allValid && shift[r] >= 0.0;
     }
     if (!allValid) {
         return false;

@@ -32,31 +32,40 @@ bool HasShape(const CMatrix& m, int rows, int cols)
     return !m.null() && m.GetRow() == rows && m.GetCol() == cols;
 }
 
-// Magnitude bits of the elements (i, j) with i mod 4 != j mod 4.
+// All bits of the elements (i, j) with i mod 4 != j mod 4.
 struct MixedMask {
     std::uint32_t bits[kState * kState] = {};
     constexpr MixedMask()
     {
         for (int k = 0; k < kState * kState; ++k) {
-            bits[k] = (k / kState) % 4 != (k % kState) % 4 ? 0x7FFFFFFFu : 0u;
+            bits[k] = (k / kState) % 4 != (k % kState) % 4 ? 0xFFFFFFFFu : 0u;
         }
     }
 };
 
 constexpr MixedMask kMixedMask;
 
-// Every element (i, j) with i mod 4 != j mod 4 is a zero of either sign.
-// Branch-free over the bits, so that the compiler can vectorise the scan.
-bool CoordinatesApart(const CMatrix& covariance)
+constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFFu;
+
+// The bits of every element (i, j) with i mod 4 != j mod 4 or-ed together:
+// without magnitude bits they are all zeros of either sign, and 0 when they
+// are all +0. Branch-free over the bits.
+std::uint32_t MixedBits(const float* c)
 {
-    const float* c = covariance.data;
     std::uint32_t mixed = 0;
+    // Unrolled whole: the loop's own counting cost as much as the scan.
+#pragma GCC unroll 64
     for (int k = 0; k < kState * kState; ++k) {
         std::uint32_t bits = 0;
         std::memcpy(&bits, c + k, sizeof bits);
         mixed |= bits & kMixedMask.bits[k];
     }
-    return mixed == 0;
+    return mixed;
+}
+
+bool CoordinatesApart(std::uint32_t mixedBits)
+{
+    return (mixedBits & kMagnitudeBits) == 0;
 }
 
 struct StandardModel {
@@ -78,10 +87,14 @@ constexpr StandardModel kStandardModel;
 
 // The shapes and the zeros the shortcut needs besides the model; the
 // finiteness of the elements it reads is probed along the way.
+bool Shaped(const CMatrix& mean, const CMatrix& covariance)
+{
+    return HasShape(mean, 1, kState) && HasShape(covariance, kState, kState);
+}
+
 bool StructuredState(const CMatrix& mean, const CMatrix& covariance)
 {
-    return HasShape(mean, 1, kState) && HasShape(covariance, kState, kState) &&
-           CoordinatesApart(covariance);
+    return Shaped(mean, covariance) && CoordinatesApart(MixedBits(covariance.data));
 }
 
 // The 2x2 blocks of the four coordinates i: (i, i), (i, i+4), (i+4, i) and
@@ -93,9 +106,12 @@ struct Blocks {
     float vv[kMeasure];
 };
 
+// Unrolled, so that the strided elements move straight between the matrix and
+// the vector registers instead of through a loop on the stack.
 inline Blocks ReadBlocks(const float* c)
 {
     Blocks b;
+#pragma GCC unroll 4
     for (int i = 0; i < kMeasure; ++i) {
         b.pp[i] = c[i * kState + i];
         b.pv[i] = c[i * kState + i + 4];
@@ -107,6 +123,7 @@ inline Blocks ReadBlocks(const float* c)
 
 inline void WriteBlocks(float* c, const Blocks& b)
 {
+#pragma GCC unroll 4
     for (int i = 0; i < kMeasure; ++i) {
         c[i * kState + i] = b.pp[i];
         c[i * kState + i + 4] = b.pv[i];
@@ -131,14 +148,18 @@ bool AllProbesFinite(const float* probe)
 }
 
 // Structured prediction; false (nothing written) when an input or an
-// intermediate that multiplies a skipped zero is not finite.
-bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
+// intermediate that multiplies a skipped zero is not finite. The elements
+// outside the blocks become +0; mixedPlusZeros says they are so already.
+bool PredictBlocks(const KalmanFilter& filter, float* m, float* c, bool mixedPlusZeros)
 {
     const float h = m[3];
     const float p = filter.posStdWeight * h;
     const float v = filter.velStdWeight * h;
-    const float posDeviation[kMeasure] = {p, p, 0.01f, p};
-    const float velDeviation[kMeasure] = {v, v, 1e-5f, v};
+    // Lane 2, the aspect ratio, has fixed deviations.
+    float posDeviation[kMeasure] = {p, p, p, p};
+    float velDeviation[kMeasure] = {v, v, v, v};
+    posDeviation[2] = 0.01f;
+    velDeviation[2] = 1e-5f;
     const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
@@ -163,8 +184,10 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
         m[i] = (0.0f + m[i]) + m[i + 4];
         m[i + 4] = 0.0f + m[i + 4];
     }
-    static const float kZeros[kState * kState] = {};
-    std::memcpy(c, kZeros, sizeof kZeros);
+    if (!mixedPlusZeros) {
+        static const float kZeros[kState * kState] = {};
+        std::memcpy(c, kZeros, sizeof kZeros);
+    }
     WriteBlocks(c, next);
     return true;
 }
@@ -175,7 +198,8 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c)
 bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c)
 {
     const float p = filter.posStdWeight * m[3];
-    const float deviation[kMeasure] = {p, p, 0.1f, p};
+    float deviation[kMeasure] = {p, p, p, p};
+    deviation[2] = 0.1f;
     const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
@@ -236,14 +260,15 @@ bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 {
-    return StructuredState(mean, covariance) && PredictBlocks(filter, mean.data, covariance.data);
+    if (!Shaped(mean, covariance)) return false;
+    const std::uint32_t mixed = MixedBits(covariance.data);
+    return CoordinatesApart(mixed) && PredictBlocks(filter, mean.data, covariance.data, mixed == 0);
 }
 
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement)
 {
-    return HasShape(measurement, 1, kMeasure) &&
-           Update(filter, mean, covariance, measurement.data);
+    return HasShape(measurement, 1, kMeasure) && Update(filter, mean, covariance, measurement.data);
 }
 
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,

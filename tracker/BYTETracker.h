@@ -130,6 +130,10 @@ private:
     void DistancesOfLists(const ListA& a, const ListB& b, DistanceMatrix& dists, int& distSizeA,
                           int& distSizeB);
     void DistancesOfCollectedBoxes(DistanceMatrix& dists);
+    // pairs = every (i, j) whose IoU distance between a[i] and b[j] is
+    // below the bound, without forming the whole matrix.
+    void ClosePairs(const std::vector<STrack>& a, const std::vector<STrack>& b, float below,
+                    std::vector<TrackMatch>& pairs);
     // Minimum-cost pairs (track, detection) of any overlap; appends to the
     // three outputs, which the caller passes empty.
     void LinearAssignment(const DistanceMatrix& dists, int distSizeA, int distSizeB,

@@ -126,6 +126,27 @@ void BYTETracker::DistancesOfCollectedBoxes(DistanceMatrix& dists)
     FillIous(work.boxesA, work.boxesB, dists, [](float iou) { return 1.0f - iou; });
 }
 
+void BYTETracker::ClosePairs(const std::vector<STrack>& a, const std::vector<STrack>& b,
+                             float below, std::vector<TrackMatch>& pairs)
+{
+    pairs.clear();
+    if (a.empty() || b.empty()) return;
+    work.boxesA.clear();
+    work.boxesB.clear();
+    for (const STrack& track : a) work.boxesA.push_back(PixelBoxOf(track.boxTlbr));
+    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
+    // The pairs in the order FillIous visits them, so that warnings come in
+    // the same order as from a full distance matrix.
+    for (std::size_t k = 0; k < work.boxesB.size(); ++k) {
+        const PixelBox box = work.boxesB[k];
+        for (std::size_t i = 0; i < work.boxesA.size(); ++i) {
+            if (1.0f - Iou(work.boxesA[i], box) < below) {
+                pairs.push_back({static_cast<int>(i), static_cast<int>(k)});
+            }
+        }
+    }
+}
+
 void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, int distSizeB,
                                    std::vector<TrackMatch>& matches, std::vector<int>& uTrack,
                                    std::vector<int>& uDetection)

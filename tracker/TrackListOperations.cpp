@@ -188,20 +188,19 @@ void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std
 
 void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
 {
-    DistanceMatrix& pdist = work.pdist;
-    IouDistance(a, b, pdist);
+    ClosePairs(a, b, kDuplicateDistance, work.closePairs);
     work.markedA.assign(a.size(), 0);
     work.markedB.assign(b.size(), 0);
-    for (int i = 0; i < pdist.rows; ++i) {
-        for (int j = 0; j < pdist.cols; ++j) {
-            if (!(pdist.at(i, j) < kDuplicateDistance)) continue;
-            const int ageA = a[i].frameId - a[i].firstFrame;
-            const int ageB = b[j].frameId - b[j].firstFrame;
-            if (ageA > ageB) {
-                work.markedB[j] = 1;
-            } else {
-                work.markedA[i] = 1;
-            }
+    // Each pair's verdict depends on the two ages alone, not on the order.
+    for (const TrackMatch& pair : work.closePairs) {
+        const STrack& trackA = a[static_cast<std::size_t>(pair[0])];
+        const STrack& trackB = b[static_cast<std::size_t>(pair[1])];
+        const int ageA = trackA.frameId - trackA.firstFrame;
+        const int ageB = trackB.frameId - trackB.firstFrame;
+        if (ageA > ageB) {
+            work.markedB[static_cast<std::size_t>(pair[1])] = 1;
+        } else {
+            work.markedA[static_cast<std::size_t>(pair[0])] = 1;
         }
     }
 }

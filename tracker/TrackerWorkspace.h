@@ -69,7 +69,7 @@ struct TrackerWorkspace {
     // Scratch of the list operations and the assignment.
     std::vector<PixelBox> boxesA;
     std::vector<PixelBox> boxesB;
-    DistanceMatrix pdist;
+    std::vector<TrackMatch> closePairs;        // (tracked, lost) duplicates
     std::vector<std::pair<int, int>> idOrder;  // (trackId, index), ascending
     std::vector<unsigned char> markedA;
     std::vector<unsigned char> markedB;
