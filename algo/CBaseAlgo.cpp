@@ -46,9 +46,8 @@ MotResultCode CBaseAlgo::PostProcess()
 
 void CBaseAlgo::ShowVersion()
 {
-    VRL::LogInfo(kTag,
-                 "[%-13.13s, %3d] VRLCompute.%s , Version Info: %s. Last Commit: %s Compiled at %s "
-                 "%s From branch %s",
-                 "ShowVersion", 27, veduz::kVersionTag, veduz::kProjectVersion, VEDUZ_GIT_COMMIT,
-                 VEDUZ_BUILD_TIME, VEDUZ_BUILD_DATE, VEDUZ_GIT_BRANCH);
+    const char* const kFunc = "ShowVersion";
+    VRL_LOGI("VRLCompute.%s , Version Info: %s. Last Commit: %s Compiled at %s %s From branch %s",
+             27, veduz::kVersionTag, veduz::kProjectVersion, VEDUZ_GIT_COMMIT, VEDUZ_BUILD_TIME,
+             VEDUZ_BUILD_DATE, VEDUZ_GIT_BRANCH);
 }

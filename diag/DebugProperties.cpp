@@ -32,10 +32,11 @@ DebugSwitches VRL::ReadDebugSwitches()
 
 bool GetProperty(const char* key)
 {
+    const char* const kFunc = "GetProperty";
     char value[kPropertyBufferSize];
     const int err = memset_s(value, sizeof(value), 0, sizeof(value));
     if (err != VRL::kMemOk) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] memset_s failed! err = %d", "GetProperty", 26, err);
+        VRL_LOGE("memset_s failed! err = %d", 26, err);
         return false;
     }
     if (key == nullptr) return false;

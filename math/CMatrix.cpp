@@ -103,7 +103,8 @@ void CMatrix::Allocate(int rows, int cols, int failLine)
         data = heapData;
     }
     if (data == nullptr) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] calloc fail", "CMatrix", failLine);
+        const char* const kFunc = "CMatrix";
+        VRL_LOGD("calloc fail", failLine);
     }
 }
 
@@ -131,8 +132,9 @@ int CMatrix::Count() const
 
 float& CMatrix::at(int i, int j)
 {
+    const char* const kFunc = "at";
     if (i < 0 || j < 0 || null() || i >= row || j >= col) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] (i < 0) || (j < 0) || this->null()", "at", 348);
+        VRL_LOGE("(i < 0) || (j < 0) || this->null()", 348);
         scratch = 0.0f;
         return scratch;
     }
@@ -141,11 +143,11 @@ float& CMatrix::at(int i, int j)
 
 CMatrix CMatrix::operator+(const CMatrix& other) const
 {
+    const char* const kFunc = "operator+";
     if (!ElementWiseOperands(*this, other)) {
-        VRL::LogError(kTag,
-                      "[%-13.13s, %3d] failure 8403: sum needs two non-null matrices of one "
-                      "shape, got %d x %d and %d x %d",
-                      "operator+", 160, row, col, other.row, other.col);
+        VRL_LOGE(
+            "failure 8403: sum needs two non-null matrices of one shape, got %d x %d and %d x %d",
+            160, row, col, other.row, other.col);
         return CMatrix();
     }
     return ElementWise(*this, other, [](float a, float b) { return a + b; });
@@ -153,11 +155,12 @@ CMatrix CMatrix::operator+(const CMatrix& other) const
 
 CMatrix CMatrix::operator-(const CMatrix& other) const
 {
+    const char* const kFunc = "operator-";
     if (!ElementWiseOperands(*this, other)) {
-        VRL::LogError(kTag,
-                      "[%-13.13s, %3d] failure 8404: difference needs two non-null matrices of "
-                      "one shape, got %d x %d and %d x %d",
-                      "operator-", 180, row, col, other.row, other.col);
+        VRL_LOGE(
+            "failure 8404: difference needs two non-null matrices of one shape, got %d x %d and "
+            "%d x %d",
+            180, row, col, other.row, other.col);
         return CMatrix();
     }
     return ElementWise(*this, other, [](float a, float b) { return a - b; });
@@ -165,11 +168,12 @@ CMatrix CMatrix::operator-(const CMatrix& other) const
 
 CMatrix CMatrix::operator*(const CMatrix& other) const
 {
+    const char* const kFunc = "operator*";
     if (null() || other.null() || col != other.row) {
-        VRL::LogError(kTag,
-                      "[%-13.13s, %3d] failure 8405: product needs non-null matrices with "
-                      "A.col == B.row, got %d x %d and %d x %d",
-                      "operator*", 200, row, col, other.row, other.col);
+        VRL_LOGE(
+            "failure 8405: product needs non-null matrices with A.col == B.row, got %d x %d "
+            "and %d x %d",
+            200, row, col, other.row, other.col);
         return CMatrix();
     }
     CMatrix result(row, other.col, 0.0f);
@@ -194,9 +198,9 @@ CMatrix CMatrix::operator*(const CMatrix& other) const
 
 CMatrix CMatrix::operator*(float scalar) const
 {
+    const char* const kFunc = "operator*";
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] failure 8406: scalar product of a null matrix",
-                      "operator*", 220);
+        VRL_LOGE("failure 8406: scalar product of a null matrix", 220);
         return CMatrix();
     }
     return ElementWise(*this, *this, [scalar](float a, float) { return a * scalar; });
@@ -204,8 +208,9 @@ CMatrix CMatrix::operator*(float scalar) const
 
 CMatrix CMatrix::transpose() const
 {
+    const char* const kFunc = "transpose";
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] this->null()", "transpose", 254);
+        VRL_LOGE("this->null()", 254);
         return CMatrix();
     }
     CMatrix result(col, row, 0.0f);
@@ -222,8 +227,9 @@ CMatrix CMatrix::transpose() const
 
 CMatrix CMatrix::identity() const
 {
+    const char* const kFunc = "identity";
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] this->null()", "identity", 269);
+        VRL_LOGE("this->null()", 269);
         return CMatrix();
     }
     return CMatrix(row, col, "identity");
@@ -232,12 +238,15 @@ CMatrix CMatrix::identity() const
 CMatrix CMatrix::diagonal() const
 {
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] this->null()", "diagonal", 283);
+        const char* const kFunc = "diagonal";
+        VRL_LOGE("this->null()", 283);
         return CMatrix();
     }
     const long long n = static_cast<long long>(row) * col;
     if (n * n > kMaxElementCount) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] calloc fail", "CMatrix", 90);
+        // Reported as the allocation of the result would be.
+        const char* const kFunc = "CMatrix";
+        VRL_LOGD("calloc fail", 90);
         return CMatrix();
     }
     const int size = static_cast<int>(n);
@@ -253,8 +262,9 @@ CMatrix CMatrix::diagonal() const
 
 CMatrix CMatrix::square() const
 {
+    const char* const kFunc = "square";
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] this->null()", "square", 297);
+        VRL_LOGE("this->null()", 297);
         return CMatrix();
     }
     return ElementWise(*this, *this, [](float a, float) { return a * a; });
@@ -288,14 +298,12 @@ void CMatrix::setBlock(int r0, int c0, const CMatrix& block)
 
 void CMatrix::resize(int i, int j)
 {
+    const char* const kFunc = "resize";
     const bool isNull = null();
     if (isNull || i < 1 || j < 1 ||
         static_cast<long long>(row) * col != static_cast<long long>(i) * j) {
-        VRL::LogError(kTag,
-                      "[%-13.13s, %3d] this->null() %p || this->GetCol() %d * this->GetRow()%d != "
-                      "i %d * j %d",
-                      "resize", 488, reinterpret_cast<void*>(static_cast<std::uintptr_t>(isNull)),
-                      col, row, i, j);
+        VRL_LOGE("this->null() %p || this->GetCol() %d * this->GetRow()%d != i %d * j %d", 488,
+                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(isNull)), col, row, i, j);
         return;
     }
     row = i;
@@ -304,17 +312,17 @@ void CMatrix::resize(int i, int j)
 
 void CMatrix::display(const std::string& name) const
 {
+    const char* const kFunc = "display";
     if (null()) {
-        VRL::LogError(kTag, "[%-13.13s, %3d]  THIS IS AN EMPTY MATRIX !!! ", "display", 381);
+        VRL_LOGE(" THIS IS AN EMPTY MATRIX !!! ", 381);
     }
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] Matrix = %s ", "display", 383, name.c_str());
-    VRL::LogDebug(kTag, "[%-13.13s, %3d] Shape : %d x = %d", "display", 384, row, col);
+    VRL_LOGD("Matrix = %s ", 383, name.c_str());
+    VRL_LOGD("Shape : %d x = %d", 384, row, col);
     if (null() || !VRL::DebugLogOn()) {
         return;
     }
     for (int k = 0; k < Count(); ++k) {
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] this->get(i, j) = %d", "display", 388,
-                      FloatToIntTowardZero(data[k]));
+        VRL_LOGD("this->get(i, j) = %d", 388, FloatToIntTowardZero(data[k]));
     }
 }
 

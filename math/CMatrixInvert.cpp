@@ -8,6 +8,8 @@ namespace ZQCF {
 
 namespace {
 
+const char* const kTag = "IMatrixLib";
+
 // Sum over m in [first, last) of x(m) * y(m): each product in single,
 // widened and added to a double sum that starts at 0.
 template <typename X, typename Y>
@@ -94,13 +96,12 @@ void InvertUpper(const Factors& f)
 
 CMatrix CMatrix::invert() const
 {
+    const char* const kFunc = "invert";
     if (row != col) {
         if (null()) {
-            VRL::LogError("IMatrixLib",
-                          "[%-13.13s, %3d] Error when using inv: matrix is not square.", "invert",
-                          396);
+            VRL_LOGE("Error when using inv: matrix is not square.", 396);
         } else {
-            VRL::LogError("IMatrixLib", "[%-13.13s, %3d] this->row != this->col.", "invert", 401);
+            VRL_LOGE("this->row != this->col.", 401);
         }
         return CMatrix();
     }

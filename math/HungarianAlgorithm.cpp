@@ -18,23 +18,22 @@ const char* const kTag = "Hungarian";
 double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
                                  std::vector<int>& assignment)
 {
+    const char* const kFunc = "Solve";
     if (costs.empty() || costs.front().empty()) {
         return -1.0;
     }
     const std::size_t rowCount = costs.size();
     const std::size_t columnCount = costs.front().size();
     if (rowCount > static_cast<std::size_t>(INT_MAX) / columnCount) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] cost matrix of %zu x %zu is too large", "Solve", 38,
-                      rowCount, columnCount);
+        VRL_LOGE("cost matrix of %zu x %zu is too large", 38, rowCount, columnCount);
         return -1.0;
     }
     const int rows = static_cast<int>(rowCount);
     const int columns = static_cast<int>(columnCount);
     for (int r = 0; r < rows; ++r) {
         if (costs[r].size() < columnCount) {
-            VRL::LogError(kTag,
-                          "[%-13.13s, %3d] row[%d] holds %zu costs, fewer than nOfColumns[%d]",
-                          "Solve", 40, r, costs[r].size(), columns);
+            VRL_LOGE("row[%d] holds %zu costs, fewer than nOfColumns[%d]", 40, r, costs[r].size(),
+                     columns);
             return -1.0;
         }
     }
@@ -48,8 +47,7 @@ double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
     }
     double cost = 0.0;
     if (AssignmentOptimal(rowAssignment.data(), &cost, inputCosts.data(), rows, columns) != 0) {
-        VRL::LogError(kTag, "[%-13.13s, %3d]  func[AssignmentOptimal] failed. ret[%d]", "Solve", 45,
-                      -1);
+        VRL_LOGE(" func[AssignmentOptimal] failed. ret[%d]", 45, -1);
         return -1.0;
     }
     assignment.assign(rowAssignment.begin(), rowAssignment.end());
@@ -59,9 +57,10 @@ double HungarianAlgorithm::Solve(const std::vector<std::vector<double>>& costs,
 int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const double* costs,
                                           int rows, int columns)
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "AssignmentOptimal", 61);
+    const char* const kFunc = "AssignmentOptimal";
+    VRL_LOGD("enter", 61);
     if (assignment == nullptr || cost == nullptr || costs == nullptr) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] null argument", "AssignmentOptimal", 64);
+        VRL_LOGE("null argument", 64);
         return -1;
     }
     const long long elements = static_cast<long long>(rows) * columns;
@@ -71,8 +70,7 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     }
     if (rows < 1 || columns < 1 || elements > INT_MAX) {
         const int shown = elements > INT_MAX ? INT_MAX : static_cast<int>(elements);
-        VRL::LogError(kTag, "[%-13.13s, %3d] nOfElements[%d] not Valid. nOfRows[%d] nOfColumns[%d]",
-                      "AssignmentOptimal", 89, shown, rows, columns);
+        VRL_LOGE("nOfElements[%d] not Valid. nOfRows[%d] nOfColumns[%d]", 89, shown, rows, columns);
         return -1;
     }
     nOfRows = rows;
@@ -139,7 +137,9 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
 bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
 {
     // One branch-free pass for the common case; the failing entry, first in
-    // index order, is looked up only when there is one.
+    // index order, is looked up only when there is one. Its messages carry
+    // the name of its caller.
+    const char* const kFunc = "AssignmentOptimal";
     bool allValid = true;
     for (std::size_t k = 0; k < count; ++k) {
         allValid = allValid & (costs[k] >= 0.0) & (costs[k] <= DBL_MAX);
@@ -149,13 +149,11 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
     }
     for (std::size_t k = 0; k < count; ++k) {
         if (costs[k] < 0.0) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be non-negative.",
-                          "AssignmentOptimal", 114);
+            VRL_LOGE("All matrix elements have to be non-negative.", 114);
             return false;
         }
         if (!std::isfinite(costs[k])) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] All matrix elements have to be finite.",
-                          "AssignmentOptimal", 118);
+            VRL_LOGE("All matrix elements have to be finite.", 118);
             return false;
         }
     }
@@ -278,7 +276,8 @@ void HungarianAlgorithm::StarInitialZerosByColumn()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2a", 248);
+    const char* const kFunc = "Step2a";
+    VRL_LOGD("enter", 248);
     for (int c = 0; c < nOfColumns; ++c) {
         for (int r = 0; r < nOfRows; ++r) {
             if (Starred(r, c)) {
@@ -292,7 +291,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step2b", 276);
+    const char* const kFunc = "Step2b";
+    VRL_LOGD("enter", 276);
     int covered = 0;
     for (int c = 0; c < nOfColumns; ++c) {
         covered += colCovered[c] ? 1 : 0;
@@ -306,7 +306,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2b(int* assignment)
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step3()
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step3", 307);
+    const char* const kFunc = "Step3";
+    VRL_LOGD("enter", 307);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     bool found = true;
     while (found) {
@@ -342,7 +343,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step3()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step4", 360);
+    const char* const kFunc = "Step4";
+    VRL_LOGD("enter", 360);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     newStarred = starred;
     newStarred[primeRow + stride * primeCol] = 1;
@@ -360,7 +362,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
         // A starred zero's row always holds a primed zero here; without one
         // the path cannot continue.
         if (primeC == nOfColumns) {
-            VRL::LogError(kTag, "[%-13.13s, %3d] no primed zero in row[%d]", "Step4", 392, starRow);
+            VRL_LOGE("no primed zero in row[%d]", 392, starRow);
             return Next::Failed;
         }
         newStarred[starRow + stride * primeC] = 1;
@@ -382,7 +384,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 
 HungarianAlgorithm::Next HungarianAlgorithm::Step5()
 {
-    if (VRL::DebugLogOn()) VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "Step5", 427);
+    const char* const kFunc = "Step5";
+    VRL_LOGD("enter", 427);
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     // Branch-free scans, column by column. The smallest uncovered value does
     // not depend on the scan order, and it is at least the zero tolerance
@@ -406,7 +409,7 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step5()
     // Costs near the largest double can overflow while being reduced; with no
     // finite uncovered cost left no further zero can appear.
     if (!anyFinite) {
-        VRL::LogError(kTag, "[%-13.13s, %3d] no finite uncovered cost left", "Step5", 445);
+        VRL_LOGE("no finite uncovered cost left", 445);
         return Next::Failed;
     }
     // h is added to every covered row, then subtracted from every uncovered
@@ -432,8 +435,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step5()
 
 void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
 {
-    if (VRL::DebugLogOn())
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "BuildAssignmentVector", 215);
+    const char* const kFunc = "BuildAssignmentVector";
+    VRL_LOGD("enter", 215);
     for (int r = 0; r < nOfRows; ++r) {
         for (int c = 0; c < nOfColumns; ++c) {
             if (Starred(r, c)) {
@@ -447,8 +450,8 @@ void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
 void HungarianAlgorithm::ComputeAssignmentCost(const int* assignment, double* cost,
                                                const double* costs) const
 {
-    if (VRL::DebugLogOn())
-        VRL::LogDebug(kTag, "[%-13.13s, %3d] enter", "ComputeAssignmentCost", 234);
+    const char* const kFunc = "ComputeAssignmentCost";
+    VRL_LOGD("enter", 234);
     double total = 0.0;
     for (int r = 0; r < nOfRows; ++r) {
         const int c = assignment[r];
