@@ -15,11 +15,16 @@ namespace {
 
 bool SceneByName(const std::string& name, veduz_bench::SceneSpec& spec)
 {
-    if (name == "one") spec = {1, 0, 0, false};
-    else if (name == "fifteen") spec = {15, 0, 0, false};
-    else if (name == "fortyfive") spec = {15, 15, 15, false};
-    else if (name == "churn") spec = {15, 15, 15, true};
-    else return false;
+    if (name == "one")
+        spec = {1, 0, 0, false};
+    else if (name == "fifteen")
+        spec = {15, 0, 0, false};
+    else if (name == "fortyfive")
+        spec = {15, 15, 15, false};
+    else if (name == "churn")
+        spec = {15, 15, 15, true};
+    else
+        return false;
     return true;
 }
 

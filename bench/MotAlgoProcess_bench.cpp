@@ -1,14 +1,13 @@
 // MotAlgoProcess through the exported interface on steady-state scenes, with
 // every debug switch off: time per frame and heap allocations per frame.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "MotAlgoInterface.h"
@@ -108,8 +107,9 @@ double ResidentKiB()
     long resident = 0;
     const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
     std::fclose(f);
-    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0
-                     : 0.0;
+    return read == 2
+               ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1024.0
+               : 0.0;
 }
 
 double Median(std::vector<double> values)
@@ -152,7 +152,8 @@ void BM_SoakChurnMillionFrames(benchmark::State& state)
             const auto stop = std::chrono::steady_clock::now();
             const double micros = std::chrono::duration<double, std::micro>(stop - start).count();
             if (t < kWindow) first[static_cast<std::size_t>(t)] = micros;
-            if (t >= kFrames - kWindow) last[static_cast<std::size_t>(t - (kFrames - kWindow))] = micros;
+            if (t >= kFrames - kWindow)
+                last[static_cast<std::size_t>(t - (kFrames - kWindow))] = micros;
             if (t == kWindow - 1) residentAfterFirst = ResidentKiB();
         }
         const double residentAtEnd = ResidentKiB();

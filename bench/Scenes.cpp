@@ -47,7 +47,8 @@ void BuildFrame(const SceneSpec& spec, int t, MotObjectList& list)
             // Paths of neighbouring objects overlap, so some of them cross.
             const int32_t x0 = 40 + 120 * i;
             const int periodX = 512 >> (i % 3);
-            const int32_t x = Triangle(t, periodX, x0, x0 + 200, static_cast<int>(Hash(key, 2) % 512));
+            const int32_t x =
+                Triangle(t, periodX, x0, x0 + 200, static_cast<int>(Hash(key, 2) % 512));
             const int32_t y = Triangle(t, 1024, 40 + 300 * c, 240 + 300 * c,
                                        static_cast<int>(Hash(key, 3) % 1024));
             const uint32_t noise = Hash(key, static_cast<uint32_t>(t) + 7);

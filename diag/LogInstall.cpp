@@ -63,7 +63,8 @@ void ReleasePrinter()
 
 std::unique_ptr<ILogPrinter> CreateAndroidSystemPrinter()
 {
-    return std::unique_ptr<ILogPrinter>(new (std::nothrow) TimingLogPrinter<AndroidSystemLogPrinter>());
+    return std::unique_ptr<ILogPrinter>(new (std::nothrow)
+                                            TimingLogPrinter<AndroidSystemLogPrinter>());
 }
 
 std::unique_ptr<ILogPrinter> CreateConsolePrinter()

@@ -39,8 +39,7 @@ void AndroidSystemLogPrinter::Print(int level, const char* /*levelText*/, const 
 }
 
 void AndroidSystemLogPrinter::Print(int level, const std::string& /*levelText*/,
-                                    const std::string& tag, const std::string& format,
-                                    va_list args)
+                                    const std::string& tag, const std::string& format, va_list args)
 {
     PrintToSystemLog(level, tag.c_str(), format.c_str(), args);
 }

@@ -127,12 +127,23 @@ bool IsDigit(char c)
 bool SetFlag(ConversionSpec& spec, char c)
 {
     switch (c) {
-    case '-': spec.left = true; return true;
-    case '+': spec.plus = true; return true;
-    case ' ': spec.blank = true; return true;
-    case '#': spec.alternate = true; return true;
-    case '0': spec.zero = true; return true;
-    default: return false;
+        case '-':
+            spec.left = true;
+            return true;
+        case '+':
+            spec.plus = true;
+            return true;
+        case ' ':
+            spec.blank = true;
+            return true;
+        case '#':
+            spec.alternate = true;
+            return true;
+        case '0':
+            spec.zero = true;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -186,36 +197,52 @@ SizeStep TakeSize(ConversionSpec& spec, const char*& p)
     const char c = *p;
     SizeStep step = SizeStep::Taken;
     switch (c) {
-    case 'h':
-        if (spec.size == SizePrefix::Short && spec.lastSizeChar == 'h') spec.size = SizePrefix::Char;
-        else step = SetSize(spec, SizePrefix::Short);
-        break;
-    case 'l':
-        if (spec.size == SizePrefix::Long && spec.lastSizeChar == 'l') spec.size = SizePrefix::LongLong;
-        else step = SetSize(spec, SizePrefix::Long);
-        break;
-    case 'L':
-    case 'q': step = SetSize(spec, SizePrefix::LongDouble); break;
-    case 'j': step = SetSize(spec, SizePrefix::IntMax); break;
-    case 'z':
-    case 'Z': step = SetSize(spec, SizePrefix::Size); break;
-    case 't': step = SetSize(spec, SizePrefix::PtrDiff); break;
-    case 'w': step = SetSize(spec, SizePrefix::Wide); break;
-    case 'N': break;
-    case 'I':
-        if (p[1] == '3' && p[2] == '2') {
-            p += 2;
-            step = SetSize(spec, SizePrefix::Int32);
-        } else if (p[1] == '6' && p[2] == '4') {
-            p += 2;
-            step = SetSize(spec, SizePrefix::Int64);
-        } else if (IsIntegerConversion(p[1])) {
-            step = SetSize(spec, SizePrefix::Pointer);
-        } else {
-            step = SizeStep::LiteralI;
-        }
-        break;
-    default: return SizeStep::NotSize;
+        case 'h':
+            if (spec.size == SizePrefix::Short && spec.lastSizeChar == 'h')
+                spec.size = SizePrefix::Char;
+            else
+                step = SetSize(spec, SizePrefix::Short);
+            break;
+        case 'l':
+            if (spec.size == SizePrefix::Long && spec.lastSizeChar == 'l')
+                spec.size = SizePrefix::LongLong;
+            else
+                step = SetSize(spec, SizePrefix::Long);
+            break;
+        case 'L':
+        case 'q':
+            step = SetSize(spec, SizePrefix::LongDouble);
+            break;
+        case 'j':
+            step = SetSize(spec, SizePrefix::IntMax);
+            break;
+        case 'z':
+        case 'Z':
+            step = SetSize(spec, SizePrefix::Size);
+            break;
+        case 't':
+            step = SetSize(spec, SizePrefix::PtrDiff);
+            break;
+        case 'w':
+            step = SetSize(spec, SizePrefix::Wide);
+            break;
+        case 'N':
+            break;
+        case 'I':
+            if (p[1] == '3' && p[2] == '2') {
+                p += 2;
+                step = SetSize(spec, SizePrefix::Int32);
+            } else if (p[1] == '6' && p[2] == '4') {
+                p += 2;
+                step = SetSize(spec, SizePrefix::Int64);
+            } else if (IsIntegerConversion(p[1])) {
+                step = SetSize(spec, SizePrefix::Pointer);
+            } else {
+                step = SizeStep::LiteralI;
+            }
+            break;
+        default:
+            return SizeStep::NotSize;
     }
     spec.lastSizeChar = c;
     ++p;
@@ -226,18 +253,29 @@ SizeStep TakeSize(ConversionSpec& spec, const char*& p)
 std::uintmax_t ReadUnsigned(SizePrefix size, ArgList& args)
 {
     switch (size) {
-    case SizePrefix::Char: return static_cast<unsigned char>(va_arg(args.ap, unsigned int));
-    case SizePrefix::Short: return static_cast<unsigned short>(va_arg(args.ap, unsigned int));
-    case SizePrefix::Long: return va_arg(args.ap, unsigned long);
-    case SizePrefix::LongLong:
-    case SizePrefix::LongDouble: return va_arg(args.ap, unsigned long long);
-    case SizePrefix::IntMax: return va_arg(args.ap, std::uintmax_t);
-    case SizePrefix::Size: return va_arg(args.ap, std::size_t);
-    case SizePrefix::PtrDiff: return va_arg(args.ap, std::make_unsigned_t<std::ptrdiff_t>);
-    case SizePrefix::Pointer: return va_arg(args.ap, std::uintptr_t);
-    case SizePrefix::Int32: return va_arg(args.ap, std::uint32_t);
-    case SizePrefix::Int64: return va_arg(args.ap, std::uint64_t);
-    default: return va_arg(args.ap, unsigned int);
+        case SizePrefix::Char:
+            return static_cast<unsigned char>(va_arg(args.ap, unsigned int));
+        case SizePrefix::Short:
+            return static_cast<unsigned short>(va_arg(args.ap, unsigned int));
+        case SizePrefix::Long:
+            return va_arg(args.ap, unsigned long);
+        case SizePrefix::LongLong:
+        case SizePrefix::LongDouble:
+            return va_arg(args.ap, unsigned long long);
+        case SizePrefix::IntMax:
+            return va_arg(args.ap, std::uintmax_t);
+        case SizePrefix::Size:
+            return va_arg(args.ap, std::size_t);
+        case SizePrefix::PtrDiff:
+            return va_arg(args.ap, std::make_unsigned_t<std::ptrdiff_t>);
+        case SizePrefix::Pointer:
+            return va_arg(args.ap, std::uintptr_t);
+        case SizePrefix::Int32:
+            return va_arg(args.ap, std::uint32_t);
+        case SizePrefix::Int64:
+            return va_arg(args.ap, std::uint64_t);
+        default:
+            return va_arg(args.ap, unsigned int);
     }
 }
 
@@ -245,18 +283,29 @@ std::uintmax_t ReadUnsigned(SizePrefix size, ArgList& args)
 std::intmax_t ReadSigned(SizePrefix size, ArgList& args)
 {
     switch (size) {
-    case SizePrefix::Char: return static_cast<signed char>(va_arg(args.ap, int));
-    case SizePrefix::Short: return static_cast<short>(va_arg(args.ap, int));
-    case SizePrefix::Long: return va_arg(args.ap, long);
-    case SizePrefix::LongLong:
-    case SizePrefix::LongDouble: return va_arg(args.ap, long long);
-    case SizePrefix::IntMax: return va_arg(args.ap, std::intmax_t);
-    case SizePrefix::Size: return va_arg(args.ap, std::make_signed_t<std::size_t>);
-    case SizePrefix::PtrDiff: return va_arg(args.ap, std::ptrdiff_t);
-    case SizePrefix::Pointer: return va_arg(args.ap, std::intptr_t);
-    case SizePrefix::Int32: return va_arg(args.ap, std::int32_t);
-    case SizePrefix::Int64: return va_arg(args.ap, std::int64_t);
-    default: return va_arg(args.ap, int);
+        case SizePrefix::Char:
+            return static_cast<signed char>(va_arg(args.ap, int));
+        case SizePrefix::Short:
+            return static_cast<short>(va_arg(args.ap, int));
+        case SizePrefix::Long:
+            return va_arg(args.ap, long);
+        case SizePrefix::LongLong:
+        case SizePrefix::LongDouble:
+            return va_arg(args.ap, long long);
+        case SizePrefix::IntMax:
+            return va_arg(args.ap, std::intmax_t);
+        case SizePrefix::Size:
+            return va_arg(args.ap, std::make_signed_t<std::size_t>);
+        case SizePrefix::PtrDiff:
+            return va_arg(args.ap, std::ptrdiff_t);
+        case SizePrefix::Pointer:
+            return va_arg(args.ap, std::intptr_t);
+        case SizePrefix::Int32:
+            return va_arg(args.ap, std::int32_t);
+        case SizePrefix::Int64:
+            return va_arg(args.ap, std::int64_t);
+        default:
+            return va_arg(args.ap, int);
     }
 }
 
@@ -321,19 +370,26 @@ void FormatInteger(BoundedOutput& out, const ConversionSpec& spec, char conversi
     const char* sign = "";
     if (isSigned) {
         const std::intmax_t value = ReadSigned(spec.size, args);
-        magnitude = value < 0 ? 0 - static_cast<std::uintmax_t>(value)
-                              : static_cast<std::uintmax_t>(value);
-        if (value < 0) sign = "-";
-        else if (spec.plus) sign = "+";
-        else if (spec.blank) sign = " ";
+        magnitude =
+            value < 0 ? 0 - static_cast<std::uintmax_t>(value) : static_cast<std::uintmax_t>(value);
+        if (value < 0)
+            sign = "-";
+        else if (spec.plus)
+            sign = "+";
+        else if (spec.blank)
+            sign = " ";
     } else {
         magnitude = ReadUnsigned(spec.size, args);
     }
-    const unsigned base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    const unsigned base = conversion == 'o'                          ? 8
+                          : (conversion == 'x' || conversion == 'X') ? 16
+                                                                     : 10;
     char digits[kMaxDigits];
     std::size_t first = ToDigits(magnitude, base, conversion == 'X', digits);
     const std::size_t precision =
-        spec.precision < 0 ? 1 : static_cast<std::size_t>(std::min(spec.precision, kIntegerPrecisionMax));
+        spec.precision < 0
+            ? 1
+            : static_cast<std::size_t>(std::min(spec.precision, kIntegerPrecisionMax));
     if (magnitude == 0 && precision == 0) first = kMaxDigits;
     NumberText number{sign, std::strlen(sign), 0, digits + first, kMaxDigits - first};
     if (precision > number.digitCount) number.zeros = precision - number.digitCount;
@@ -417,8 +473,10 @@ bool FormatString(BoundedOutput& out, const ConversionSpec& spec, bool wide, Arg
 {
     const wchar_t* ws = nullptr;
     const char* s = nullptr;
-    if (wide) ws = va_arg(args.ap, const wchar_t*);
-    else s = va_arg(args.ap, const char*);
+    if (wide)
+        ws = va_arg(args.ap, const wchar_t*);
+    else
+        s = va_arg(args.ap, const char*);
     if (ws == nullptr) {
         if (s == nullptr) s = "(null)";
         WriteText(out, spec, s, LimitedLength(s, spec.precision));
@@ -479,8 +537,10 @@ void FormatFloating(BoundedOutput& out, const ConversionSpec& spec, char convers
     const bool longDouble = spec.size == SizePrefix::LongDouble;
     long double longValue = 0;
     double value = 0;
-    if (longDouble) longValue = va_arg(args.ap, long double);
-    else value = va_arg(args.ap, double);
+    if (longDouble)
+        longValue = va_arg(args.ap, long double);
+    else
+        value = va_arg(args.ap, double);
 
     if (spec.precision > (longDouble ? kLongDoublePrecisionMax : kDoublePrecisionMax)) return;
     std::size_t digits = spec.precision < 0 ? 6 : static_cast<std::size_t>(spec.precision);
@@ -498,8 +558,9 @@ void FormatFloating(BoundedOutput& out, const ConversionSpec& spec, char convers
     }
     char text[16];
     BuildFloatingText(spec, conversion, longDouble, text);
-    const int n = longDouble ? PrintScratch(scratch, size, text, spec.width, spec.precision, longValue)
-                             : PrintScratch(scratch, size, text, spec.width, spec.precision, value);
+    const int n = longDouble
+                      ? PrintScratch(scratch, size, text, spec.width, spec.precision, longValue)
+                      : PrintScratch(scratch, size, text, spec.width, spec.precision, value);
     if (n < 0 || static_cast<std::size_t>(n) >= size) return;
     out.Put(scratch, static_cast<std::size_t>(n));
 }
@@ -508,24 +569,33 @@ void FormatFloating(BoundedOutput& out, const ConversionSpec& spec, char convers
 bool Convert(BoundedOutput& out, const ConversionSpec& spec, char conversion, ArgList& args)
 {
     switch (conversion) {
-    case 'd':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'x':
-    case 'X': FormatInteger(out, spec, conversion, args); return true;
-    case 'p': FormatPointer(out, spec, args); return true;
-    case 'c':
-    case 'C': return FormatCharacter(out, spec, IsWideForm(spec, conversion), args);
-    case 's':
-    case 'S': return FormatString(out, spec, IsWideForm(spec, conversion), args);
-    case 'e':
-    case 'E':
-    case 'f':
-    case 'F':
-    case 'g':
-    case 'G': FormatFloating(out, spec, conversion, args); return true;
-    default: return false;
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X':
+            FormatInteger(out, spec, conversion, args);
+            return true;
+        case 'p':
+            FormatPointer(out, spec, args);
+            return true;
+        case 'c':
+        case 'C':
+            return FormatCharacter(out, spec, IsWideForm(spec, conversion), args);
+        case 's':
+        case 'S':
+            return FormatString(out, spec, IsWideForm(spec, conversion), args);
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+            FormatFloating(out, spec, conversion, args);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -539,89 +609,99 @@ EngineResult Walk(BoundedOutput& out, const char* p, ArgList& args)
     for (;;) {
         const char c = *p;
         switch (state) {
-        case State::Normal:
-            if (c == '\0') return out.Finish();
-            if (c == '%') {
-                spec = ConversionSpec();
-                state = State::Percent;
-                ++p;
-            } else {
-                const std::size_t n = std::strcspn(p, "%");
-                out.Put(p, n);
-                p += n;
-            }
-            break;
-        case State::Percent:
-            if (c == '%') {
-                out.Put("%", 1);
-                state = State::Normal;
-                ++p;
-            } else {
-                state = State::Flag;
-            }
-            break;
-        case State::Flag:
-            if (SetFlag(spec, c)) ++p;
-            else state = State::Width;
-            break;
-        case State::Width:
-            if (c == '*' && spec.widthSource == Source::None) {
-                ++p;
-                if (!TakeStarWidth(spec, args)) state = State::Invalid;
-            } else if (IsDigit(c) && spec.widthSource != Source::Star) {
-                ++p;
-                spec.widthSource = Source::Digits;
-                if (!AddDigit(spec.width, c)) state = State::Invalid;
-            } else if (c == '*' || IsDigit(c)) {
-                state = State::Invalid;
-            } else if (c == '.') {
-                ++p;
-                spec.precision = 0;
-                state = State::Dot;
-            } else {
-                state = State::Size;
-            }
-            break;
-        case State::Dot:
-            if (c == '*') {
-                ++p;
-                if (!TakeStarPrecision(spec, args)) state = State::Invalid;
-                else state = State::Precision;
-            } else {
-                state = State::Precision;
-            }
-            break;
-        case State::Precision:
-            if (IsDigit(c) && spec.precisionSource != Source::Star) {
-                ++p;
-                spec.precisionSource = Source::Digits;
-                if (!AddDigit(spec.precision, c)) state = State::Invalid;
-            } else if (c == '*' || IsDigit(c)) {
-                state = State::Invalid;
-            } else {
-                state = State::Size;
-            }
-            break;
-        case State::Size:
-            switch (TakeSize(spec, p)) {
-            case SizeStep::Taken: break;
-            case SizeStep::NotSize: state = State::Type; break;
-            case SizeStep::LiteralI:
-                out.Put("I", 1);
-                state = State::Normal;
+            case State::Normal:
+                if (c == '\0') return out.Finish();
+                if (c == '%') {
+                    spec = ConversionSpec();
+                    state = State::Percent;
+                    ++p;
+                } else {
+                    const std::size_t n = std::strcspn(p, "%");
+                    out.Put(p, n);
+                    p += n;
+                }
                 break;
-            case SizeStep::Invalid: state = State::Invalid; break;
-            }
-            break;
-        case State::Type:
-            if (Convert(out, spec, c, args)) {
-                ++p;
-                state = State::Normal;
-            } else {
-                state = State::Invalid;
-            }
-            break;
-        case State::Invalid: return out.Fail();
+            case State::Percent:
+                if (c == '%') {
+                    out.Put("%", 1);
+                    state = State::Normal;
+                    ++p;
+                } else {
+                    state = State::Flag;
+                }
+                break;
+            case State::Flag:
+                if (SetFlag(spec, c))
+                    ++p;
+                else
+                    state = State::Width;
+                break;
+            case State::Width:
+                if (c == '*' && spec.widthSource == Source::None) {
+                    ++p;
+                    if (!TakeStarWidth(spec, args)) state = State::Invalid;
+                } else if (IsDigit(c) && spec.widthSource != Source::Star) {
+                    ++p;
+                    spec.widthSource = Source::Digits;
+                    if (!AddDigit(spec.width, c)) state = State::Invalid;
+                } else if (c == '*' || IsDigit(c)) {
+                    state = State::Invalid;
+                } else if (c == '.') {
+                    ++p;
+                    spec.precision = 0;
+                    state = State::Dot;
+                } else {
+                    state = State::Size;
+                }
+                break;
+            case State::Dot:
+                if (c == '*') {
+                    ++p;
+                    if (!TakeStarPrecision(spec, args))
+                        state = State::Invalid;
+                    else
+                        state = State::Precision;
+                } else {
+                    state = State::Precision;
+                }
+                break;
+            case State::Precision:
+                if (IsDigit(c) && spec.precisionSource != Source::Star) {
+                    ++p;
+                    spec.precisionSource = Source::Digits;
+                    if (!AddDigit(spec.precision, c)) state = State::Invalid;
+                } else if (c == '*' || IsDigit(c)) {
+                    state = State::Invalid;
+                } else {
+                    state = State::Size;
+                }
+                break;
+            case State::Size:
+                switch (TakeSize(spec, p)) {
+                    case SizeStep::Taken:
+                        break;
+                    case SizeStep::NotSize:
+                        state = State::Type;
+                        break;
+                    case SizeStep::LiteralI:
+                        out.Put("I", 1);
+                        state = State::Normal;
+                        break;
+                    case SizeStep::Invalid:
+                        state = State::Invalid;
+                        break;
+                }
+                break;
+            case State::Type:
+                if (Convert(out, spec, c, args)) {
+                    ++p;
+                    state = State::Normal;
+                } else {
+                    state = State::Invalid;
+                }
+                break;
+            case State::Invalid:
+                return out.Fail();
         }
     }
 }

@@ -31,30 +31,30 @@ typedef int32_t MotResultCode;
 
 #define VEDUZ_RC_FAILURE(n) ((MotResultCode)(-2147483647 - 1 + (n)))
 
-#define RC_OK               ((MotResultCode)0)
-#define RC_NG               ((MotResultCode)1)
-#define RC_Error            VEDUZ_RC_FAILURE(0x0) /* 0x80000000 */
+#define RC_OK ((MotResultCode)0)
+#define RC_NG ((MotResultCode)1)
+#define RC_Error VEDUZ_RC_FAILURE(0x0)            /* 0x80000000 */
 #define RC_NoImplementation VEDUZ_RC_FAILURE(0x1) /* 0x80000001 */
-#define RC_NullPointer      VEDUZ_RC_FAILURE(0x2) /* 0x80000002 */
-#define RC_OutOfMemory      VEDUZ_RC_FAILURE(0x3) /* 0x80000003 */
-#define RC_NoEntity         VEDUZ_RC_FAILURE(0x4) /* 0x80000004 */
-#define RC_NoInterface      VEDUZ_RC_FAILURE(0x5) /* 0x80000005 */
-#define RC_Busy             VEDUZ_RC_FAILURE(0x6) /* 0x80000006 */
-#define RC_InvalidArgument  VEDUZ_RC_FAILURE(0x7) /* 0x80000007 */
-#define RC_IndexOutOfRange  VEDUZ_RC_FAILURE(0x8) /* 0x80000008 */
-#define RC_OutOfTime        VEDUZ_RC_FAILURE(0x9) /* 0x80000009 */
-#define RC_Retry            VEDUZ_RC_FAILURE(0xA) /* 0x8000000A */
-#define RC_OpenFailed       VEDUZ_RC_FAILURE(0xC) /* 0x8000000C */
-#define RC_RWFailed         VEDUZ_RC_FAILURE(0xD) /* 0x8000000D */
-#define RC_InitFailed       VEDUZ_RC_FAILURE(0xE) /* 0x8000000E */
+#define RC_NullPointer VEDUZ_RC_FAILURE(0x2)      /* 0x80000002 */
+#define RC_OutOfMemory VEDUZ_RC_FAILURE(0x3)      /* 0x80000003 */
+#define RC_NoEntity VEDUZ_RC_FAILURE(0x4)         /* 0x80000004 */
+#define RC_NoInterface VEDUZ_RC_FAILURE(0x5)      /* 0x80000005 */
+#define RC_Busy VEDUZ_RC_FAILURE(0x6)             /* 0x80000006 */
+#define RC_InvalidArgument VEDUZ_RC_FAILURE(0x7)  /* 0x80000007 */
+#define RC_IndexOutOfRange VEDUZ_RC_FAILURE(0x8)  /* 0x80000008 */
+#define RC_OutOfTime VEDUZ_RC_FAILURE(0x9)        /* 0x80000009 */
+#define RC_Retry VEDUZ_RC_FAILURE(0xA)            /* 0x8000000A */
+#define RC_OpenFailed VEDUZ_RC_FAILURE(0xC)       /* 0x8000000C */
+#define RC_RWFailed VEDUZ_RC_FAILURE(0xD)         /* 0x8000000D */
+#define RC_InitFailed VEDUZ_RC_FAILURE(0xE)       /* 0x8000000E */
 
 /* ---- Host records ------------------------------------------------------ */
 
 /* Class labels of MotObjectInfo.label; any other value is an "other" object,
  * passed back unchanged. */
 #define MOT_LABEL_HUMAN 1
-#define MOT_LABEL_CAT   2
-#define MOT_LABEL_DOG   3
+#define MOT_LABEL_CAT 2
+#define MOT_LABEL_DOG 3
 
 /* At most this many entries of MotObjectList.objs are ever read. */
 #define MOT_OBJECT_LIST_CAPACITY 60
@@ -65,8 +65,8 @@ typedef int32_t MotResultCode;
 #pragma pack(push, 1)
 
 typedef struct MotPoint {
-    int32_t x;     /* pixels */
-    int32_t y;     /* pixels */
+    int32_t x; /* pixels */
+    int32_t y; /* pixels */
     float score;
 } MotPoint;
 
@@ -77,13 +77,13 @@ typedef struct MotObjectInfo {
     int32_t top;
     int32_t right;
     int32_t bottom;
-    float conf;         /* detector confidence in; matched detection's score out */
-    int32_t label;      /* MOT_LABEL_* or other */
-    int32_t id;         /* ignored on input; track identifier on output */
-    MotPoint mass;       /* body mass centre, carried through */
-    MotPoint headCenter; /* carried through for humans; zero for cats and dogs */
+    float conf;                        /* detector confidence in; matched detection's score out */
+    int32_t label;                     /* MOT_LABEL_* or other */
+    int32_t id;                        /* ignored on input; track identifier on output */
+    MotPoint mass;                     /* body mass centre, carried through */
+    MotPoint headCenter;               /* carried through for humans; zero for cats and dogs */
     uint8_t kypts[MOT_KEYPOINT_BYTES]; /* human keypoints, never interpreted */
-    uint8_t extra;       /* carried through, never interpreted */
+    uint8_t extra;                     /* carried through, never interpreted */
 } MotObjectInfo;
 
 typedef struct MotObjectList {
@@ -110,10 +110,10 @@ typedef struct MotInitParam {
 } MotInitParam;
 
 typedef struct MotProcessParam {
-    uint64_t frameNumber; /* host's frame number; logs and dump only */
-    uint64_t frameTag;    /* dump only */
-    MotImage* ibuf;       /* must not be null; read only by the dump */
-    int32_t frameExtra;   /* dump only */
+    uint64_t frameNumber;   /* host's frame number; logs and dump only */
+    uint64_t frameTag;      /* dump only */
+    MotImage* ibuf;         /* must not be null; read only by the dump */
+    int32_t frameExtra;     /* dump only */
     MotObjectList* objects; /* must not be null; rewritten in place */
     uint8_t reserved[20];
 } MotProcessParam;
@@ -129,7 +129,7 @@ typedef struct MotProcessParam {
 #endif
 #define VEDUZ_ASSERT_SIZE(type, size) \
     VEDUZ_LAYOUT_ASSERT(sizeof(type) == (size), #type " size must match the camera host")
-#define VEDUZ_ASSERT_OFFSET(type, field, offset) \
+#define VEDUZ_ASSERT_OFFSET(type, field, offset)           \
     VEDUZ_LAYOUT_ASSERT(offsetof(type, field) == (offset), \
                         #type "." #field " offset must match the camera host")
 

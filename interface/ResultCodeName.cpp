@@ -6,10 +6,10 @@ namespace {
 
 // Names of 0x80000000 ... 0x8000000E, in order; 0x8000000B has no code.
 constexpr const char* kFailureNames[] = {
-    "RC_Error",       "RC_NoImplementation", "RC_NullPointer",     "RC_OutOfMemory",
-    "RC_NoEntity",    "RC_NoInterface",      "RC_Busy",            "RC_InvalidArgument",
-    "RC_IndexOutOfRange", "RC_OutOfTime",    "RC_Retry",           "unknow error code",
-    "RC_OpenFailed",  "RC_RWFailed",         "RC_InitFailed",
+    "RC_Error",           "RC_NoImplementation", "RC_NullPointer", "RC_OutOfMemory",
+    "RC_NoEntity",        "RC_NoInterface",      "RC_Busy",        "RC_InvalidArgument",
+    "RC_IndexOutOfRange", "RC_OutOfTime",        "RC_Retry",       "unknow error code",
+    "RC_OpenFailed",      "RC_RWFailed",         "RC_InitFailed",
 };
 
 }  // namespace

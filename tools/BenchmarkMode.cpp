@@ -247,7 +247,8 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     Status committed = Commit(options, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
-                jobs.size() == 1 ? "sequence" : "sequences", (trackerDir / "data").string().c_str());
+                jobs.size() == 1 ? "sequence" : "sequences",
+                (trackerDir / "data").string().c_str());
     if (!scored) return 0;
     std::printf("\n");
     PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
@@ -313,10 +314,9 @@ int RunCombine(const ReplayOptions& options)
         Status added = AddInput(path, &report);
         if (!added.ok()) return Failed(added);
     }
-    return Finish(
-        "combined metrics of " + std::to_string(options.combineFiles.size()) +
-            (options.combineFiles.size() == 1 ? " result file" : " result files"),
-        options, &report);
+    return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
+                      (options.combineFiles.size() == 1 ? " result file" : " result files"),
+                  options, &report);
 }
 
 }  // namespace veduz_tools

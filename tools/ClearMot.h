@@ -20,7 +20,7 @@ struct ClearMotCounts {
     long gtTracks = 0;
     long mostlyTracked = 0;  // matched in more than 80% of its frames
     long partlyTracked = 0;
-    long mostlyLost = 0;     // matched in less than 20% of its frames
+    long mostlyLost = 0;  // matched in less than 20% of its frames
 };
 
 ClearMotCounts ComputeClearMot(const EvalSequence& sequence);

@@ -33,9 +33,9 @@ Rgb YuvToRgb(int y, int u, int v)
 // Distinct colours for ids, cycled.
 Rgb IdColour(int32_t id)
 {
-    static const Rgb kPalette[] = {{230, 25, 75},  {60, 180, 75},  {0, 130, 200},  {245, 130, 48},
-                                   {145, 30, 180}, {70, 240, 240}, {240, 50, 230}, {210, 245, 60},
-                                   {250, 190, 212}, {0, 128, 128}, {170, 110, 40}, {128, 0, 0}};
+    static const Rgb kPalette[] = {{230, 25, 75},   {60, 180, 75},  {0, 130, 200},  {245, 130, 48},
+                                   {145, 30, 180},  {70, 240, 240}, {240, 50, 230}, {210, 245, 60},
+                                   {250, 190, 212}, {0, 128, 128},  {170, 110, 40}, {128, 0, 0}};
     const uint32_t n = sizeof(kPalette) / sizeof(kPalette[0]);
     return kPalette[static_cast<uint32_t>(id) % n];
 }
@@ -43,7 +43,8 @@ Rgb IdColour(int32_t id)
 void Put(RgbImage* image, long x, long y, Rgb colour)
 {
     if (x < 0 || y < 0 || x >= image->width || y >= image->height) return;
-    uint8_t* p = &image->rgb[(static_cast<std::size_t>(y) * image->width + static_cast<std::size_t>(x)) * 3];
+    uint8_t* p =
+        &image->rgb[(static_cast<std::size_t>(y) * image->width + static_cast<std::size_t>(x)) * 3];
     p[0] = colour.r;
     p[1] = colour.g;
     p[2] = colour.b;
@@ -90,7 +91,8 @@ void DrawId(RgbImage* image, const DumpBox& b, Rgb colour)
     const long tagWidth = static_cast<long>(text.size()) * 4 * kScale + kScale;
     const long tagHeight = 5 * kScale + 2 * kScale;
     const long x0 = b.left;
-    const long y0 = b.top >= tagHeight ? static_cast<long>(b.top) - tagHeight : static_cast<long>(b.top);
+    const long y0 =
+        b.top >= tagHeight ? static_cast<long>(b.top) - tagHeight : static_cast<long>(b.top);
     FillRect(image, x0, y0, x0 + tagWidth, y0 + tagHeight, colour);
     for (std::size_t k = 0; k < text.size(); ++k) {
         const uint8_t* glyph = Glyph(text[k]);
@@ -109,10 +111,14 @@ void DrawId(RgbImage* image, const DumpBox& b, Rgb colour)
 
 bool ParseYuvLayout(const std::string& text, YuvLayout* layout)
 {
-    if (text == "nv21") *layout = YuvLayout::Nv21;
-    else if (text == "nv12") *layout = YuvLayout::Nv12;
-    else if (text == "i420") *layout = YuvLayout::I420;
-    else return false;
+    if (text == "nv21")
+        *layout = YuvLayout::Nv21;
+    else if (text == "nv12")
+        *layout = YuvLayout::Nv12;
+    else if (text == "i420")
+        *layout = YuvLayout::I420;
+    else
+        return false;
     return true;
 }
 
@@ -137,9 +143,18 @@ Status ConvertDumpImage(const DumpRecord& record, YuvLayout layout, RgbImage* im
             const long long half = (y / 2) * (w / 2) + x / 2;
             int u = 128, v = 128;
             switch (layout) {
-                case YuvLayout::Nv21: v = chroma[2 * half]; u = chroma[2 * half + 1]; break;
-                case YuvLayout::Nv12: u = chroma[2 * half]; v = chroma[2 * half + 1]; break;
-                case YuvLayout::I420: u = chroma[half]; v = chroma[quarter + half]; break;
+                case YuvLayout::Nv21:
+                    v = chroma[2 * half];
+                    u = chroma[2 * half + 1];
+                    break;
+                case YuvLayout::Nv12:
+                    u = chroma[2 * half];
+                    v = chroma[2 * half + 1];
+                    break;
+                case YuvLayout::I420:
+                    u = chroma[half];
+                    v = chroma[quarter + half];
+                    break;
             }
             const Rgb c = YuvToRgb(luma[y * w + x], u, v);
             uint8_t* p = &image->rgb[static_cast<std::size_t>((y * w + x) * 3)];

@@ -55,7 +55,8 @@ bool ParseOptions(int argc, char** argv, DumpOptions* o, std::string* error)
             o->version = true;
         } else if (arg == "--json") {
             o->json = true;
-        } else if ((arg == "--png" || arg == "--format") && (k + 1 >= argc || std::strncmp(argv[k + 1], "--", 2) == 0)) {
+        } else if ((arg == "--png" || arg == "--format") &&
+                   (k + 1 >= argc || std::strncmp(argv[k + 1], "--", 2) == 0)) {
             *error = "option " + arg + " needs a value";
             return false;
         } else if (arg == "--png") {
@@ -84,7 +85,8 @@ Status ExpandFiles(const std::vector<std::string>& files, std::vector<std::strin
 {
     for (const std::string& file : files) {
         std::error_code ec;
-        if (fs::is_directory(file, ec)) return Status::At(file, 0, "is a directory; give dumps or an index file");
+        if (fs::is_directory(file, ec))
+            return Status::At(file, 0, "is a directory; give dumps or an index file");
         if (fs::path(file).extension() != ".txt") {
             dumps->push_back(file);
             continue;
@@ -105,7 +107,8 @@ Status WriteFramePng(const DumpOptions& options, const std::string& dump, const 
     if (!converted.ok()) return Status::At(dump, 0, converted.message());
     DrawDumpBoxes(record, &image);
     // The dump's name may come from an index file: it names one file in DIR.
-    const fs::path png = fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png");
+    const fs::path png =
+        fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png");
     return WritePng(outputs->Begin(png.string()), image);
 }
 
@@ -115,7 +118,8 @@ int Run(const DumpOptions& options)
     Status expanded = ExpandFiles(options.files, &dumps);
     // Pictures appear only when every dump could be read and drawn.
     RunOutputs outputs;
-    if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.CreateDirectory(options.pngDir);
+    if (expanded.ok() && !options.pngDir.empty())
+        expanded = outputs.CreateDirectory(options.pngDir);
     std::string report = options.json ? "[" : "";
     for (std::size_t k = 0; k < dumps.size() && expanded.ok(); ++k) {
         DumpRecord record;
@@ -145,7 +149,8 @@ int main(int argc, char** argv)
     DumpOptions options;
     std::string error;
     if (!ParseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "veduz-dump: %s\n(veduz-dump --help for the options)\n", error.c_str());
+        std::fprintf(stderr, "veduz-dump: %s\n(veduz-dump --help for the options)\n",
+                     error.c_str());
         return 2;
     }
     if (options.help) {

@@ -1,11 +1,11 @@
 #include "DumpRecord.h"
 
-#include "SafeName.h"
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "SafeName.h"
 
 namespace veduz_tools {
 namespace {
@@ -37,7 +37,8 @@ int32_t LeInt(const std::vector<uint8_t>& bytes, std::size_t at)
 
 uint64_t Le64(const std::vector<uint8_t>& bytes, std::size_t at)
 {
-    return static_cast<uint64_t>(Le32(bytes, at)) | static_cast<uint64_t>(Le32(bytes, at + 4)) << 32;
+    return static_cast<uint64_t>(Le32(bytes, at)) | static_cast<uint64_t>(Le32(bytes, at + 4))
+                                                        << 32;
 }
 
 float LeFloat(const std::vector<uint8_t>& bytes, std::size_t at)
@@ -54,7 +55,8 @@ Status ReadBlock(const std::string& path, const std::vector<uint8_t>& bytes, std
 {
     const int32_t count = LeInt(bytes, offset);
     if (count > static_cast<int32_t>(kDumpSlots)) {
-        return Status::At(path, 0, std::string("corrupt dump: ") + name + " count " + std::to_string(count));
+        return Status::At(path, 0,
+                          std::string("corrupt dump: ") + name + " count " + std::to_string(count));
     }
     boxes->clear();
     for (int32_t i = 0; i < count; ++i) {
@@ -83,8 +85,9 @@ Status ReadDumpFile(const std::string& path, DumpRecord* record)
     if (got != kDumpFileSize) {
         const std::string size = got > kDumpFileSize ? "more than " + std::to_string(kDumpFileSize)
                                                      : std::to_string(got);
-        return Status::At(path, 0, "wrong size: " + size + " bytes, a dump holds exactly " +
-                                       std::to_string(kDumpFileSize));
+        return Status::At(path, 0,
+                          "wrong size: " + size + " bytes, a dump holds exactly " +
+                              std::to_string(kDumpFileSize));
     }
     *record = DumpRecord();
     Status read = ReadBlock(path, bytes, kInputCountOffset, "input", &record->input);
@@ -109,12 +112,14 @@ Status ReadDumpIndex(const std::string& path, std::vector<std::string>* dumps)
     long line = 0;
     while (std::getline(in, text)) {
         ++line;
-        if (in.eof()) return Status::At(path, line, "truncated index: the last line has no newline");
+        if (in.eof())
+            return Status::At(path, line, "truncated index: the last line has no newline");
         if (!text.empty() && text.back() == '\r') text.pop_back();  // written on Windows
         if (text.empty()) continue;
         const std::string name = fs::path(text).filename().string();
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".bin") != 0) {
-            return Status::At(path, line, "not a dump file name: '" + PrintableText(text, 80) + "'");
+            return Status::At(path, line,
+                              "not a dump file name: '" + PrintableText(text, 80) + "'");
         }
         const std::string dump = (directory / name).string();
         std::error_code ec;

@@ -63,8 +63,8 @@ std::string FormatDumpText(const std::string& path, const DumpRecord& record)
     char line[512];
     std::snprintf(line, sizeof(line),
                   "%s\n  frame %" PRIu64 "  tag %" PRIu64 "  extra %d  image %dx%d\n",
-                  PrintableText(path, 400).c_str(),
-                  record.frameNumber, record.frameTag, record.frameExtra, record.width, record.height);
+                  PrintableText(path, 400).c_str(), record.frameNumber, record.frameTag,
+                  record.frameExtra, record.width, record.height);
     return line + BoxesText("input", record.input) + BoxesText("output", record.output);
 }
 
@@ -74,7 +74,8 @@ std::string FormatDumpJson(const std::string& path, const DumpRecord& record)
     std::snprintf(head, sizeof(head),
                   ", \"frameNumber\": %" PRIu64 ", \"frameTag\": %" PRIu64
                   ", \"frameExtra\": %d, \"width\": %d, \"height\": %d",
-                  record.frameNumber, record.frameTag, record.frameExtra, record.width, record.height);
+                  record.frameNumber, record.frameTag, record.frameExtra, record.width,
+                  record.height);
     return "{\"file\": " + JsonString(path) + head + ", \"input\": " + BoxesJson(record.input) +
            ", \"output\": " + BoxesJson(record.output) + "}";
 }

@@ -33,9 +33,12 @@ bool IsScoredGt(const MotRow& row, const EvalSetup& setup)
 {
     if (row.Conf() == 0) return false;
     switch (setup.format) {
-        case GroundTruthFormat::Mot17: return Classify(row) == kMot17Pedestrian;
-        case GroundTruthFormat::Labels: return Classify(row) == setup.label;
-        default: return true;
+        case GroundTruthFormat::Mot17:
+            return Classify(row) == kMot17Pedestrian;
+        case GroundTruthFormat::Labels:
+            return Classify(row) == setup.label;
+        default:
+            return true;
     }
 }
 
@@ -91,10 +94,14 @@ bool ParseGroundTruthFormat(const std::string& text, GroundTruthFormat* format)
 const char* GroundTruthFormatName(GroundTruthFormat format)
 {
     switch (format) {
-        case GroundTruthFormat::Mot15: return "mot15";
-        case GroundTruthFormat::Mot17: return "mot17";
-        case GroundTruthFormat::Labels: return "labels";
-        default: return "auto";
+        case GroundTruthFormat::Mot15:
+            return "mot15";
+        case GroundTruthFormat::Mot17:
+            return "mot17";
+        case GroundTruthFormat::Labels:
+            return "labels";
+        default:
+            return "auto";
     }
 }
 
@@ -118,7 +125,8 @@ const char* LikelyLayout(const std::vector<MotRow>& gt)
 
 Status LayoutError(const std::string& path, const std::vector<MotRow>& gt, const std::string& what)
 {
-    return Status::At(path, 0, what + "; the file looks like " + LikelyLayout(gt) + ", see --gt-format");
+    return Status::At(path, 0,
+                      what + "; the file looks like " + LikelyLayout(gt) + ", see --gt-format");
 }
 
 }  // namespace
@@ -130,15 +138,20 @@ Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>
     if (gt.empty()) return Status::At(path, 0, "no ground-truth rows");
     const int columns = gt.front().columns;
     if (format == GroundTruthFormat::Mot17 && columns != 9) {
-        return LayoutError(path, gt, std::string("layout ") + name + " has 9 columns, this file has " +
-                                         std::to_string(columns));
+        return LayoutError(path, gt,
+                           std::string("layout ") + name + " has 9 columns, this file has " +
+                               std::to_string(columns));
     }
     if (format == GroundTruthFormat::Mot15 && columns == 9) {
-        return LayoutError(path, gt, std::string("layout ") + name + " has no class column, this file's 9 columns have one");
+        return LayoutError(
+            path, gt,
+            std::string("layout ") + name + " has no class column, this file's 9 columns have one");
     }
     if (format == GroundTruthFormat::Labels && columns < 8) {
-        return LayoutError(path, gt, std::string("layout ") + name + " needs a label in column 8, this file has " +
-                                         std::to_string(columns) + " columns");
+        return LayoutError(path, gt,
+                           std::string("layout ") + name +
+                               " needs a label in column 8, this file has " +
+                               std::to_string(columns) + " columns");
     }
     for (int label : labels) {
         EvalSetup setup;
@@ -151,7 +164,8 @@ Status CheckGroundTruthLayout(const std::string& path, const std::vector<MotRow>
 
 bool HasScoredRow(const std::vector<MotRow>& gt, const EvalSetup& setup)
 {
-    return std::any_of(gt.begin(), gt.end(), [&setup](const MotRow& row) { return IsScoredGt(row, setup); });
+    return std::any_of(gt.begin(), gt.end(),
+                       [&setup](const MotRow& row) { return IsScoredGt(row, setup); });
 }
 
 Status CheckRowsWithin(const std::string& path, const std::vector<MotRow>& rows, int frames)
@@ -184,7 +198,8 @@ EvalSequence BuildEvalSequence(const std::vector<MotRow>& gt, const std::vector<
         }
         for (std::size_t r = 0; r < resultsByFrame[f].size(); ++r) {
             if (!drop[r]) {
-                frame.tracker.push_back(EvalBox{resultsByFrame[f][r]->id, resultsByFrame[f][r]->box});
+                frame.tracker.push_back(
+                    EvalBox{resultsByFrame[f][r]->id, resultsByFrame[f][r]->box});
             }
         }
     }

@@ -40,7 +40,8 @@ IdentityCounts ComputeIdentity(const EvalSequence& sequence)
         for (const EvalBox& g : frame.gt) {
             for (const EvalBox& t : frame.tracker) {
                 if (!IsMatchIou(BoxIou(g.box, t.box))) continue;
-                overlap[static_cast<std::size_t>(gtIndex[g.id]) * trackers + trackerIndex[t.id]] += 1.0;
+                overlap[static_cast<std::size_t>(gtIndex[g.id]) * trackers + trackerIndex[t.id]] +=
+                    1.0;
             }
         }
     }
@@ -52,7 +53,8 @@ IdentityCounts ComputeIdentity(const EvalSequence& sequence)
     long truePositives = 0;
     for (int g = 0; g < gts && trackers > 0; ++g) {
         if (pairs[g] >= 0) {
-            truePositives += static_cast<long>(overlap[static_cast<std::size_t>(g) * trackers + pairs[g]]);
+            truePositives +=
+                static_cast<long>(overlap[static_cast<std::size_t>(g) * trackers + pairs[g]]);
         }
     }
     IdentityCounts counts;

@@ -30,11 +30,10 @@ Status VeDuzLibrary::Load(const std::string& path)
         if (!path.empty()) return Status::At(path, 0, text);
         return Status::At("libVeDuz.so", 0, text + "; give its path with --library");
     }
-    const bool complete = Lookup(handle, "MotAlgoInit", &init) &&
-                          Lookup(handle, "MotAlgoProcess", &process) &&
-                          Lookup(handle, "MotAlgoReset", &reset) &&
-                          Lookup(handle, "MotAlgoDeinit", &deinit) &&
-                          Lookup(handle, "GetVersion", &getVersion);
+    const bool complete =
+        Lookup(handle, "MotAlgoInit", &init) && Lookup(handle, "MotAlgoProcess", &process) &&
+        Lookup(handle, "MotAlgoReset", &reset) && Lookup(handle, "MotAlgoDeinit", &deinit) &&
+        Lookup(handle, "GetVersion", &getVersion);
     if (!complete) {
         const char* why = dlerror();
         return Status::At(LoadedPath(), 0,
@@ -47,7 +46,8 @@ Status VeDuzLibrary::Load(const std::string& path)
           Lookup(handle, "veduz_host_trace_set_file", &setTraceFile))) {
         setProperty = nullptr;
     }
-    if (setProperty == nullptr || !Lookup(handle, "veduz_host_log_set_sink", &setLogSink)) setLogSink = nullptr;
+    if (setProperty == nullptr || !Lookup(handle, "veduz_host_log_set_sink", &setLogSink))
+        setLogSink = nullptr;
     return Status::Ok();
 }
 
@@ -63,10 +63,10 @@ std::string VeDuzLibrary::LoadedPath() const
 std::string ResultCodeText(MotResultCode code)
 {
     static const char* const kFailures[] = {
-        "RC_Error",        "RC_NoImplementation", "RC_NullPointer", "RC_OutOfMemory",
-        "RC_NoEntity",     "RC_NoInterface",      "RC_Busy",        "RC_InvalidArgument",
-        "RC_IndexOutOfRange", "RC_OutOfTime",     "RC_Retry",       nullptr,
-        "RC_OpenFailed",   "RC_RWFailed",         "RC_InitFailed"};
+        "RC_Error",           "RC_NoImplementation", "RC_NullPointer", "RC_OutOfMemory",
+        "RC_NoEntity",        "RC_NoInterface",      "RC_Busy",        "RC_InvalidArgument",
+        "RC_IndexOutOfRange", "RC_OutOfTime",        "RC_Retry",       nullptr,
+        "RC_OpenFailed",      "RC_RWFailed",         "RC_InitFailed"};
     const uint32_t bits = static_cast<uint32_t>(code);
     const char* name = nullptr;
     if (code == RC_OK) name = "RC_OK";

@@ -29,9 +29,8 @@ std::vector<int> SolveWide(const std::vector<double>& cost, int rows, int cols)
             int nextCol = 0;
             for (int c = 1; c <= cols; ++c) {
                 if (visited[c]) continue;
-                const double reduced =
-                    cost[static_cast<std::size_t>(row - 1) * cols + (c - 1)] -
-                    rowPotential[row] - colPotential[c];
+                const double reduced = cost[static_cast<std::size_t>(row - 1) * cols + (c - 1)] -
+                                       rowPotential[row] - colPotential[c];
                 if (reduced < slack[c]) {
                     slack[c] = reduced;
                     previousCol[c] = col;

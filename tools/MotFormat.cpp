@@ -35,7 +35,8 @@ std::vector<std::string> SplitFields(const std::string& line)
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = line.find(',', start);
-        fields.push_back(Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        fields.push_back(Trim(
+            line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -60,7 +61,8 @@ bool ParseFinite(const std::string& field, double* value)
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(field.c_str(), &end);
-    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(parsed)) return false;
+    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(parsed))
+        return false;
     *value = parsed;
     return true;
 }
@@ -90,7 +92,8 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
     const std::string separator = OtherSeparator(text);
     if (!separator.empty()) {
-        return "columns are separated by " + separator + "; MOTChallenge files separate them by commas";
+        return "columns are separated by " + separator +
+               "; MOTChallenge files separate them by commas";
     }
     if (static_cast<int>(fields.size()) < needed) {
         return "expected at least " + std::to_string(needed) + " comma-separated columns, found " +
@@ -100,24 +103,29 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     for (int c = 1; c <= row->columns; ++c) {
         double value = 0;
         if (!ParseFinite(fields[c - 1], &value)) {
-            return ColumnName(c) + " is not a finite number: '" + PrintableText(fields[c - 1], 40) + "'";
+            return ColumnName(c) + " is not a finite number: '" + PrintableText(fields[c - 1], 40) +
+                   "'";
         }
         if (c <= kMotStoredColumns) row->values[c - 1] = value;
     }
     for (int c = row->columns + 1; c <= kMotStoredColumns; ++c) row->values[c - 1] = -1.0;
     if (row->values[0] > kMaxFrameNumber) {
-        return "frame " + fields[0] + " is too large (at most " + std::to_string(kMaxFrameNumber) + ")";
+        return "frame " + fields[0] + " is too large (at most " + std::to_string(kMaxFrameNumber) +
+               ")";
     }
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
         return "frame must be an integer of at least 1, found '" + fields[0] + "'";
     }
     if (!IsInt(row->values[1])) {
-        if (row->values[1] == std::floor(row->values[1])) return "id " + fields[1] + " is out of range (a 32-bit integer)";
+        if (row->values[1] == std::floor(row->values[1]))
+            return "id " + fields[1] + " is out of range (a 32-bit integer)";
         return "id must be an integer, found '" + fields[1] + "'";
     }
     if (options.boxFormat == BoxFormat::Tlbr) {
-        if (row->values[4] < row->values[2]) return "right " + fields[4] + " is left of left " + fields[2];
-        if (row->values[5] < row->values[3]) return "bottom " + fields[5] + " is above top " + fields[3];
+        if (row->values[4] < row->values[2])
+            return "right " + fields[4] + " is left of left " + fields[2];
+        if (row->values[5] < row->values[3])
+            return "bottom " + fields[5] + " is above top " + fields[3];
         row->values[4] -= row->values[2];
         row->values[5] -= row->values[3];
     }
@@ -167,7 +175,8 @@ bool IsHeader(const std::string& text)
     char* end = nullptr;
     std::strtod(first.c_str(), &end);
     // "nan" and "inf" read as numbers: such a row is a bad row, not a header.
-    return !first.empty() && end == first.c_str() && std::isalpha(static_cast<unsigned char>(first[0])) != 0;
+    return !first.empty() && end == first.c_str() &&
+           std::isalpha(static_cast<unsigned char>(first[0])) != 0;
 }
 
 // Detection files give -1 as every row's id.
@@ -205,7 +214,8 @@ Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
 Status OpenTextFile(const std::string& path, std::ifstream* in)
 {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return Status::At(path, 0, "is a directory, not a file");
+    if (std::filesystem::is_directory(path, ec))
+        return Status::At(path, 0, "is a directory, not a file");
     in->open(path, std::ios::binary);
     if (!*in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
     return Status::Ok();
@@ -225,8 +235,11 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     bool headerSeen = false;
     while (ReadLine(in, &text)) {
         ++line;
-        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
+        if (text.size() > kMaxLineBytes)
+            return Status::At(path, line,
+                              "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text))
+            return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         if (Trim(text).empty()) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
@@ -243,11 +256,13 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                                   std::to_string(lastFrame) + " (frames must not go backwards)");
         }
         if (++rowsInFrame[row.frame] > kMaxRowsPerFrame) {
-            return Status::At(path, line, "more than " + std::to_string(kMaxRowsPerFrame) + " rows in frame " +
-                                              std::to_string(row.frame));
+            return Status::At(path, line,
+                              "more than " + std::to_string(kMaxRowsPerFrame) + " rows in frame " +
+                                  std::to_string(row.frame));
         }
         if (static_cast<long>(rows->size()) >= kMaxRowsPerFile) {
-            return Status::At(path, line, "more than " + std::to_string(kMaxRowsPerFile) + " rows in one file");
+            return Status::At(path, line,
+                              "more than " + std::to_string(kMaxRowsPerFile) + " rows in one file");
         }
         lastFrame = row.frame;
         rows->push_back(row);
@@ -270,8 +285,10 @@ namespace {
 std::string ParsePositiveInt(const std::string& key, const std::string& text, int high, int* value)
 {
     double parsed = 0;
-    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1) return key + " must be a positive integer";
-    if (parsed > high) return key + " " + text + " is too large (at most " + std::to_string(high) + ")";
+    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1)
+        return key + " must be a positive integer";
+    if (parsed > high)
+        return key + " " + text + " is too large (at most " + std::to_string(high) + ")";
     *value = static_cast<int>(parsed);
     return std::string();
 }
@@ -307,8 +324,11 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
     bool inSequence = false;
     while (ReadLine(in, &text)) {
         ++line;
-        if (text.size() > kMaxLineBytes) return Status::At(path, line, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        if (line == 1 && IsUtf16(text)) return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
+        if (text.size() > kMaxLineBytes)
+            return Status::At(path, line,
+                              "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (line == 1 && IsUtf16(text))
+            return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
         if (line == 1) StripByteOrderMark(&text);
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
@@ -320,8 +340,8 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
         const auto eq = trimmed.find('=');
         if (eq == std::string::npos) return Status::At(path, line, "expected key=value");
         if (!inSequence) continue;
-        const std::string error = ApplySeqInfoKey(Trim(trimmed.substr(0, eq)),
-                                                  Trim(trimmed.substr(eq + 1)), info);
+        const std::string error =
+            ApplySeqInfoKey(Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1)), info);
         if (!error.empty()) return Status::At(path, line, error);
     }
     if (info->length == 0) return Status::At(path, 0, "no seqLength in section [Sequence]");
@@ -333,8 +353,9 @@ std::string FormatSeqInfo(const SeqInfo& info)
     char rate[32];
     std::snprintf(rate, sizeof(rate), "%g", info.frameRate);
     return "[Sequence]\nname=" + info.name + "\nimDir=img1\nframeRate=" + rate +
-           "\nseqLength=" + std::to_string(info.length) + "\nimWidth=" + std::to_string(info.width) +
-           "\nimHeight=" + std::to_string(info.height) + "\nimExt=.jpg\n";
+           "\nseqLength=" + std::to_string(info.length) +
+           "\nimWidth=" + std::to_string(info.width) + "\nimHeight=" + std::to_string(info.height) +
+           "\nimExt=.jpg\n";
 }
 
 std::string FormatResultRow(const ResultRow& row)

@@ -39,7 +39,10 @@ struct MotRow {
     int columns = 0;
     long line = 0;
 
-    double Column(int n) const { return (n >= 1 && n <= columns && n <= kMotStoredColumns) ? values[n - 1] : -1.0; }
+    double Column(int n) const
+    {
+        return (n >= 1 && n <= columns && n <= kMotStoredColumns) ? values[n - 1] : -1.0;
+    }
     // Detection or result score; consider flag in ground truth.
     double Conf() const { return Column(7); }
 };

@@ -88,7 +88,8 @@ std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetri
 {
     // The name column fits the longest name, 13 characters at least.
     int width = 13;
-    for (const auto& row : rows) width = std::max(width, std::min(60, static_cast<int>(row.first.size())));
+    for (const auto& row : rows)
+        width = std::max(width, std::min(60, static_cast<int>(row.first.size())));
     std::string text = std::string(static_cast<std::size_t>(width), ' ') +
                        "    HOTA    DetA    AssA    MOTA    MOTP    IDF1  IDSW     FP     FN   MT"
                        "   PT   ML  GT tracks\n";
@@ -96,12 +97,12 @@ std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetri
         const MotMetrics& m = row.second;
         const HotaScores h = m.Hota();
         char line[256];
-        std::snprintf(line, sizeof(line),
-                      "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4ld %4ld %4ld  %ld\n",
-                      width, width, row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
-                      m.clear.idSwitches, m.clear.falsePositives, m.clear.misses,
-                      m.clear.mostlyTracked, m.clear.partlyTracked, m.clear.mostlyLost,
-                      m.clear.gtTracks);
+        std::snprintf(
+            line, sizeof(line),
+            "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4ld %4ld %4ld  %ld\n",
+            width, width, row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
+            m.clear.idSwitches, m.clear.falsePositives, m.clear.misses, m.clear.mostlyTracked,
+            m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
         text += line;
     }
     return text;

@@ -19,7 +19,8 @@ constexpr double kAssumedFrameRate = 25;
 // Host boxes are integer pixel corners inside the image.
 int ToPixel(double value, int limit)
 {
-    return static_cast<int>(std::lround(std::min(std::max(value, 0.0), static_cast<double>(limit))));
+    return static_cast<int>(
+        std::lround(std::min(std::max(value, 0.0), static_cast<double>(limit))));
 }
 
 std::string FormatNumber(double value)
@@ -64,7 +65,8 @@ public:
     }
     void Report(std::vector<std::string>* warnings) const
     {
-        if (count > 0) warnings->push_back(what + ": " + std::to_string(count) + " (first at " + first + ")");
+        if (count > 0)
+            warnings->push_back(what + ": " + std::to_string(count) + " (first at " + first + ")");
     }
 
 private:
@@ -91,12 +93,16 @@ Status SizeFromExtent(const std::string& path, const std::vector<MotRow>& rows, 
     }
     const std::string advice = " pixels; give the image size with seqinfo.ini or --size WxH";
     if (right > kMaxImageSide) {
-        return Status::At(path, rightLine, "box reaches x " + FormatNumber(right) + ", beyond the largest image of " +
-                                               std::to_string(kMaxImageSide) + advice);
+        return Status::At(path, rightLine,
+                          "box reaches x " + FormatNumber(right) +
+                              ", beyond the largest image of " + std::to_string(kMaxImageSide) +
+                              advice);
     }
     if (bottom > kMaxImageSide) {
-        return Status::At(path, bottomLine, "box reaches y " + FormatNumber(bottom) +
-                                                ", beyond the largest image of " + std::to_string(kMaxImageSide) + advice);
+        return Status::At(path, bottomLine,
+                          "box reaches y " + FormatNumber(bottom) +
+                              ", beyond the largest image of " + std::to_string(kMaxImageSide) +
+                              advice);
     }
     info->width = RoundUpEven(right);
     info->height = RoundUpEven(bottom);
@@ -113,8 +119,8 @@ bool ReachesBeyond(const MotBox& box, const SeqInfo& info)
 void WarnAboutRows(const std::string& path, const std::vector<MotRow>& rows, bool sizeGiven,
                    ReplayInput* input)
 {
-    RowWarning outside("boxes more than a pixel beyond the " + std::to_string(input->info.width) + "x" +
-                       std::to_string(input->info.height) + " image, clipped to it");
+    RowWarning outside("boxes more than a pixel beyond the " + std::to_string(input->info.width) +
+                       "x" + std::to_string(input->info.height) + " image, clipped to it");
     RowWarning score("scores outside [0, 1]");
     RowWarning duplicate("rows repeating an earlier row of their frame");
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -139,13 +145,15 @@ Status ReadDetections(const std::string& path, const InputRequest& request, bool
 {
     std::vector<MotRow> rows;
     Status read = ReadMotFile(
-        path, MotReadOptions{MotFileKind::Detections, true, request.classColumn, request.boxFormat}, &rows);
+        path, MotReadOptions{MotFileKind::Detections, true, request.classColumn, request.boxFormat},
+        &rows);
     if (!read.ok()) return read;
     if (lengthKnown) {
         Status within = CheckRowsWithin(path, rows, input->info.length);
         if (!within.ok()) return within;
     } else if (rows.empty()) {
-        return Status::At(path, 0, "no detections, and no seqinfo.ini to give the sequence's length");
+        return Status::At(path, 0,
+                          "no detections, and no seqinfo.ini to give the sequence's length");
     } else {
         input->info.length = rows.back().frame;
     }
@@ -164,7 +172,8 @@ Status ReadDetections(const std::string& path, const InputRequest& request, bool
         d.right = ToPixel(row.box.left + row.box.width, input->info.width);
         d.bottom = ToPixel(row.box.top + row.box.height, input->info.height);
         d.conf = static_cast<float>(row.Conf());
-        d.label = request.classColumn > 0 ? static_cast<int>(row.Column(request.classColumn)) : request.label;
+        d.label = request.classColumn > 0 ? static_cast<int>(row.Column(request.classColumn))
+                                          : request.label;
         input->frames[static_cast<std::size_t>(row.frame - 1)].push_back(d);
     }
     input->detectionsRead = static_cast<long>(rows.size());
@@ -185,18 +194,21 @@ std::vector<int> ScoredLabels(const InputRequest& request, GroundTruthFormat for
 Status ReadGroundTruth(const std::string& path, const InputRequest& request, bool lengthKnown,
                        ReplayInput* input)
 {
-    Status read = ReadMotFile(path, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &input->groundTruth);
+    Status read =
+        ReadMotFile(path, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &input->groundTruth);
     if (!read.ok()) return read;
     input->hasGroundTruth = true;
     input->gtPath = path;
     GroundTruthFormat requested = request.gtFormat;
-    if (requested == GroundTruthFormat::Auto && request.classColumn > 0) requested = GroundTruthFormat::Labels;
+    if (requested == GroundTruthFormat::Auto && request.classColumn > 0)
+        requested = GroundTruthFormat::Labels;
     input->gtFormat = ResolveGroundTruthFormat(requested, input->groundTruth);
     Status checked = CheckGroundTruthLayout(path, input->groundTruth, input->gtFormat,
                                             ScoredLabels(request, input->gtFormat));
     if (!checked.ok()) return checked;
     if (lengthKnown) return CheckRowsWithin(path, input->groundTruth, input->info.length);
-    for (const MotRow& row : input->groundTruth) input->info.length = std::max(input->info.length, row.frame);
+    for (const MotRow& row : input->groundTruth)
+        input->info.length = std::max(input->info.length, row.frame);
     input->frames.resize(static_cast<std::size_t>(input->info.length));
     return Status::Ok();
 }
@@ -215,7 +227,8 @@ Status FromSequenceDirectory(const InputRequest& request, ReplayInput* input)
     if (input->info.frameRate <= 0) {
         // The frame tags need a rate; MOTChallenge sequences mostly run at 25.
         input->info.frameRate = kAssumedFrameRate;
-        input->warnings.push_back("seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags");
+        input->warnings.push_back(
+            "seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags");
     }
     if (request.width > 0 && request.height > 0) {
         input->info.width = request.width;
@@ -223,7 +236,8 @@ Status FromSequenceDirectory(const InputRequest& request, ReplayInput* input)
     }
     Status dets = ReadDetections((dir / "det" / "det.txt").string(), request, true, input);
     if (!dets.ok()) return dets;
-    const std::string gt = !request.gtPath.empty() ? request.gtPath : (dir / "gt" / "gt.txt").string();
+    const std::string gt =
+        !request.gtPath.empty() ? request.gtPath : (dir / "gt" / "gt.txt").string();
     if (request.gtPath.empty() && !fs::exists(gt)) return Status::Ok();
     return ReadGroundTruth(gt, request, true, input);
 }
@@ -245,7 +259,8 @@ Status FromScene(const InputRequest& request, ReplayInput* input)
     auto scene = std::make_shared<SyntheticScene>(BuildSyntheticScene(request.seed));
     input->info = scene->info;
     input->frames = scene->detections;
-    for (const auto& frame : input->frames) input->detectionsRead += static_cast<long>(frame.size());
+    for (const auto& frame : input->frames)
+        input->detectionsRead += static_cast<long>(frame.size());
     input->groundTruth = scene->groundTruth;
     input->hasGroundTruth = true;
     input->gtFormat = GroundTruthFormat::Labels;
@@ -259,9 +274,9 @@ Status LoadReplayInput(const InputRequest& request, ReplayInput* input)
 {
     *input = ReplayInput();
     std::error_code ec;
-    Status loaded = request.path.empty()                       ? FromScene(request, input)
+    Status loaded = request.path.empty()                 ? FromScene(request, input)
                     : fs::is_directory(request.path, ec) ? FromSequenceDirectory(request, input)
-                                                               : FromDetectionFile(request, input);
+                                                         : FromDetectionFile(request, input);
     input->fileName = SafeName(input->info.name);
     return loaded;
 }
@@ -274,7 +289,8 @@ Status WriteSceneDirectory(const SyntheticScene& scene, const std::string& direc
         for (const SceneDetection& d : scene.detections[f]) {
             char line[160];
             std::snprintf(line, sizeof(line), "%zu,-1,%d,%d,%d,%d,%.9g,%d,-1,-1\n", f + 1, d.left,
-                          d.top, d.right - d.left, d.bottom - d.top, static_cast<double>(d.conf), d.label);
+                          d.top, d.right - d.left, d.bottom - d.top, static_cast<double>(d.conf),
+                          d.label);
             det += line;
         }
     }
@@ -288,7 +304,8 @@ Status WriteSceneDirectory(const SyntheticScene& scene, const std::string& direc
     }
     Status written = WriteTextFile((dir / "det" / "det.txt").string(), det);
     if (written.ok()) written = WriteTextFile((dir / "gt" / "gt.txt").string(), gt);
-    if (written.ok()) written = WriteTextFile((dir / "seqinfo.ini").string(), FormatSeqInfo(scene.info));
+    if (written.ok())
+        written = WriteTextFile((dir / "seqinfo.ini").string(), FormatSeqInfo(scene.info));
     return written;
 }
 

@@ -19,8 +19,8 @@ namespace veduz_tools {
 using ReplayDetection = SceneDetection;
 
 struct InputRequest {
-    std::string path;  // sequence directory or detection file; empty: synthetic scene
-    int label = 1;     // class of every row without a class column
+    std::string path;     // sequence directory or detection file; empty: synthetic scene
+    int label = 1;        // class of every row without a class column
     int classColumn = 0;  // 1-based column holding each row's label; 0: none
     std::string gtPath;   // overrides the sequence's gt/gt.txt
     GroundTruthFormat gtFormat = GroundTruthFormat::Auto;
@@ -31,16 +31,16 @@ struct InputRequest {
 };
 
 struct ReplayInput {
-    SeqInfo info;  // name, frames, image size, frame rate
-    std::string fileName;  // info.name made safe to name output files
+    SeqInfo info;                                      // name, frames, image size, frame rate
+    std::string fileName;                              // info.name made safe to name output files
     std::vector<std::vector<ReplayDetection>> frames;  // frame 1 at index 0
     long detectionsRead = 0;
     long droppedOverCapacity = 0;  // beyond the 60 a frame can carry (lowest scores)
     bool hasGroundTruth = false;
     std::vector<MotRow> groundTruth;
     GroundTruthFormat gtFormat = GroundTruthFormat::Mot15;  // resolved
-    std::string gtPath;          // empty for the synthetic scene
-    std::shared_ptr<const SyntheticScene> scene;  // set for the synthetic scene
+    std::string gtPath;                                     // empty for the synthetic scene
+    std::shared_ptr<const SyntheticScene> scene;            // set for the synthetic scene
     // Doubtful but usable input, one line each: what, how often, where first.
     std::vector<std::string> warnings;
 };

@@ -55,7 +55,8 @@ int RunScore(const ReplayOptions& options)
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
-        if (fs::exists(dir / "seqinfo.ini", ec)) request.seqInfoPath = (dir / "seqinfo.ini").string();
+        if (fs::exists(dir / "seqinfo.ini", ec))
+            request.seqInfoPath = (dir / "seqinfo.ini").string();
     }
     if (request.gtPath.empty()) {
         std::fprintf(stderr, "veduz-replay: --score needs --gt FILE or a sequence directory\n");
@@ -85,14 +86,15 @@ struct LibraryFile {
 
 // Properties, log file and trace file of the run; before the library's first
 // call, since it reads its switches once.
-Status ConfigureLibrary(const ReplayOptions& options, const LibraryFile& log, const LibraryFile& trace,
-                        const VeDuzLibrary& library)
+Status ConfigureLibrary(const ReplayOptions& options, const LibraryFile& log,
+                        const LibraryFile& trace, const VeDuzLibrary& library)
 {
     if (!library.HasHostControls()) {
         if (options.properties.empty()) return Status::Ok();
         return Status::Error("the library has no host stand-in; set its properties on the device");
     }
-    if (library.setLogFile(log.partial.c_str()) != 0) return Status::At(log.path, 0, "cannot write the log");
+    if (library.setLogFile(log.partial.c_str()) != 0)
+        return Status::At(log.path, 0, "cannot write the log");
     library.setLogStderr(0);
     for (const auto& property : options.properties) {
         if (library.setProperty(property.first.c_str(), property.second.c_str()) != 0) {
@@ -129,12 +131,15 @@ std::vector<std::string> DumpNames(const ReplayInput& input)
 // The library refuses to dump a frame whose pixels do not fit the dump.
 void WarnIfTooLargeToDump(const ReplayInput& input)
 {
-    const uint64_t pixels = static_cast<uint64_t>(input.info.width) * static_cast<uint64_t>(input.info.height) * 3 / 2;
+    const uint64_t pixels =
+        static_cast<uint64_t>(input.info.width) * static_cast<uint64_t>(input.info.height) * 3 / 2;
     if (pixels <= kDumpPixelCapacity) return;
-    std::fprintf(stderr,
-                 "veduz-replay: warning: %dx%d frames hold %llu bytes of pixels, more than the %zu a dump "
-                 "can take; the library will dump no frame\n",
-                 input.info.width, input.info.height, static_cast<unsigned long long>(pixels), kDumpPixelCapacity);
+    std::fprintf(
+        stderr,
+        "veduz-replay: warning: %dx%d frames hold %llu bytes of pixels, more than the %zu a dump "
+        "can take; the library will dump no frame\n",
+        input.info.width, input.info.height, static_cast<unsigned long long>(pixels),
+        kDumpPixelCapacity);
 }
 
 // Earlier dumps in the run's dump folder go, so that runs do not mix.
@@ -145,7 +150,8 @@ void ClearDumpFolder(const fs::path& folder)
     std::vector<fs::path> stale;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if ((name.rfind("00_", 0) == 0 && entry.path().extension() == ".bin") || name == kDumpIndexName) {
+        if ((name.rfind("00_", 0) == 0 && entry.path().extension() == ".bin") ||
+            name == kDumpIndexName) {
             stale.push_back(entry.path());
         }
     }
@@ -186,13 +192,15 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
     Status status = WriteTextFile(outputs->Begin(written->timeline), picture.svg);
     if (!status.ok() || metrics.empty()) return status;
     written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
-    const std::string curveTitle = "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
-    return WriteTextFile(outputs->Begin(written->hotaCurve), RenderHotaCurveSvg(curveTitle, metrics));
+    const std::string curveTitle =
+        "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
+    return WriteTextFile(outputs->Begin(written->hotaCurve),
+                         RenderHotaCurveSvg(curveTitle, metrics));
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
-                 const ReplayOptions& options, const MetricRows& metrics, const WrittenFiles& written,
-                 const std::string& logPath)
+                 const ReplayOptions& options, const MetricRows& metrics,
+                 const WrittenFiles& written, const std::string& logPath)
 {
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
     if (!metrics.empty()) {
@@ -205,14 +213,16 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     for (const std::string& path : written.results) std::printf("results   %s\n", path.c_str());
     std::printf("timeline  %s\n", written.timeline.c_str());
     if (written.lanesLeftOut > 0) {
-        std::printf("          (the longest tracks only: %d shorter ones left out)\n", written.lanesLeftOut);
+        std::printf("          (the longest tracks only: %d shorter ones left out)\n",
+                    written.lanesLeftOut);
     }
     if (!written.hotaCurve.empty()) std::printf("hota      %s\n", written.hotaCurve.c_str());
     if (library.HasHostControls()) std::printf("log       %s\n", logPath.c_str());
     if (options.systrace) std::printf("trace     %s\n", options.tracePath.c_str());
     if (options.dump) {
         if (written.framesDumped > 0) {
-            std::printf("dumps     %s (%ld frames)\n", written.dumpIndex.c_str(), written.framesDumped);
+            std::printf("dumps     %s (%ld frames)\n", written.dumpIndex.c_str(),
+                        written.framesDumped);
         } else {
             std::printf("dumps     none (no frame was dumped; see the log)\n");
         }
@@ -220,8 +230,9 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
 }
 
 // The run's JSON and CSV, when asked for, among its other outputs.
-Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& input, const ReplayRun& run,
-                            const MetricRows& metrics, const VeDuzLibrary& library, RunOutputs* outputs)
+Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& input,
+                            const ReplayRun& run, const MetricRows& metrics,
+                            const VeDuzLibrary& library, RunOutputs* outputs)
 {
     if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
     EvalReport report;
@@ -244,7 +255,8 @@ int RunReplayTool(ReplayOptions options)
         input.fileName = SafeName(input.info.name);
     }
     if (!options.writeScene.empty()) {
-        if (!input.scene) return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
+        if (!input.scene)
+            return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
     }
@@ -253,7 +265,8 @@ int RunReplayTool(ReplayOptions options)
     if (!opened.ok()) return Failed(opened);
 
     const fs::path dir(options.outputDir);
-    const std::string logPath = options.logPath.empty() ? (dir / (input.fileName + ".log")).string() : options.logPath;
+    const std::string logPath =
+        options.logPath.empty() ? (dir / (input.fileName + ".log")).string() : options.logPath;
     if (options.tracePath.empty()) options.tracePath = (dir / (input.fileName + ".trace")).string();
     if (options.systrace && RunOutputs::SameFile(logPath, options.tracePath)) {
         return Failed(Status::At(logPath, 0, "is given as both the log and the trace"));
@@ -268,25 +281,28 @@ int RunReplayTool(ReplayOptions options)
     std::string logPartial, tracePartial;
     if (library.HasHostControls()) logPartial = outputs.Begin(logPath);
     if (options.systrace) tracePartial = outputs.Begin(options.tracePath);
-    Status configured =
-        ConfigureLibrary(options, {logPartial, logPath}, {tracePartial, options.tracePath}, library);
+    Status configured = ConfigureLibrary(options, {logPartial, logPath},
+                                         {tracePartial, options.tracePath}, library);
     if (!configured.ok()) return Failed(configured);
 
     DumpCollector dumps;
     bool collecting = false;
     if (options.dump) {
         WarnIfTooLargeToDump(input);
-        // Without a dump directory the run still tracks; the library logs each dump it cannot write.
+        // Without a dump directory the run still tracks; the library logs each dump it cannot
+        // write.
         Status prepared = dumps.Prepare(kDumpDirectory, DumpNames(input));
         collecting = prepared.ok();
         if (!collecting) {
-            std::fprintf(stderr, "veduz-replay: warning: %s; no dumps will be collected\n", prepared.message().c_str());
+            std::fprintf(stderr, "veduz-replay: warning: %s; no dumps will be collected\n",
+                         prepared.message().c_str());
         }
     }
 
     ProgressBar bar(stderr, options.progress);
     ReplayRun run;
-    Status ran = RunReplay(library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
+    Status ran = RunReplay(
+        library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
     bar.Finish();
     ReleaseLibraryFiles(library);
     if (!ran.ok()) {
@@ -335,7 +351,8 @@ int main(int argc, char** argv)
     ReplayOptions options;
     Status parsed = ParseReplayOptions(argc, argv, &options);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n", parsed.message().c_str());
+        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
+                     parsed.message().c_str());
         return kExitUsage;
     }
     if (options.help) {

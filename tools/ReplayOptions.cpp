@@ -1,7 +1,7 @@
 #include "ReplayOptions.h"
 
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "BenchmarkLayout.h"
@@ -116,11 +116,11 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
 
 bool TakesValue(const std::string& name)
 {
-    static const char* const kNames[] = {"-o", "--output", "--library", "--label", "--class-column",
-                                         "--gt", "--gt-format", "--size", "--box-format", "--seed", "--write-scene",
-                                         "--property", "--log", "--trace", "--score",
-                                         "--json", "--csv", "--name", "--benchmark", "--tracker",
-                                         "-j", "--jobs"};
+    static const char* const kNames[] = {
+        "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
+        "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
+        "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
+        "--benchmark", "--tracker", "-j",           "--jobs"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -130,9 +130,9 @@ bool TakesValue(const std::string& name)
 // Options that a benchmark passes on to the run of each of its sequences.
 bool IsSequenceOption(const std::string& name)
 {
-    static const char* const kNames[] = {"--library", "--label", "--class-column", "--gt-format",
-                                         "--size", "--box-format", "--debuglog", "--time", "--systrace", "--dump",
-                                         "--property"};
+    static const char* const kNames[] = {
+        "--library",  "--label", "--class-column", "--gt-format", "--size",    "--box-format",
+        "--debuglog", "--time",  "--systrace",     "--dump",      "--property"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -188,10 +188,11 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->csvPath = value;
     } else if (name == "--name" || name == "--benchmark" || name == "--tracker") {
         // These become file and folder names.
-        if (!IsPlainName(value)) return Status::Error(name + " must be a plain file name, got '" + value + "'");
-        std::string* field = name == "--name" ? &o->sequenceName
+        if (!IsPlainName(value))
+            return Status::Error(name + " must be a plain file name, got '" + value + "'");
+        std::string* field = name == "--name"        ? &o->sequenceName
                              : name == "--benchmark" ? &o->benchmark
-                                                      : &o->tracker;
+                                                     : &o->tracker;
         *field = value;
     } else if (name == "-j" || name == "--jobs") {
         if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
@@ -224,12 +225,15 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
         }
         if (arg.size() > 1 && arg[0] == '-') {
             if (!TakesValue(arg)) return Status::Error("unknown option " + arg);
-            // "--write-scene --no-progress" forgot the value; it is no directory called "--no-progress".
-            const bool valueMissing = k + 1 >= argc || (argv[k + 1][0] == '-' && argv[k + 1][1] == '-');
+            // "--write-scene --no-progress" forgot the value; it is no directory called
+            // "--no-progress".
+            const bool valueMissing =
+                k + 1 >= argc || (argv[k + 1][0] == '-' && argv[k + 1][1] == '-');
             if (valueMissing) return Status::Error("option " + arg + " needs a value");
             Status applied = ApplyValue(arg, argv[++k], options);
             if (!applied.ok()) return applied;
-            if (IsSequenceOption(arg)) options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
+            if (IsSequenceOption(arg))
+                options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
             continue;
         }
         positional.push_back(arg);

@@ -13,8 +13,8 @@ namespace veduz_tools {
 struct ReplayOptions {
     InputRequest input;
     std::string outputDir = "veduz-replay-out";
-    std::string library;  // empty: the one beside the tool, else the loader's search
-    std::string writeScene;  // directory, or empty
+    std::string library;      // empty: the one beside the tool, else the loader's search
+    std::string writeScene;   // directory, or empty
     std::string scoreResult;  // result file to score instead of replaying
     // Library properties for the run, in the order given.
     std::vector<std::pair<std::string, std::string>> properties;

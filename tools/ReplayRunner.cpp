@@ -167,8 +167,9 @@ Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const Pr
     std::memset(&initParam, 0, sizeof(initParam));
     const MotResultCode initCode = library.init(&algo, &initParam, sizeof(MotInitParam));
     if (initCode == RC_OK && algo == nullptr) {
-        return Fail("MotAlgoInit returned RC_OK without an instance: the library is bypassed "
-                    "(property vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked");
+        return Fail(
+            "MotAlgoInit returned RC_OK without an instance: the library is bypassed "
+            "(property vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked");
     }
     if (initCode != RC_OK || algo == nullptr) {
         return Fail("MotAlgoInit returned " + ResultCodeText(initCode));
@@ -197,9 +198,11 @@ Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const Pr
         const auto start = std::chrono::steady_clock::now();
         const MotResultCode code = library.process(algo, &param, sizeof(MotProcessParam));
         const auto stop = std::chrono::steady_clock::now();
-        run->processMicros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
+        run->processMicros.push_back(
+            std::chrono::duration<double, std::micro>(stop - start).count());
         if (code != RC_OK) {
-            status = Fail("frame " + std::to_string(frame) + ": MotAlgoProcess returned " + ResultCodeText(code));
+            status = Fail("frame " + std::to_string(frame) + ": MotAlgoProcess returned " +
+                          ResultCodeText(code));
             break;
         }
         status = CollectFrame(*list, frame, static_cast<int>(dets.size()), run);

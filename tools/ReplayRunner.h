@@ -17,18 +17,18 @@ constexpr int kClassSlots = 4;
 
 struct ReplayRun {
     std::vector<ResultRow> results[kClassSlots];  // tracked objects per class, frame order
-    long detections[kClassSlots] = {};  // fed in, by class (0: other labels)
-    long invalid[kClassSlots] = {};     // fed with a box the library skips (empty or off the image)
+    long detections[kClassSlots] = {};            // fed in, by class (0: other labels)
+    long invalid[kClassSlots] = {};  // fed with a box the library skips (empty or off the image)
     // Valid detections beyond the library's 15 of a class in a frame, and
     // the frames where that happened.
     long overClassLimit[kClassSlots] = {};
     long framesOverClassLimit[kClassSlots] = {};
     long returned[kClassSlots] = {};  // handed back: tracked with an id, or other objects passed on
     long returnedWithoutId[kClassSlots] = {};  // tracked classes handed back with no track id
-    long libraryErrors = 0;          // level E messages the library logged
-    std::string firstLibraryError;   // "tag: text"
-    std::vector<double> processMicros;  // MotAlgoProcess, one per frame
-    std::string version;                // GetVersion
+    long libraryErrors = 0;                    // level E messages the library logged
+    std::string firstLibraryError;             // "tag: text"
+    std::vector<double> processMicros;         // MotAlgoProcess, one per frame
+    std::string version;                       // GetVersion
 };
 
 // The frameTag the replay gives a frame: its time in microseconds, one frame

@@ -33,10 +33,14 @@ int DistinctIds(const std::vector<ResultRow>& rows)
 const char* ClassName(int label)
 {
     switch (label) {
-        case 1: return "human";
-        case 2: return "cat";
-        case 3: return "dog";
-        default: return "other";
+        case 1:
+            return "human";
+        case 2:
+            return "cat";
+        case 3:
+            return "dog";
+        default:
+            return "other";
     }
 }
 
@@ -49,37 +53,44 @@ std::string FormatNotes(const ReplayInput& input, const ReplayRun& run)
     char line[640];
     std::string text;
     if (!input.fileName.empty() && input.fileName != input.info.name) {
-        std::snprintf(line, sizeof(line), "note      output files are named '%.200s', the sequence's name made safe\n",
+        std::snprintf(line, sizeof(line),
+                      "note      output files are named '%.200s', the sequence's name made safe\n",
                       input.fileName.c_str());
         text += line;
     }
     if (input.droppedOverCapacity > 0) {
-        std::snprintf(line, sizeof(line),
-                      "note      %ld detections beyond %d in a frame were not fed (lowest scores)\n",
-                      input.droppedOverCapacity, MOT_OBJECT_LIST_CAPACITY);
+        std::snprintf(
+            line, sizeof(line),
+            "note      %ld detections beyond %d in a frame were not fed (lowest scores)\n",
+            input.droppedOverCapacity, MOT_OBJECT_LIST_CAPACITY);
         text += line;
     }
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.overClassLimit[label] > 0) {
             std::snprintf(line, sizeof(line),
-                          "note      %s: %ld detections beyond %d a frame left out by the library (%ld frames)\n",
+                          "note      %s: %ld detections beyond %d a frame left out by the library "
+                          "(%ld frames)\n",
                           ClassName(label), run.overClassLimit[label], MOT_TRACKED_PER_CLASS,
                           run.framesOverClassLimit[label]);
             text += line;
         }
         if (run.returnedWithoutId[label] > 0) {
-            std::snprintf(line, sizeof(line),
-                          "note      %s: %ld objects came back without a track id; they are not results\n",
-                          ClassName(label), run.returnedWithoutId[label]);
+            std::snprintf(
+                line, sizeof(line),
+                "note      %s: %ld objects came back without a track id; they are not results\n",
+                ClassName(label), run.returnedWithoutId[label]);
             text += line;
         }
     }
     if (run.detections[0] > 0 && run.detections[1] + run.detections[2] + run.detections[3] == 0) {
-        text += "warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked\n";
+        text +=
+            "warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing "
+            "was tracked\n";
     }
     for (const std::string& warning : input.warnings) text += "warning   " + warning + "\n";
     if (run.libraryErrors > 0) {
-        std::snprintf(line, sizeof(line), "warning   the library logged %ld errors, the first: %.500s\n",
+        std::snprintf(line, sizeof(line),
+                      "warning   the library logged %ld errors, the first: %.500s\n",
                       run.libraryErrors, run.firstLibraryError.c_str());
         text += line;
     }
@@ -113,10 +124,11 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
     char line[512];
     std::string text;
     std::snprintf(line, sizeof(line), "sequence  %s: %d frames, %dx%d, %g fps\n",
-                  PrintableText(input.info.name, 200).c_str(), input.info.length, input.info.width, input.info.height,
-                  input.info.frameRate);
+                  PrintableText(input.info.name, 200).c_str(), input.info.length, input.info.width,
+                  input.info.height, input.info.frameRate);
     text += line;
-    std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(), run.version.c_str());
+    std::snprintf(line, sizeof(line), "library   %.300s (%.100s)\n", libraryPath.c_str(),
+                  run.version.c_str());
     text += line;
     text += FormatNotes(input, run);
     if (!AnyDetectionWentIn(run)) {
@@ -133,8 +145,8 @@ std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
         text += line;
     }
     if (run.detections[0] > 0 || run.returned[0] > 0) {
-        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10ld %10s\n", "other", run.detections[0],
-                      run.invalid[0], run.returned[0], "-");
+        std::snprintf(line, sizeof(line), "%-8s %11ld %10ld %10ld %10s\n", "other",
+                      run.detections[0], run.invalid[0], run.returned[0], "-");
         text += line;
     }
     return text + FormatLatency(run);

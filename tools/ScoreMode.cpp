@@ -16,7 +16,8 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
         if (!read.ok()) return read;
     }
     std::vector<MotRow> gt;
-    Status gtRead = ReadMotFile(request.gtPath, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &gt);
+    Status gtRead =
+        ReadMotFile(request.gtPath, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &gt);
     if (!gtRead.ok()) return gtRead;
     std::vector<MotRow> results;
     Status resultRead =
@@ -29,7 +30,8 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     setup.frames = info.length;
     Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
     if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
-    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (checked.ok() && info.length > 0)
+        checked = CheckRowsWithin(request.resultPath, results, info.length);
     if (!checked.ok()) return checked;
     const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
     outcome->metrics = Evaluate(sequence);
@@ -46,8 +48,8 @@ MotRow ResultAsRow(const ResultRow& r)
     row.frame = r.frame;
     row.id = r.id;
     row.box = MotBox{double(r.left), double(r.top), double(r.width), double(r.height)};
-    const double values[7] = {double(r.frame), double(r.id), row.box.left, row.box.top,
-                              row.box.width, row.box.height, double(r.conf)};
+    const double values[7] = {double(r.frame), double(r.id),   row.box.left,  row.box.top,
+                              row.box.width,   row.box.height, double(r.conf)};
     for (int c = 0; c < kMotStoredColumns; ++c) row.values[c] = c < 7 ? values[c] : -1.0;
     row.columns = 10;
     return row;
@@ -68,7 +70,8 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
         setup.label = label;
         setup.frames = input.info.length;
         // A class with neither results nor a scored row has nothing to score.
-        if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup)) continue;
+        if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup))
+            continue;
         std::vector<MotRow> results;
         for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
         const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));

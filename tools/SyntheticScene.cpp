@@ -83,7 +83,8 @@ bool PositionAt(const Actor& actor, int frame, double* centreX, double* bottom)
         if (frame > path[k].frame) continue;
         const Waypoint& a = path[k - 1];
         const Waypoint& b = path[k];
-        const double t = b.frame == a.frame ? 0.0 : double(frame - a.frame) / double(b.frame - a.frame);
+        const double t =
+            b.frame == a.frame ? 0.0 : double(frame - a.frame) / double(b.frame - a.frame);
         *centreX = a.centreX + t * (b.centreX - a.centreX);
         *bottom = a.bottom + t * (b.bottom - a.bottom);
         return true;
@@ -122,8 +123,14 @@ float Visibility(const Placed& self, const std::vector<Placed>& nearer)
     return static_cast<float>(visible) / 100.0f;
 }
 
-int ClampX(double x) { return static_cast<int>(std::lround(std::min(std::max(x, 0.0), double(kWidth)))); }
-int ClampY(double y) { return static_cast<int>(std::lround(std::min(std::max(y, 0.0), double(kHeight)))); }
+int ClampX(double x)
+{
+    return static_cast<int>(std::lround(std::min(std::max(x, 0.0), double(kWidth))));
+}
+int ClampY(double y)
+{
+    return static_cast<int>(std::lround(std::min(std::max(y, 0.0), double(kHeight))));
+}
 
 std::vector<SceneObject> PlaceFrame(const std::vector<Actor>& cast, int frame)
 {
@@ -143,7 +150,12 @@ std::vector<SceneObject> PlaceFrame(const std::vector<Actor>& cast, int frame)
     for (std::size_t k = 0; k < placed.size(); ++k) {
         const Placed& p = placed[k];
         const std::vector<Placed> nearer(placed.begin() + static_cast<long>(k) + 1, placed.end());
-        SceneObject o{p.id, p.label, ClampX(p.left), ClampY(p.top), ClampX(p.right), ClampY(p.bottom),
+        SceneObject o{p.id,
+                      p.label,
+                      ClampX(p.left),
+                      ClampY(p.top),
+                      ClampX(p.right),
+                      ClampY(p.bottom),
                       Visibility(p, nearer)};
         if (o.left < o.right && o.top < o.bottom) objects.push_back(o);
     }
@@ -204,10 +216,17 @@ MotRow TruthRow(int frame, const SceneObject& o)
     MotRow row;
     row.frame = frame;
     row.id = o.id;
-    row.box = MotBox{double(o.left), double(o.top), double(o.right - o.left), double(o.bottom - o.top)};
-    const double values[9] = {double(frame), double(o.id), row.box.left, row.box.top,
-                              row.box.width, row.box.height, o.visibility >= 0.2f ? 1.0 : 0.0,
-                              double(o.label), double(o.visibility)};
+    row.box =
+        MotBox{double(o.left), double(o.top), double(o.right - o.left), double(o.bottom - o.top)};
+    const double values[9] = {double(frame),
+                              double(o.id),
+                              row.box.left,
+                              row.box.top,
+                              row.box.width,
+                              row.box.height,
+                              o.visibility >= 0.2f ? 1.0 : 0.0,
+                              double(o.label),
+                              double(o.visibility)};
     for (int c = 0; c < kMotStoredColumns; ++c) row.values[c] = c < 9 ? values[c] : -1.0;
     row.columns = 9;
     return row;

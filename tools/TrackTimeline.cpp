@@ -10,30 +10,38 @@
 namespace veduz_tools {
 namespace {
 
-constexpr double kLeft = 110;     // room for the lane labels
+constexpr double kLeft = 110;  // room for the lane labels
 constexpr double kPlotWidth = 900;
-constexpr double kTop = 48;       // title and legend
+constexpr double kTop = 48;  // title and legend
 constexpr double kLaneHeight = 14;
 constexpr double kBarHeight = 10;
-constexpr double kBottom = 34;    // axis
+constexpr double kBottom = 34;  // axis
 
 const char* ClassColour(int label)
 {
     switch (label) {
-        case 1: return "#1f77b4";
-        case 2: return "#ff7f0e";
-        case 3: return "#2ca02c";
-        default: return "#7f7f7f";
+        case 1:
+            return "#1f77b4";
+        case 2:
+            return "#ff7f0e";
+        case 3:
+            return "#2ca02c";
+        default:
+            return "#7f7f7f";
     }
 }
 
 const char* LabelName(int label)
 {
     switch (label) {
-        case 1: return "human";
-        case 2: return "cat";
-        case 3: return "dog";
-        default: return "other";
+        case 1:
+            return "human";
+        case 2:
+            return "cat";
+        case 3:
+            return "dog";
+        default:
+            return "other";
     }
 }
 
@@ -72,9 +80,11 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...)
 std::string RenderLane(const TimelineLane& lane, double y, double scale)
 {
     const auto runs = Runs(lane.frames);
-    std::string tip = std::string(LabelName(lane.label)) + " " + std::to_string(lane.id) + ": frames";
+    std::string tip =
+        std::string(LabelName(lane.label)) + " " + std::to_string(lane.id) + ": frames";
     for (const auto& run : runs) {
-        tip += " " + std::to_string(run.first) + (run.first == run.second ? "" : "-" + std::to_string(run.second));
+        tip += " " + std::to_string(run.first) +
+               (run.first == run.second ? "" : "-" + std::to_string(run.second));
     }
     std::string svg = "<g><title>" + SvgEscape(tip) + "</title>";
     char text[256];
@@ -84,7 +94,8 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
     svg += text;
     const double middle = y + kBarHeight / 2;
     svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"gap\"/>",
-                  kLeft + (runs.front().first - 1) * scale, middle, kLeft + runs.back().second * scale, middle);
+                  kLeft + (runs.front().first - 1) * scale, middle,
+                  kLeft + runs.back().second * scale, middle);
     for (const auto& run : runs) {
         std::snprintf(text, sizeof(text),
                       "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>",
@@ -97,20 +108,24 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
 
 std::string RenderAxis(int frames, double y, double scale)
 {
-    std::string svg = Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"axis\"/>\n",
-                             kLeft, y, kLeft + kPlotWidth, y);
+    std::string svg =
+        Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"axis\"/>\n", kLeft, y,
+               kLeft + kPlotWidth, y);
     const int step = TickStep(frames);
     for (int f = 0; f <= frames; f += step) {
         const double x = kLeft + f * scale;
-        svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"axis\"/>", x, y, x, y + 4);
+        svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"axis\"/>", x,
+                      y, x, y + 4);
         char text[128];
-        std::snprintf(text, sizeof(text), "<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n",
-                      x, y + 16, f);
+        std::snprintf(text, sizeof(text),
+                      "<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n", x, y + 16,
+                      f);
         svg += text;
     }
     char label[128];
-    std::snprintf(label, sizeof(label), "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n",
-                  kLeft - 6, y + 16);
+    std::snprintf(label, sizeof(label),
+                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n", kLeft - 6,
+                  y + 16);
     return svg + label;
 }
 
@@ -119,8 +134,9 @@ std::string RenderLegend(const std::vector<TimelineLane>& lanes)
     std::string svg;
     int shown = 0;
     for (int label = 1; label <= 3; ++label) {
-        const bool present = std::any_of(lanes.begin(), lanes.end(),
-                                         [label](const TimelineLane& lane) { return lane.label == label; });
+        const bool present =
+            std::any_of(lanes.begin(), lanes.end(),
+                        [label](const TimelineLane& lane) { return lane.label == label; });
         if (!present) continue;
         const double x = kLeft + 420 + (shown++) * 90;
         char text[256];
@@ -140,11 +156,20 @@ std::string SvgEscape(const std::string& raw)
     std::string out;
     for (char c : PrintableText(raw, 4096)) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -183,7 +208,8 @@ std::vector<TimelineLane> LongestLanes(const std::vector<TimelineLane>& lanes)
     return kept;
 }
 
-TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const std::vector<TimelineLane>& allLanes)
+TimelinePicture RenderTimelineSvg(const std::string& title, int frames,
+                                  const std::vector<TimelineLane>& allLanes)
 {
     const std::vector<TimelineLane> lanes = LongestLanes(allLanes);
     TimelinePicture picture;
@@ -195,13 +221,15 @@ TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const st
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
         "viewBox=\"0 0 %.0f %.0f\">\n",
         kLeft + kPlotWidth + 20, height, kLeft + kPlotWidth + 20, height);
-    svg += "<style>text{font:11px sans-serif;fill:#222}.gap{stroke:#bbb;stroke-width:1}"
-           ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}</style>\n";
+    svg +=
+        "<style>text{font:11px sans-serif;fill:#222}.gap{stroke:#bbb;stroke-width:1}"
+        ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}</style>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     svg += "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";
     if (picture.lanesLeftOut > 0) {
-        svg += Format("<text x=\"10\" y=\"38\">the %zu longest tracks; %d shorter ones left out</text>\n",
-                      lanes.size(), picture.lanesLeftOut);
+        svg += Format(
+            "<text x=\"10\" y=\"38\">the %zu longest tracks; %d shorter ones left out</text>\n",
+            lanes.size(), picture.lanesLeftOut);
     }
     svg += RenderLegend(lanes);
     for (std::size_t k = 0; k < lanes.size(); ++k) {

@@ -35,6 +35,7 @@ struct TimelinePicture {
 
 // The legend shows the classes of the lanes; the picture says how many
 // lanes were left out.
-TimelinePicture RenderTimelineSvg(const std::string& title, int frames, const std::vector<TimelineLane>& lanes);
+TimelinePicture RenderTimelineSvg(const std::string& title, int frames,
+                                  const std::vector<TimelineLane>& lanes);
 
 }  // namespace veduz_tools

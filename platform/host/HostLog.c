@@ -48,7 +48,8 @@ static void format_time(char* out, size_t size)
     struct tm local;
     time_t seconds = tv.tv_sec;
     char date[32] = "00-00 00:00:00";
-    if (localtime_r(&seconds, &local) != NULL) strftime(date, sizeof(date), "%m-%d %H:%M:%S", &local);
+    if (localtime_r(&seconds, &local) != NULL)
+        strftime(date, sizeof(date), "%m-%d %H:%M:%S", &local);
     snprintf(out, size, "%s.%03d", date, (int)(tv.tv_usec / 1000));
 }
 
@@ -63,7 +64,8 @@ static void write_lines(FILE* out, const char* when, int pid, int tid, char lett
     for (;;) {
         const char* newline = memchr(message + start, '\n', length - start);
         const size_t end = newline != NULL ? (size_t)(newline - message) : length;
-        fprintf(out, "%s %5d %5d %c %s: %.*s\n", when, pid, tid, letter, tag, (int)(end - start), message + start);
+        fprintf(out, "%s %5d %5d %c %s: %.*s\n", when, pid, tid, letter, tag, (int)(end - start),
+                message + start);
         if (newline == NULL) return;
         start = end + 1;
     }

@@ -34,8 +34,8 @@ PrinterState State()
 std::regex TimedLine(const std::string& level, const std::string& tag, const std::string& message)
 {
     return std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [ 0-9]{6} [ 0-9]{6} )" + level +
-                      R"( [ A-Za-z.]{20})" + tag + " *: " + std::regex_replace(message, std::regex(R"([\[\].|])"), R"(\$&)") +
-                      "\n");
+                      R"( [ A-Za-z.]{20})" + tag + " *: " +
+                      std::regex_replace(message, std::regex(R"([\[\].|])"), R"(\$&)") + "\n");
 }
 
 class LogInstall : public ::testing::Test {
@@ -56,7 +56,8 @@ TEST_F(LogInstall, InstallBeforeAnyMessageMakesThePrinterCurrent)
     EXPECT_EQ(State().installCount, 1);
     VRL::LogError("CMotAlgo", "[%-13.13s, %3d] failed", "MotInit", 120);
     EXPECT_TRUE(capture.Lines().empty());
-    EXPECT_TRUE(std::regex_match(ReadFile(firstPath), TimedLine("E", "CMotAlgo", "[MotInit      , 120] failed")))
+    EXPECT_TRUE(std::regex_match(ReadFile(firstPath),
+                                 TimedLine("E", "CMotAlgo", "[MotInit      , 120] failed")))
         << ReadFile(firstPath);
 }
 
@@ -134,7 +135,8 @@ TEST_F(LogInstall, ConsolePrinterWritesTimedLinesToStandardOutput)
     ::testing::internal::CaptureStdout();
     VRL::LogWarn("CMotAlgo", "[%-13.13s, %3d] on %s", "MotProcess", 77, "stdout");
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, TimedLine("W", "CMotAlgo", "[MotProcess   ,  77] on stdout"))) << out;
+    EXPECT_TRUE(std::regex_match(out, TimedLine("W", "CMotAlgo", "[MotProcess   ,  77] on stdout")))
+        << out;
     EXPECT_TRUE(capture.Lines().empty());
 }
 
@@ -161,7 +163,8 @@ TEST_F(LogInstall, CreatedPrintersAreTimestamped)
     const std::unique_ptr<VRL::ILogPrinter> file = VRL::CreateFilePrinter(firstPath);
     ASSERT_NE(file, nullptr);
     PrintTo(*file, "made %d", 1);
-    EXPECT_TRUE(std::regex_match(ReadFile(firstPath), TimedLine("E", "T", "made 1"))) << ReadFile(firstPath);
+    EXPECT_TRUE(std::regex_match(ReadFile(firstPath), TimedLine("E", "T", "made 1")))
+        << ReadFile(firstPath);
 
     const std::unique_ptr<VRL::ILogPrinter> console = VRL::CreateConsolePrinter();
     ASSERT_NE(console, nullptr);
@@ -206,11 +209,13 @@ TEST_P(SetLevelMask, LeavesOnlyTheMaskedLevels)
     VRL::SetLevelMask(15);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, SetLevelMask,
-    ::testing::Values(MaskCase{"Zero", 0, {}}, MaskCase{"ErrorOnly", 8, {"E"}},
-                      MaskCase{"All", 15, {"D", "I", "W", "E"}}, MaskCase{"DebugAndWarn", 5, {"D", "W"}},
-                      MaskCase{"UnknownBitsOnly", 0x70, {}}),
-    [](const ::testing::TestParamInfo<MaskCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Masks, SetLevelMask,
+                         ::testing::Values(MaskCase{"Zero", 0, {}}, MaskCase{"ErrorOnly", 8, {"E"}},
+                                           MaskCase{"All", 15, {"D", "I", "W", "E"}},
+                                           MaskCase{"DebugAndWarn", 5, {"D", "W"}},
+                                           MaskCase{"UnknownBitsOnly", 0x70, {}}),
+                         [](const ::testing::TestParamInfo<MaskCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace

@@ -11,10 +11,7 @@ using veduz_test::PropertyScope;
 
 class LoggerTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        VRL::Logger::Instance().levelMask = 15;
-    }
+    void TearDown() override { VRL::Logger::Instance().levelMask = 15; }
     PropertyScope props;
     LogCapture capture;
 };
@@ -104,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"MOTInterface.Timer", "VRL.VeDuz.MOTInterface.Timer"},
                       TagCase{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678",
                               "VRL.VeDuz.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
-                      TagCase{"", "VRL.VeDuz."},
-                      TagCase{nullptr, "VRL.VeDuz."}));
+                      TagCase{"", "VRL.VeDuz."}, TagCase{nullptr, "VRL.VeDuz."}));
 
 TEST(LoggerNullFormat, IsDropped)
 {

@@ -47,7 +47,8 @@ Formatted VFormatInRoom(std::size_t room, std::size_t destMax, std::size_t count
         f.text.assign(arena.data(), std::find(arena.data(), arena.data() + room, '\0'));
     }
     f.first = arena[0];
-    f.guardIntact = std::all_of(arena.begin() + room, arena.end(), [](char c) { return c == kFill; });
+    f.guardIntact =
+        std::all_of(arena.begin() + room, arena.end(), [](char c) { return c == kFill; });
     return f;
 }
 
@@ -55,7 +56,8 @@ Formatted Format(std::size_t destMax, std::size_t count, const char* format, ...
 {
     va_list args;
     va_start(args, format);
-    const std::size_t room = destMax <= (1u << 16) ? destMax : std::min<std::size_t>(count + 1, 1u << 16);
+    const std::size_t room =
+        destMax <= (1u << 16) ? destMax : std::min<std::size_t>(count + 1, 1u << 16);
     const Formatted f = VFormatInRoom(room, destMax, count, format, args);
     va_end(args);
     return f;
@@ -138,7 +140,8 @@ void ExpectGridAgreement(const char* ours, const char* reference, const char* fl
         precisions ? std::vector<std::string>{"", ".", ".0", ".1", ".4", ".17"}
                    : std::vector<std::string>{""};
     const std::vector<int> starWidths = {-9, 0, 7};
-    const std::vector<int> starPrecisions = precisions ? std::vector<int>{-1, 0, 3} : std::vector<int>{};
+    const std::vector<int> starPrecisions =
+        precisions ? std::vector<int>{-1, 0, 3} : std::vector<int>{};
     for (const std::string& f : FlagSets(flags)) {
         for (const T& value : values) {
             for (const std::string& w : widths) {
@@ -190,11 +193,10 @@ const std::vector<long> kLongs = {0L, 9L, -9L, LONG_MAX, LONG_MIN};
 const std::vector<unsigned long> kUnsignedLongs = {0UL, 8UL, 0xDEADBEEFUL, ULONG_MAX};
 const std::vector<long long> kLongLongs = {0LL, -1LL, 123456789012345LL, LLONG_MAX, LLONG_MIN};
 const std::vector<unsigned long long> kUnsignedLongLongs = {0ULL, 64ULL, ULLONG_MAX};
-const std::vector<double> kDoubles = {0.0,   -0.0,    1.5,       -2.25,     0.1,     123456.789,
-                                      1e300, -1e-300, 5e-324,    1e15,      9.9999995,
-                                      HUGE_VAL, -HUGE_VAL, std::nan("")};
-const std::vector<long double> kLongDoubles = {0.0L, 1.5L, -0.1L, 1e400L, LDBL_MIN,
-                                               -HUGE_VALL};
+const std::vector<double> kDoubles = {0.0,        -0.0,     1.5,       -2.25,       0.1,
+                                      123456.789, 1e300,    -1e-300,   5e-324,      1e15,
+                                      9.9999995,  HUGE_VAL, -HUGE_VAL, std::nan("")};
+const std::vector<long double> kLongDoubles = {0.0L, 1.5L, -0.1L, 1e400L, LDBL_MIN, -HUGE_VALL};
 const std::vector<const char*> kStrings = {"", "a", "hello", "a longer text with blanks"};
 const std::vector<const wchar_t*> kWideStrings = {L"", L"w", L"wide text", L"ab\x100z"};
 const std::vector<int> kChars = {'a', ' ', 0, 255, -1};
@@ -221,13 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"lld", "lld", "lld", "-+ 0", true, Over(kLongLongs)},
         AgreementCase{"Ld", "Ld", "lld", "-+ 0", true, Over(kLongLongs)},
         AgreementCase{"qi", "qi", "lli", "-+ 0", true, Over(kLongLongs)},
-        AgreementCase{"jd", "jd", "jd", "-+ 0", true, Over(std::vector<std::intmax_t>{0, -7, INTMAX_MAX, INTMAX_MIN})},
+        AgreementCase{"jd", "jd", "jd", "-+ 0", true,
+                      Over(std::vector<std::intmax_t>{0, -7, INTMAX_MAX, INTMAX_MIN})},
         AgreementCase{"zd", "zd", "zd", "-+ 0", true, Over(std::vector<SignedSize>{0, -7, 99})},
         AgreementCase{"Zd", "Zd", "zd", "-+ 0", true, Over(std::vector<SignedSize>{0, -7, 99})},
-        AgreementCase{"td", "td", "td", "-+ 0", true, Over(std::vector<std::ptrdiff_t>{0, -7, PTRDIFF_MAX})},
-        AgreementCase{"I64d", "I64d", PRId64, "-+ 0", true, Over(std::vector<std::int64_t>{0, -5, INT64_MIN, INT64_MAX})},
-        AgreementCase{"I32d", "I32d", PRId32, "-+ 0", true, Over(std::vector<std::int32_t>{0, -5, INT32_MIN})},
-        AgreementCase{"Id", "Id", PRIdPTR, "-+ 0", true, Over(std::vector<std::intptr_t>{0, -5, INTPTR_MAX})},
+        AgreementCase{"td", "td", "td", "-+ 0", true,
+                      Over(std::vector<std::ptrdiff_t>{0, -7, PTRDIFF_MAX})},
+        AgreementCase{"I64d", "I64d", PRId64, "-+ 0", true,
+                      Over(std::vector<std::int64_t>{0, -5, INT64_MIN, INT64_MAX})},
+        AgreementCase{"I32d", "I32d", PRId32, "-+ 0", true,
+                      Over(std::vector<std::int32_t>{0, -5, INT32_MIN})},
+        AgreementCase{"Id", "Id", PRIdPTR, "-+ 0", true,
+                      Over(std::vector<std::intptr_t>{0, -5, INTPTR_MAX})},
         AgreementCase{"Nd", "Nd", "d", "-+ 0", true, Over(kInts)},
         AgreementCase{"wd", "wd", "d", "-+ 0", true, Over(kInts)},
         AgreementCase{"u", "u", "u", "-+ #0", true, Over(kUnsigned)},
@@ -239,12 +246,18 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"lo", "lo", "lo", "-#0", true, Over(kUnsignedLongs)},
         AgreementCase{"llX", "llX", "llX", "-#0", true, Over(kUnsignedLongLongs)},
         AgreementCase{"qx", "qx", "llx", "-#0", true, Over(kUnsignedLongLongs)},
-        AgreementCase{"jo", "jo", "jo", "-#0", true, Over(std::vector<std::uintmax_t>{0, 8, UINTMAX_MAX})},
-        AgreementCase{"zu", "zu", "zu", "-#0", true, Over(std::vector<std::size_t>{0, 8, SIZE_MAX})},
-        AgreementCase{"tx", "tx", "tx", "-#0", true, Over(std::vector<UnsignedPtrDiff>{0, 8, PTRDIFF_MAX})},
-        AgreementCase{"I64X", "I64X", PRIX64, "-#0", true, Over(std::vector<std::uint64_t>{0, 10, UINT64_MAX})},
-        AgreementCase{"I32o", "I32o", PRIo32, "-#0", true, Over(std::vector<std::uint32_t>{0, 8, UINT32_MAX})},
-        AgreementCase{"Iu", "Iu", PRIuPTR, "-#0", true, Over(std::vector<std::uintptr_t>{0, 8, UINTPTR_MAX})},
+        AgreementCase{"jo", "jo", "jo", "-#0", true,
+                      Over(std::vector<std::uintmax_t>{0, 8, UINTMAX_MAX})},
+        AgreementCase{"zu", "zu", "zu", "-#0", true,
+                      Over(std::vector<std::size_t>{0, 8, SIZE_MAX})},
+        AgreementCase{"tx", "tx", "tx", "-#0", true,
+                      Over(std::vector<UnsignedPtrDiff>{0, 8, PTRDIFF_MAX})},
+        AgreementCase{"I64X", "I64X", PRIX64, "-#0", true,
+                      Over(std::vector<std::uint64_t>{0, 10, UINT64_MAX})},
+        AgreementCase{"I32o", "I32o", PRIo32, "-#0", true,
+                      Over(std::vector<std::uint32_t>{0, 8, UINT32_MAX})},
+        AgreementCase{"Iu", "Iu", PRIuPTR, "-#0", true,
+                      Over(std::vector<std::uintptr_t>{0, 8, UINTPTR_MAX})},
         AgreementCase{"p", "p", "p", "-#0", false, Over(kPointers)},
         AgreementCase{"c", "c", "c", "-+ #0", true, Over(kChars)},
         AgreementCase{"hC", "hC", "c", "-0", true, Over(kChars)},
@@ -292,21 +305,22 @@ TEST_P(LargeFloatingConversion, AgreesWithCLibrary)
 {
     const WideFloatCase& c = GetParam();
     const bool isLong = std::strchr(c.format, 'L') != nullptr;
-    if (isLong) ExpectAgreement(c.format, c.format, c.longValue);
-    else ExpectAgreement(c.format, c.format, c.value);
+    if (isLong)
+        ExpectAgreement(c.format, c.format, c.longValue);
+    else
+        ExpectAgreement(c.format, c.format, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scratch, LargeFloatingConversion,
-    ::testing::Values(WideFloatCase{"Width600", "[%600f]", -3.25, 0},
-                      WideFloatCase{"LeftWidth700", "[%-700.3e]", 1e-300, 0},
-                      WideFloatCase{"Precision600", "[%.600f]", 1.0 / 3.0, 0},
-                      WideFloatCase{"LargestDouble", "[%.40f]", DBL_MAX, 0},
-                      WideFloatCase{"ZeroPadded", "[%0+1500.2f]", 7.5, 0},
-                      WideFloatCase{"LongDoubleLarge", "[%.30Lf]", 0, 1e4000L},
-                      WideFloatCase{"LongDoubleMax", "[%Lf]", 0, LDBL_MAX},
-                      WideFloatCase{"LongDoubleWide", "[%1200Lg]", 0, -1.5L}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Scratch, LargeFloatingConversion,
+                         ::testing::Values(WideFloatCase{"Width600", "[%600f]", -3.25, 0},
+                                           WideFloatCase{"LeftWidth700", "[%-700.3e]", 1e-300, 0},
+                                           WideFloatCase{"Precision600", "[%.600f]", 1.0 / 3.0, 0},
+                                           WideFloatCase{"LargestDouble", "[%.40f]", DBL_MAX, 0},
+                                           WideFloatCase{"ZeroPadded", "[%0+1500.2f]", 7.5, 0},
+                                           WideFloatCase{"LongDoubleLarge", "[%.30Lf]", 0, 1e4000L},
+                                           WideFloatCase{"LongDoubleMax", "[%Lf]", 0, LDBL_MAX},
+                                           WideFloatCase{"LongDoubleWide", "[%1200Lg]", 0, -1.5L}),
+                         CaseName());
 
 // A call with its expected result and text.
 struct FixedCase {
@@ -354,12 +368,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FixedCase{"NullString", Fmt("%s", kNullString), 6, "(null)"},
         FixedCase{"NullStringCutByPrecision", Fmt("%.3s", kNullString), 3, "(nu"},
-        FixedCase{"NullStringPadded", Fmt("[%-8.2s][%8s]", kNullString, kNullString), 20, "[(n      ][  (null)]"},
+        FixedCase{"NullStringPadded", Fmt("[%-8.2s][%8s]", kNullString, kNullString), 20,
+                  "[(n      ][  (null)]"},
         FixedCase{"NullWideString", Fmt("%ls|%.2S", kNullWide, kNullWide), 9, "(null)|(n"},
-        FixedCase{"NullPointer", Fmt("%p|%8p|%-8p|%08p", kNullPointer, kNullPointer, kNullPointer, kNullPointer), 32,
-                  "(nil)|   (nil)|(nil)   |   (nil)"},
-        FixedCase{"PointerIgnoresSignFlags", Fmt("%+p|% p", kSomePointer, kSomePointer), 13, "0x1234|0x1234"},
-        FixedCase{"PointerPrecisionBecomesZero", Fmt("%.8p|%010.8p|%.0p", kSomePointer, kSomePointer, kSomePointer), 24,
+        FixedCase{"NullPointer",
+                  Fmt("%p|%8p|%-8p|%08p", kNullPointer, kNullPointer, kNullPointer, kNullPointer),
+                  32, "(nil)|   (nil)|(nil)   |   (nil)"},
+        FixedCase{"PointerIgnoresSignFlags", Fmt("%+p|% p", kSomePointer, kSomePointer), 13,
+                  "0x1234|0x1234"},
+        FixedCase{"PointerPrecisionBecomesZero",
+                  Fmt("%.8p|%010.8p|%.0p", kSomePointer, kSomePointer, kSomePointer), 24,
                   "0x1234|    0x1234|0x1234"},
         FixedCase{"IntegerPrecisionCappedAt512", Fmt("%.600d", 1), 512, Zeros(511) + "1"},
         FixedCase{"CappedPrecisionKeepsSign", Fmt("%.513d", -7), 513, "-" + Zeros(511) + "7"},
@@ -412,13 +430,15 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"EndsAfterI64", "%I64"}, RejectedCase{"EndsAfterStar", "%*"},
         RejectedCase{"PercentAfterFlag", "%-%"}, RejectedCase{"FlagAfterWidth", "%5-d"},
         RejectedCase{"DigitAfterStarWidth", "%*5d"}, RejectedCase{"StarAfterWidth", "%5*d"},
-        RejectedCase{"DigitAfterStarPrecision", "%.*5d"}, RejectedCase{"StarAfterPrecision", "%.5*d"},
-        RejectedCase{"SecondDot", "%5.3.2d"}, RejectedCase{"ShortThenLong", "%hld"},
-        RejectedCase{"LongThenShort", "%lhd"}, RejectedCase{"ThreeH", "%hhhd"},
-        RejectedCase{"ThreeL", "%llld"}, RejectedCase{"TwoSizes", "%zjd"},
-        RejectedCase{"SizeBeforeI64", "%lI64d"}, RejectedCase{"GroupingFlag", "%'d"},
-        RejectedCase{"PositionalArgument", "%1$d"}, RejectedCase{"LonePercentAfterConversion", "%dl%"},
-        RejectedCase{"WidthDigitsOverflow", "%214748370d"}, RejectedCase{"WidthFarTooLarge", "%99999999999d"},
+        RejectedCase{"DigitAfterStarPrecision", "%.*5d"},
+        RejectedCase{"StarAfterPrecision", "%.5*d"}, RejectedCase{"SecondDot", "%5.3.2d"},
+        RejectedCase{"ShortThenLong", "%hld"}, RejectedCase{"LongThenShort", "%lhd"},
+        RejectedCase{"ThreeH", "%hhhd"}, RejectedCase{"ThreeL", "%llld"},
+        RejectedCase{"TwoSizes", "%zjd"}, RejectedCase{"SizeBeforeI64", "%lI64d"},
+        RejectedCase{"GroupingFlag", "%'d"}, RejectedCase{"PositionalArgument", "%1$d"},
+        RejectedCase{"LonePercentAfterConversion", "%dl%"},
+        RejectedCase{"WidthDigitsOverflow", "%214748370d"},
+        RejectedCase{"WidthFarTooLarge", "%99999999999d"},
         RejectedCase{"PrecisionDigitsOverflow", "%.214748370d"}),
     CaseName());
 
@@ -433,21 +453,26 @@ INSTANTIATE_TEST_SUITE_P(
     WidthAndPrecisionLimits, FixedText,
     ::testing::Values(
         FixedCase{"LargestDigitWidthIsCut", Cut("%214748369d", 5), -1, std::string(15, ' ')},
-        FixedCase{"DigitWidthAtLimitLeftJustified", Cut("%-214748360d", 5), -1, "5" + std::string(14, ' ')},
+        FixedCase{"DigitWidthAtLimitLeftJustified", Cut("%-214748360d", 5), -1,
+                  "5" + std::string(14, ' ')},
         FixedCase{"LargestDigitPrecisionCapped", Fmt("%.214748369d", 5), 512, Zeros(511) + "5"},
-        FixedCase{"StarWidthAtLowerLimit", Cut("%*d", -214748360, 5), -1, "5" + std::string(14, ' ')},
+        FixedCase{"StarWidthAtLowerLimit", Cut("%*d", -214748360, 5), -1,
+                  "5" + std::string(14, ' ')},
         FixedCase{"StarWidthBelowLowerLimit", Cut("%*d", -214748361, 5), -1, ""},
         FixedCase{"StarWidthIntMin", Cut("%*d", INT_MIN, 5), -1, ""},
         FixedCase{"StarWidthIntMax", Cut("%*s", INT_MAX, "x"), -1, std::string(15, ' ')},
         FixedCase{"StarPrecisionAtLimit", Fmt("%.*d", 214748360, 5), 512, Zeros(511) + "5"},
         FixedCase{"StarPrecisionAboveLimit", Fmt("%.*d", 214748361, 5), -1, ""},
-        FixedCase{"NegativeStarPrecisionIsNone", Fmt("[%.*d][%.*s][%0*.*d]", -3, 0, -1, "abc", 4, -2, 7), 14,
-                  "[0][abc][0007]"},
-        FixedCase{"NegativeStarWidthLeftJustifies", Fmt("[%*d][%-*d]", -4, 1, -4, 2), 12, "[1   ][2   ]"},
-        FixedCase{"FloatPrecisionAboveLimitWritesNothing", Fmt("[%.214748012f][%d]", 1.0, 7), 5, "[][7]"},
-        FixedCase{"FloatStarPrecisionAboveLimitWritesNothing", Fmt("[%.*e][%s]", 214748360, 2.0, "x"), 5, "[][x]"},
-        FixedCase{"LongDoublePrecisionAboveLimitWritesNothing", Fmt("[%.214743389Lf][%d]", 1.0L, 7), 5,
+        FixedCase{"NegativeStarPrecisionIsNone",
+                  Fmt("[%.*d][%.*s][%0*.*d]", -3, 0, -1, "abc", 4, -2, 7), 14, "[0][abc][0007]"},
+        FixedCase{"NegativeStarWidthLeftJustifies", Fmt("[%*d][%-*d]", -4, 1, -4, 2), 12,
+                  "[1   ][2   ]"},
+        FixedCase{"FloatPrecisionAboveLimitWritesNothing", Fmt("[%.214748012f][%d]", 1.0, 7), 5,
                   "[][7]"},
+        FixedCase{"FloatStarPrecisionAboveLimitWritesNothing",
+                  Fmt("[%.*e][%s]", 214748360, 2.0, "x"), 5, "[][x]"},
+        FixedCase{"LongDoublePrecisionAboveLimitWritesNothing", Fmt("[%.214743389Lf][%d]", 1.0L, 7),
+                  5, "[][7]"},
         FixedCase{"FloatStarWidthIsCut", Cut("%*f|", 100000, 1.0), -1, std::string(15, ' ')}),
     CaseName());
 
@@ -578,8 +603,8 @@ TEST_F(WideConversion, UnconvertibleCharacterInCLocaleEmptiesDest)
 TEST_F(WideConversion, PrecisionCountsWideCharactersAndWidthCountsBytes)
 {
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-    const Formatted got = Format(64, 63, "[%.1ls][%5ls][%-4lc][%S]", L"\xE9z", L"\xE9", static_cast<wint_t>(0x20AC),
-                                 L"a\xE9");
+    const Formatted got = Format(64, 63, "[%.1ls][%5ls][%-4lc][%S]", L"\xE9z", L"\xE9",
+                                 static_cast<wint_t>(0x20AC), L"a\xE9");
     EXPECT_EQ(got.result, 22);
     EXPECT_EQ(got.text, "[\xC3\xA9][   \xC3\xA9][\xE2\x82\xAC ][a\xC3\xA9]");
     const Formatted bad = Format(64, 63, "%ls", L"a\xD800");

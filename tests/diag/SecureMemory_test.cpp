@@ -17,7 +17,8 @@ struct CopyCase {
     const char* name;
     std::size_t destMax;
     std::size_t count;
-    int srcOffset;  // source position relative to dest inside one buffer; 99: a separate buffer, -99: null
+    int srcOffset;  // source position relative to dest inside one buffer; 99: a separate buffer,
+                    // -99: null
     bool nullDest;
     int code;
     Dest after;
@@ -36,8 +37,10 @@ TEST_P(MemcpyS, ReturnsCodeAndLeavesDestinationAsStated)
     const std::vector<unsigned char> before = arena;
 
     const void* src = nullptr;
-    if (c.srcOffset == 99) src = source.data();
-    else if (c.srcOffset != -99) src = dest + c.srcOffset;
+    if (c.srcOffset == 99)
+        src = source.data();
+    else if (c.srcOffset != -99)
+        src = dest + c.srcOffset;
 
     const int code = memcpy_s(c.nullDest ? nullptr : dest, c.destMax, src, c.count);
     EXPECT_EQ(code, c.code);
@@ -54,19 +57,19 @@ TEST_P(MemcpyS, ReturnsCodeAndLeavesDestinationAsStated)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, MemcpyS,
-    ::testing::Values(
-        CopyCase{"Copies", 8, 8, 99, false, 0, Dest::Copied},
-        CopyCase{"CountZeroCopiesNothing", 8, 0, 99, false, 0, Dest::Untouched},
-        CopyCase{"CountAboveCapacityZeroes", 4, 5, 99, false, 162, Dest::Zeroed},
-        CopyCase{"NullDest", 8, 4, 99, true, 22, Dest::Untouched},
-        CopyCase{"NullDestNullSrc", 8, 4, -99, true, 22, Dest::Untouched},
-        CopyCase{"NullSrcZeroes", 8, 4, -99, false, 150, Dest::Zeroed},
-        CopyCase{"OverlapZeroes", 8, 4, -1, false, 182, Dest::Zeroed},
-        CopyCase{"OverlapAfterDestZeroes", 8, 4, 2, false, 182, Dest::Zeroed},
-        CopyCase{"SamePointer", 8, 4, 0, false, 0, Dest::Untouched},
-        CopyCase{"CapacityZero", 0, 4, 99, false, 34, Dest::Untouched},
-        CopyCase{"CapacityTooLarge", 2147483648u, 4, 99, false, 34, Dest::Untouched},
-        CopyCase{"CapacityTooLargeNullDest", SIZE_MAX, 4, 99, true, 34, Dest::Untouched}),
+    ::testing::Values(CopyCase{"Copies", 8, 8, 99, false, 0, Dest::Copied},
+                      CopyCase{"CountZeroCopiesNothing", 8, 0, 99, false, 0, Dest::Untouched},
+                      CopyCase{"CountAboveCapacityZeroes", 4, 5, 99, false, 162, Dest::Zeroed},
+                      CopyCase{"NullDest", 8, 4, 99, true, 22, Dest::Untouched},
+                      CopyCase{"NullDestNullSrc", 8, 4, -99, true, 22, Dest::Untouched},
+                      CopyCase{"NullSrcZeroes", 8, 4, -99, false, 150, Dest::Zeroed},
+                      CopyCase{"OverlapZeroes", 8, 4, -1, false, 182, Dest::Zeroed},
+                      CopyCase{"OverlapAfterDestZeroes", 8, 4, 2, false, 182, Dest::Zeroed},
+                      CopyCase{"SamePointer", 8, 4, 0, false, 0, Dest::Untouched},
+                      CopyCase{"CapacityZero", 0, 4, 99, false, 34, Dest::Untouched},
+                      CopyCase{"CapacityTooLarge", 2147483648u, 4, 99, false, 34, Dest::Untouched},
+                      CopyCase{"CapacityTooLargeNullDest", SIZE_MAX, 4, 99, true, 34,
+                               Dest::Untouched}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MemcpySTest, AdjacentRangesCopy)

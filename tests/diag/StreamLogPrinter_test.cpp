@@ -18,7 +18,8 @@ namespace {
 using veduz_test::ReadFile;
 using veduz_test::ScratchPath;
 
-void PrintTo(VRL::ILogPrinter& printer, const char* levelText, const char* tag, const char* format, ...)
+void PrintTo(VRL::ILogPrinter& printer, const char* levelText, const char* tag, const char* format,
+             ...)
 {
     va_list args;
     va_start(args, format);
@@ -79,7 +80,8 @@ TEST(OStreamLogPrinter, TimingPrinterStartsEachLineWithLocalTimeToTheMillisecond
     VRL::TimingLogPrinter<VRL::OStreamLogPrinter> printer(&out);
     PrintTo(printer, "D ", "T", "one");
     PrintTo(printer, "D ", "T", "two");
-    const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [ 0-9]{6} [ 0-9]{6} D [ A-Za-z.]{20}T {9}: (one|two))");
+    const std::regex line(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [ 0-9]{6} [ 0-9]{6} D [ A-Za-z.]{20}T {9}: (one|two))");
     std::istringstream lines(out.str());
     std::string text;
     int matched = 0;
@@ -140,12 +142,15 @@ TEST_P(FormatLogMessageLength, GivesTheWholeText)
     EXPECT_EQ(FormatMessage("%s%c", text.c_str(), '!'), text + "!");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, FormatLogMessageLength,
-    ::testing::Values(MessageCase{"Empty", 0}, MessageCase{"FillsFirstBuffer", 1022},
-                      MessageCase{"OneOverFirstBuffer", 1023}, MessageCase{"FillsSecondBuffer", 2046},
-                      MessageCase{"NeedsFourDoublings", 9000}),
-    [](const ::testing::TestParamInfo<MessageCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, FormatLogMessageLength,
+                         ::testing::Values(MessageCase{"Empty", 0},
+                                           MessageCase{"FillsFirstBuffer", 1022},
+                                           MessageCase{"OneOverFirstBuffer", 1023},
+                                           MessageCase{"FillsSecondBuffer", 2046},
+                                           MessageCase{"NeedsFourDoublings", 9000}),
+                         [](const ::testing::TestParamInfo<MessageCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(FormatLogMessage, RejectedFormatGivesEmptyText)
 {
@@ -165,10 +170,12 @@ TEST(FileLogPrinter, EmptiesTheFileAndFlushesEveryLine)
     const std::string pid = std::to_string(getpid());
     const std::string tid = std::to_string(gettid());
     PrintTo(printer, "I ", "CMotAlgo", "first");
-    const std::string first = Right(pid, 6) + " " + Right(tid, 6) + " I           VRL.VeDuz.CMotAlgo  : first\n";
+    const std::string first =
+        Right(pid, 6) + " " + Right(tid, 6) + " I           VRL.VeDuz.CMotAlgo  : first\n";
     EXPECT_EQ(ReadFile(path), first);
     PrintTo(printer, "E ", "CMotAlgo", "second %d", 2);
-    const std::string second = Left(pid, 6) + " " + Left(tid, 6) + " E VRL.VeDuz.          CMotAlgo  : second 2\n";
+    const std::string second =
+        Left(pid, 6) + " " + Left(tid, 6) + " E VRL.VeDuz.          CMotAlgo  : second 2\n";
     EXPECT_EQ(ReadFile(path), first + second);
     std::remove(path.c_str());
 }

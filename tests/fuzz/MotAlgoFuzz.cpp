@@ -22,7 +22,8 @@ constexpr std::size_t kGuardBytes = 32;
 class Guarded {
 public:
     Guarded(std::size_t size, std::size_t offset)
-        : bytes(kGuardBytes + offset + size + kGuardBytes, kGuard), start(kGuardBytes + offset),
+        : bytes(kGuardBytes + offset + size + kGuardBytes, kGuard),
+          start(kGuardBytes + offset),
           length(size)
     {
         std::memset(bytes.data() + start, 0, size);
@@ -141,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             }
             case 1:
             case 2: {
-                Guarded param(sizeof(MotProcessParam), in.ConsumeIntegralInRange<std::size_t>(0, 7));
+                Guarded param(sizeof(MotProcessParam),
+                              in.ConsumeIntegralInRange<std::size_t>(0, 7));
                 Guarded image(sizeof(MotImage), in.ConsumeIntegralInRange<std::size_t>(0, 7));
                 Guarded objects(sizeof(MotObjectList),
                                 in.ConsumeIntegralInRange<std::size_t>(0, 7));
@@ -163,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 param.CheckGuards();
                 image.CheckGuards();
                 objects.CheckGuards();
-                const bool accepted = !bypass && handle != nullptr && p->ibuf != nullptr &&
-                                      sizeofParam == 56;
+                const bool accepted =
+                    !bypass && handle != nullptr && p->ibuf != nullptr && sizeofParam == 56;
                 if (accepted && rc != RC_OK) std::abort();
                 if (!accepted && std::memcmp(&before, list, sizeof(before)) != 0) std::abort();
                 if (accepted) CheckOutput(before, list, AnyTrackable(before));

@@ -28,8 +28,10 @@ namespace {
 
 // Size prefixes map onto these argument types on LP64 Linux.
 static_assert(std::is_same<std::intmax_t, long>::value && std::is_same<std::int64_t, long>::value &&
-                  std::is_same<std::intptr_t, long>::value && std::is_same<std::ptrdiff_t, long>::value &&
-                  std::is_same<std::size_t, unsigned long>::value && std::is_same<wint_t, unsigned>::value,
+                  std::is_same<std::intptr_t, long>::value &&
+                  std::is_same<std::ptrdiff_t, long>::value &&
+                  std::is_same<std::size_t, unsigned long>::value &&
+                  std::is_same<wint_t, unsigned>::value,
               "the argument kinds below assume LP64 Linux");
 
 constexpr std::size_t kMaxArgs = 3;
@@ -46,7 +48,19 @@ constexpr long long kStarPrecisionMax = 214748360;
 constexpr long long kDoublePrecisionMax = 214748011;
 constexpr long long kLongDoublePrecisionMax = 214743388;
 
-enum class Kind { Int, UInt, Long, ULong, LongLong, ULongLong, Double, LongDouble, String, WideString, Pointer };
+enum class Kind {
+    Int,
+    UInt,
+    Long,
+    ULong,
+    LongLong,
+    ULongLong,
+    Double,
+    LongDouble,
+    String,
+    WideString,
+    Pointer
+};
 
 struct Arg {
     Kind kind;
@@ -86,8 +100,11 @@ void Invoke(Call* call, ...)
     va_start(args, call);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    if (call->reference) call->result = std::vsnprintf(call->dest, call->destMax, call->format, args);
-    else call->result = vsnprintf_count_s(call->dest, call->destMax, call->count, call->format, args);
+    if (call->reference)
+        call->result = std::vsnprintf(call->dest, call->destMax, call->format, args);
+    else
+        call->result =
+            vsnprintf_count_s(call->dest, call->destMax, call->count, call->format, args);
 #pragma GCC diagnostic pop
     va_end(args);
 }
@@ -104,21 +121,40 @@ void Dispatch(Call* call, const std::vector<Arg>& args, Ts... values)
     if constexpr (n < kMaxArgs) {
         const Arg& a = args[n];
         switch (a.kind) {
-        case Kind::Int: Dispatch(call, args, values..., static_cast<int>(a.bits)); return;
-        case Kind::UInt: Dispatch(call, args, values..., static_cast<unsigned>(a.bits)); return;
-        case Kind::Long: Dispatch(call, args, values..., static_cast<long>(a.bits)); return;
-        case Kind::ULong: Dispatch(call, args, values..., static_cast<unsigned long>(a.bits)); return;
-        case Kind::LongLong: Dispatch(call, args, values..., static_cast<long long>(a.bits)); return;
-        case Kind::ULongLong: Dispatch(call, args, values..., a.bits); return;
-        case Kind::Double: Dispatch(call, args, values..., static_cast<double>(a.real)); return;
-        case Kind::LongDouble: Dispatch(call, args, values..., a.real); return;
-        case Kind::String: Dispatch(call, args, values..., static_cast<const char*>(a.text)); return;
-        case Kind::WideString:
-            Dispatch(call, args, values..., static_cast<const wchar_t*>(a.text));
-            return;
-        case Kind::Pointer:
-            Dispatch(call, args, values..., reinterpret_cast<void*>(static_cast<std::uintptr_t>(a.bits)));
-            return;
+            case Kind::Int:
+                Dispatch(call, args, values..., static_cast<int>(a.bits));
+                return;
+            case Kind::UInt:
+                Dispatch(call, args, values..., static_cast<unsigned>(a.bits));
+                return;
+            case Kind::Long:
+                Dispatch(call, args, values..., static_cast<long>(a.bits));
+                return;
+            case Kind::ULong:
+                Dispatch(call, args, values..., static_cast<unsigned long>(a.bits));
+                return;
+            case Kind::LongLong:
+                Dispatch(call, args, values..., static_cast<long long>(a.bits));
+                return;
+            case Kind::ULongLong:
+                Dispatch(call, args, values..., a.bits);
+                return;
+            case Kind::Double:
+                Dispatch(call, args, values..., static_cast<double>(a.real));
+                return;
+            case Kind::LongDouble:
+                Dispatch(call, args, values..., a.real);
+                return;
+            case Kind::String:
+                Dispatch(call, args, values..., static_cast<const char*>(a.text));
+                return;
+            case Kind::WideString:
+                Dispatch(call, args, values..., static_cast<const wchar_t*>(a.text));
+                return;
+            case Kind::Pointer:
+                Dispatch(call, args, values...,
+                         reinterpret_cast<void*>(static_cast<std::uintptr_t>(a.bits)));
+                return;
         }
     }
 }
@@ -193,7 +229,8 @@ long long WidePrecision(long long drawn, long long gapEnd)
 
 // Floating conversions (gapEnd > 0) get small widths only: the C library
 // writes every padding byte into its scratch buffer.
-Header MakeHeader(FuzzedDataProvider& in, Plan& plan, std::size_t starsAllowed, long long gapEnd = 0)
+Header MakeHeader(FuzzedDataProvider& in, Plan& plan, std::size_t starsAllowed,
+                  long long gapEnd = 0)
 {
     const bool smallOnly = gapEnd > 0;
     Header h;
@@ -208,60 +245,75 @@ Header MakeHeader(FuzzedDataProvider& in, Plan& plan, std::size_t starsAllowed, 
         h.zero |= flag == '0';
     }
     switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 1:
-    case 2: h.width = in.ConsumeIntegralInRange<long long>(1, 40); h.text += std::to_string(h.width); break;
-    case 3:
-        h.width = in.ConsumeIntegralInRange<long long>(1, smallOnly ? kComparedLimit : 999999999);
-        h.error = DigitsOverflow(h.width);
-        h.text += std::to_string(h.width);
-        break;
-    case 4:
-    case 5:
-        if (starsAllowed == 0) break;
-        --starsAllowed;
-        {
-            const int width = smallOnly ? in.ConsumeIntegralInRange(-static_cast<int>(kComparedLimit), static_cast<int>(kComparedLimit))
-                                        : in.ConsumeIntegral<int>();
-            plan.ours.args.push_back(Integer(Kind::Int, static_cast<unsigned long long>(width)));
-            h.text += '*';
-            if (width < kStarWidthMin) h.error = true;
-            if (width < 0) h.left = true;
-            h.width = std::llabs(static_cast<long long>(width));
-        }
-        break;
-    default: break;
+        case 1:
+        case 2:
+            h.width = in.ConsumeIntegralInRange<long long>(1, 40);
+            h.text += std::to_string(h.width);
+            break;
+        case 3:
+            h.width =
+                in.ConsumeIntegralInRange<long long>(1, smallOnly ? kComparedLimit : 999999999);
+            h.error = DigitsOverflow(h.width);
+            h.text += std::to_string(h.width);
+            break;
+        case 4:
+        case 5:
+            if (starsAllowed == 0) break;
+            --starsAllowed;
+            {
+                const int width = smallOnly
+                                      ? in.ConsumeIntegralInRange(-static_cast<int>(kComparedLimit),
+                                                                  static_cast<int>(kComparedLimit))
+                                      : in.ConsumeIntegral<int>();
+                plan.ours.args.push_back(
+                    Integer(Kind::Int, static_cast<unsigned long long>(width)));
+                h.text += '*';
+                if (width < kStarWidthMin) h.error = true;
+                if (width < 0) h.left = true;
+                h.width = std::llabs(static_cast<long long>(width));
+            }
+            break;
+        default:
+            break;
     }
     if (h.error) return h;
     switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 1: h.precision = 0; h.precisionGiven = true; h.text += '.'; break;
-    case 2:
-    case 3:
-        h.precision = in.ConsumeIntegralInRange<long long>(0, 40);
-        h.precisionGiven = true;
-        h.text += "." + std::to_string(h.precision);
-        break;
-    case 4:
-        h.precision = WidePrecision(in.ConsumeIntegralInRange<long long>(0, 999999999), gapEnd);
-        h.precisionGiven = true;
-        h.error = DigitsOverflow(h.precision);
-        h.text += "." + std::to_string(h.precision);
-        break;
-    case 5:
-    case 6:
-        if (starsAllowed == 0) break;
-        {
-            const int precision = in.ConsumeBool()
-                                      ? in.ConsumeIntegralInRange(-5, 600)
-                                      : static_cast<int>(std::min<long long>(
-                                            WidePrecision(in.ConsumeIntegral<int>(), gapEnd), INT32_MAX));
-            plan.ours.args.push_back(Integer(Kind::Int, static_cast<unsigned long long>(precision)));
-            h.text += ".*";
-            if (precision > kStarPrecisionMax) h.error = true;
-            h.precision = precision < 0 ? -1 : precision;
-            h.precisionGiven = precision >= 0;
-        }
-        break;
-    default: break;
+        case 1:
+            h.precision = 0;
+            h.precisionGiven = true;
+            h.text += '.';
+            break;
+        case 2:
+        case 3:
+            h.precision = in.ConsumeIntegralInRange<long long>(0, 40);
+            h.precisionGiven = true;
+            h.text += "." + std::to_string(h.precision);
+            break;
+        case 4:
+            h.precision = WidePrecision(in.ConsumeIntegralInRange<long long>(0, 999999999), gapEnd);
+            h.precisionGiven = true;
+            h.error = DigitsOverflow(h.precision);
+            h.text += "." + std::to_string(h.precision);
+            break;
+        case 5:
+        case 6:
+            if (starsAllowed == 0) break;
+            {
+                const int precision =
+                    in.ConsumeBool()
+                        ? in.ConsumeIntegralInRange(-5, 600)
+                        : static_cast<int>(std::min<long long>(
+                              WidePrecision(in.ConsumeIntegral<int>(), gapEnd), INT32_MAX));
+                plan.ours.args.push_back(
+                    Integer(Kind::Int, static_cast<unsigned long long>(precision)));
+                h.text += ".*";
+                if (precision > kStarPrecisionMax) h.error = true;
+                h.precision = precision < 0 ? -1 : precision;
+                h.precisionGiven = precision >= 0;
+            }
+            break;
+        default:
+            break;
     }
     return h;
 }
@@ -281,13 +333,15 @@ std::string ReferenceHeader(const Header& h, const char* flags, long long precis
 {
     std::string text = "%" + ReferenceFlags(h, flags);
     if (h.width > 0) text += std::to_string(h.width);
-    if (h.precision >= 0 && precisionCap >= 0) text += "." + std::to_string(std::min(h.precision, precisionCap));
+    if (h.precision >= 0 && precisionCap >= 0)
+        text += "." + std::to_string(std::min(h.precision, precisionCap));
     return text;
 }
 
 void CompareOnlyIfSmall(Plan& plan, const Header& h, bool precisionMatters)
 {
-    if (h.width > kComparedLimit || (precisionMatters && h.precision > kComparedLimit)) plan.compare = false;
+    if (h.width > kComparedLimit || (precisionMatters && h.precision > kComparedLimit))
+        plan.compare = false;
 }
 
 struct IntegerSize {
@@ -298,24 +352,35 @@ struct IntegerSize {
 };
 
 const IntegerSize kIntegerSizes[] = {
-    {"", Kind::Int, Kind::UInt, ""},          {"hh", Kind::Int, Kind::UInt, "hh"},
-    {"h", Kind::Int, Kind::UInt, "h"},        {"l", Kind::Long, Kind::ULong, "l"},
-    {"ll", Kind::LongLong, Kind::ULongLong, "ll"}, {"L", Kind::LongLong, Kind::ULongLong, "ll"},
-    {"q", Kind::LongLong, Kind::ULongLong, "ll"},  {"j", Kind::Long, Kind::ULong, "j"},
-    {"z", Kind::Long, Kind::ULong, "z"},      {"Z", Kind::Long, Kind::ULong, "z"},
-    {"t", Kind::Long, Kind::ULong, "t"},      {"I", Kind::Long, Kind::ULong, "l"},
-    {"I32", Kind::Int, Kind::UInt, ""},       {"I64", Kind::Long, Kind::ULong, "l"},
-    {"w", Kind::Int, Kind::UInt, ""},         {"N", Kind::Int, Kind::UInt, ""},
-    {"Nll", Kind::LongLong, Kind::ULongLong, "ll"}, {"hN", Kind::Int, Kind::UInt, "h"},
+    {"", Kind::Int, Kind::UInt, ""},
+    {"hh", Kind::Int, Kind::UInt, "hh"},
+    {"h", Kind::Int, Kind::UInt, "h"},
+    {"l", Kind::Long, Kind::ULong, "l"},
+    {"ll", Kind::LongLong, Kind::ULongLong, "ll"},
+    {"L", Kind::LongLong, Kind::ULongLong, "ll"},
+    {"q", Kind::LongLong, Kind::ULongLong, "ll"},
+    {"j", Kind::Long, Kind::ULong, "j"},
+    {"z", Kind::Long, Kind::ULong, "z"},
+    {"Z", Kind::Long, Kind::ULong, "z"},
+    {"t", Kind::Long, Kind::ULong, "t"},
+    {"I", Kind::Long, Kind::ULong, "l"},
+    {"I32", Kind::Int, Kind::UInt, ""},
+    {"I64", Kind::Long, Kind::ULong, "l"},
+    {"w", Kind::Int, Kind::UInt, ""},
+    {"N", Kind::Int, Kind::UInt, ""},
+    {"Nll", Kind::LongLong, Kind::ULongLong, "ll"},
+    {"hN", Kind::Int, Kind::UInt, "h"},
 };
 
 void AddInteger(FuzzedDataProvider& in, Plan& plan)
 {
     const Header h = MakeHeader(in, plan, Budget(plan) - 1);
-    const IntegerSize& size = kIntegerSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kIntegerSizes) - 1)];
+    const IntegerSize& size =
+        kIntegerSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kIntegerSizes) - 1)];
     const char conversion = "diouxX"[in.ConsumeIntegralInRange(0, 5)];
     const bool isSigned = conversion == 'd' || conversion == 'i';
-    const Arg value = Integer(isSigned ? size.signedKind : size.unsignedKind, in.ConsumeIntegral<std::uint64_t>());
+    const Arg value = Integer(isSigned ? size.signedKind : size.unsignedKind,
+                              in.ConsumeIntegral<std::uint64_t>());
     plan.ours.format += "%" + h.text + size.ours + conversion;
     plan.ours.args.push_back(value);
     plan.error |= h.error;
@@ -327,7 +392,8 @@ void AddInteger(FuzzedDataProvider& in, Plan& plan)
 void AddPointer(FuzzedDataProvider& in, Plan& plan)
 {
     const Header h = MakeHeader(in, plan, Budget(plan) - 1);
-    const Arg value = Integer(Kind::Pointer, in.ConsumeBool() ? 0 : in.ConsumeIntegral<std::uint64_t>());
+    const Arg value =
+        Integer(Kind::Pointer, in.ConsumeBool() ? 0 : in.ConsumeIntegral<std::uint64_t>());
     plan.ours.format += "%" + h.text + "p";
     plan.ours.args.push_back(value);
     plan.error |= h.error;
@@ -338,7 +404,8 @@ void AddPointer(FuzzedDataProvider& in, Plan& plan)
 }
 
 // Size prefixes around character and string conversions.
-const char* const kTextSizes[] = {"", "", "h", "hh", "l", "w", "ll", "L", "j", "z", "t", "I32", "I64", "N"};
+const char* const kTextSizes[] = {"",  "",  "h", "hh", "l",   "w",   "ll",
+                                  "L", "j", "z", "t",  "I32", "I64", "N"};
 
 bool IsWide(const std::string& size, char conversion)
 {
@@ -350,16 +417,20 @@ bool IsWide(const std::string& size, char conversion)
 wchar_t WideCharacter(FuzzedDataProvider& in)
 {
     switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0: return static_cast<wchar_t>(in.ConsumeIntegral<std::uint32_t>());
-    case 1: return static_cast<wchar_t>(in.ConsumeIntegralInRange(0x80, 0x10FFFF));
-    default: return static_cast<wchar_t>(in.ConsumeIntegralInRange(1, 0x7F));
+        case 0:
+            return static_cast<wchar_t>(in.ConsumeIntegral<std::uint32_t>());
+        case 1:
+            return static_cast<wchar_t>(in.ConsumeIntegralInRange(0x80, 0x10FFFF));
+        default:
+            return static_cast<wchar_t>(in.ConsumeIntegralInRange(1, 0x7F));
     }
 }
 
 void AddCharacter(FuzzedDataProvider& in, Plan& plan)
 {
     const Header h = MakeHeader(in, plan, Budget(plan) - 1);
-    const std::string size = kTextSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kTextSizes) - 1)];
+    const std::string size =
+        kTextSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kTextSizes) - 1)];
     const char conversion = in.ConsumeBool() ? 'c' : 'C';
     const bool wide = IsWide(size, conversion);
     const Arg value = wide ? Integer(Kind::UInt, static_cast<std::uint32_t>(WideCharacter(in)))
@@ -375,7 +446,8 @@ void AddCharacter(FuzzedDataProvider& in, Plan& plan)
 void AddString(FuzzedDataProvider& in, Plan& plan)
 {
     const Header h = MakeHeader(in, plan, Budget(plan) - 1);
-    const std::string size = kTextSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kTextSizes) - 1)];
+    const std::string size =
+        kTextSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kTextSizes) - 1)];
     const char conversion = in.ConsumeBool() ? 's' : 'S';
     const bool wide = IsWide(size, conversion);
     const bool null = in.ConsumeIntegralInRange(0, 7) == 0;
@@ -402,7 +474,8 @@ void AddString(FuzzedDataProvider& in, Plan& plan)
     }
 }
 
-const char* const kFloatingSizes[] = {"", "", "l", "L", "q", "h", "hh", "ll", "j", "z", "Z", "t", "w", "N", "I32", "I64"};
+const char* const kFloatingSizes[] = {"",  "",  "l", "L", "q", "h", "hh",  "ll",
+                                      "j", "z", "Z", "t", "w", "N", "I32", "I64"};
 
 long double FloatingValue(FuzzedDataProvider& in, bool longDouble)
 {
@@ -419,17 +492,20 @@ long double FloatingValue(FuzzedDataProvider& in, bool longDouble)
 
 void AddFloating(FuzzedDataProvider& in, Plan& plan)
 {
-    const std::string size = kFloatingSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFloatingSizes) - 1)];
+    const std::string size =
+        kFloatingSizes[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kFloatingSizes) - 1)];
     const bool longDouble = size == "L" || size == "q";
     const long long limit = longDouble ? kLongDoublePrecisionMax : kDoublePrecisionMax;
     const Header h = MakeHeader(in, plan, Budget(plan) - 1, limit);
     const char conversion = "eEfFgG"[in.ConsumeIntegralInRange(0, 5)];
-    const Arg value = Real(longDouble ? Kind::LongDouble : Kind::Double, FloatingValue(in, longDouble));
+    const Arg value =
+        Real(longDouble ? Kind::LongDouble : Kind::Double, FloatingValue(in, longDouble));
     plan.ours.format += "%" + h.text + size + conversion;
     plan.ours.args.push_back(value);
     plan.error |= h.error;
     if (h.precision > limit) return;  // writes nothing
-    plan.reference.format += ReferenceHeader(h, "-+ #0", kNoCap) + (longDouble ? "L" : "") + conversion;
+    plan.reference.format +=
+        ReferenceHeader(h, "-+ #0", kNoCap) + (longDouble ? "L" : "") + conversion;
     plan.reference.args.push_back(value);
 }
 
@@ -455,9 +531,10 @@ void AddLiteralI(FuzzedDataProvider& in, Plan& plan)
 // Specifications that are format errors.
 void AddInvalid(FuzzedDataProvider& in, Plan& plan)
 {
-    static const char* const kBad[] = {"n", "ln", "hhn", "a", "A", "La", "b", "k", "m", "y", "!", "$", "&",
-                                       "'d", "hld", "lhd", "hhhd", "llld", "zjd", "lI64d", "Lqf", "jzu",
-                                       "wwc", "-%", "*5d", "5*d", ".*5d", ".5*d", "5.3.2d", "5-d", "1$d"};
+    static const char* const kBad[] = {
+        "n",   "ln", "hhn", "a",   "A",    "La",   "b",      "k",   "m",     "y",   "!",
+        "$",   "&",  "'d",  "hld", "lhd",  "hhhd", "llld",   "zjd", "lI64d", "Lqf", "jzu",
+        "wwc", "-%", "*5d", "5*d", ".*5d", ".5*d", "5.3.2d", "5-d", "1$d"};
     const Header h = MakeHeader(in, plan, Budget(plan) >= 2 ? Budget(plan) - 1 : 0);
     plan.ours.format += "%" + h.text;
     plan.error = true;
@@ -468,8 +545,10 @@ void AddInvalid(FuzzedDataProvider& in, Plan& plan)
     std::string bad = kBad[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kBad) - 1)];
     // A "*" may be taken before the error shows: it needs its argument.
     if (bad.find('*') != std::string::npos) {
-        if (Budget(plan) > 0) plan.ours.args.push_back(Integer(Kind::Int, 3));
-        else bad = "n";
+        if (Budget(plan) > 0)
+            plan.ours.args.push_back(Integer(Kind::Int, 3));
+        else
+            bad = "n";
     }
     plan.ours.format += bad;
 }
@@ -477,21 +556,37 @@ void AddInvalid(FuzzedDataProvider& in, Plan& plan)
 void AddSpecification(FuzzedDataProvider& in, Plan& plan)
 {
     switch (in.ConsumeIntegralInRange(0, 11)) {
-    case 0:
-    case 1:
-    case 2: AddInteger(in, plan); break;
-    case 3:
-    case 4: AddFloating(in, plan); break;
-    case 5: AddString(in, plan); break;
-    case 6: AddCharacter(in, plan); break;
-    case 7: AddPointer(in, plan); break;
-    case 8:
-        plan.ours.format += "%%";
-        plan.reference.format += "%%";
-        break;
-    case 9: AddLiteralI(in, plan); break;
-    case 10: AddInvalid(in, plan); break;
-    default: AddString(in, plan); break;
+        case 0:
+        case 1:
+        case 2:
+            AddInteger(in, plan);
+            break;
+        case 3:
+        case 4:
+            AddFloating(in, plan);
+            break;
+        case 5:
+            AddString(in, plan);
+            break;
+        case 6:
+            AddCharacter(in, plan);
+            break;
+        case 7:
+            AddPointer(in, plan);
+            break;
+        case 8:
+            plan.ours.format += "%%";
+            plan.reference.format += "%%";
+            break;
+        case 9:
+            AddLiteralI(in, plan);
+            break;
+        case 10:
+            AddInvalid(in, plan);
+            break;
+        default:
+            AddString(in, plan);
+            break;
     }
 }
 
@@ -519,27 +614,40 @@ Capacity MakeCapacity(FuzzedDataProvider& in)
     Capacity c{in.ConsumeIntegralInRange<std::size_t>(1, kMaxCapacity),
                in.ConsumeIntegralInRange<std::size_t>(0, kMaxCapacity + 100), false, false};
     switch (in.ConsumeIntegralInRange(0, 15)) {
-    case 0: c.destMax = 0; break;
-    case 1: c.destMax = in.PickValueInArray({std::size_t{0x80000000}, SIZE_MAX, VRL::kSecureFormatMaxDest}); break;
-    case 2: c.count = in.PickValueInArray({VRL::kSecureFormatMaxCount, VRL::kSecureFormatMaxCount + 1, SIZE_MAX}); break;
-    case 3: c.nullDest = true; break;
-    case 4: c.nullFormat = true; break;
-    default: break;
+        case 0:
+            c.destMax = 0;
+            break;
+        case 1:
+            c.destMax =
+                in.PickValueInArray({std::size_t{0x80000000}, SIZE_MAX, VRL::kSecureFormatMaxDest});
+            break;
+        case 2:
+            c.count = in.PickValueInArray(
+                {VRL::kSecureFormatMaxCount, VRL::kSecureFormatMaxCount + 1, SIZE_MAX});
+            break;
+        case 3:
+            c.nullDest = true;
+            break;
+        case 4:
+            c.nullFormat = true;
+            break;
+        default:
+            break;
     }
     return c;
 }
 
 bool Rejected(const Capacity& c)
 {
-    return c.count > VRL::kSecureFormatMaxCount || c.destMax == 0 || c.destMax > VRL::kSecureFormatMaxDest ||
-           c.nullDest || c.nullFormat;
+    return c.count > VRL::kSecureFormatMaxCount || c.destMax == 0 ||
+           c.destMax > VRL::kSecureFormatMaxDest || c.nullDest || c.nullFormat;
 }
 
 void Require(bool condition, const char* what, const Plan& plan)
 {
     if (condition) return;
-    std::fprintf(stderr, "%s\n  ours: \"%s\"\n  reference: \"%s\"\n", what, plan.ours.format.c_str(),
-                 plan.reference.format.c_str());
+    std::fprintf(stderr, "%s\n  ours: \"%s\"\n  reference: \"%s\"\n", what,
+                 plan.ours.format.c_str(), plan.reference.format.c_str());
     std::abort();
 }
 
@@ -547,25 +655,36 @@ void Check(const Plan& plan, const Capacity& c)
 {
     // The engine's buffer: the only bytes the call may write.
     std::size_t size = 1;
-    if (!Rejected(c)) size = c.destMax > c.count ? c.count + 1 : c.destMax;
-    else if (c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest) size = 1;
+    if (!Rejected(c))
+        size = c.destMax > c.count ? c.count + 1 : c.destMax;
+    else if (c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest)
+        size = 1;
     std::vector<char> arena(size + kGuardBytes, kFill);
 
-    Call ours{c.nullFormat ? nullptr : plan.ours.format.c_str(), c.nullDest ? nullptr : arena.data(), c.destMax,
-              c.count, false, 0};
+    Call ours{c.nullFormat ? nullptr : plan.ours.format.c_str(),
+              c.nullDest ? nullptr : arena.data(),
+              c.destMax,
+              c.count,
+              false,
+              0};
     Dispatch(&ours, plan.ours.args);
-    for (std::size_t i = size; i < arena.size(); ++i) Require(arena[i] == kFill, "byte written past the capacity", plan);
+    for (std::size_t i = size; i < arena.size(); ++i)
+        Require(arena[i] == kFill, "byte written past the capacity", plan);
 
     if (Rejected(c)) {
         Require(ours.result == -1, "rejected arguments must give -1", plan);
-        const bool emptied = !c.nullDest && c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest;
-        Require(c.nullDest || arena[0] == (emptied ? '\0' : kFill), "wrong destination after rejection", plan);
+        const bool emptied =
+            !c.nullDest && c.destMax >= 1 && c.destMax <= VRL::kSecureFormatMaxDest;
+        Require(c.nullDest || arena[0] == (emptied ? '\0' : kFill),
+                "wrong destination after rejection", plan);
         return;
     }
     Require(ours.result >= -1 && ours.result < static_cast<int>(size), "result out of range", plan);
-    if (ours.result >= 0) Require(arena[static_cast<std::size_t>(ours.result)] == '\0', "text not terminated", plan);
+    if (ours.result >= 0)
+        Require(arena[static_cast<std::size_t>(ours.result)] == '\0', "text not terminated", plan);
     if (plan.error) {
-        Require(ours.result == -1 && arena[0] == '\0', "format error must give -1 and an empty text", plan);
+        Require(ours.result == -1 && arena[0] == '\0',
+                "format error must give -1 and an empty text", plan);
         return;
     }
     if (ours.result == -1 && c.destMax > c.count) {
@@ -584,13 +703,15 @@ void Check(const Plan& plan, const Capacity& c)
     const auto length = static_cast<std::size_t>(reference.result);
     if (length < size) {
         Require(ours.result == reference.result, "result differs from the C library", plan);
-        Require(std::memcmp(arena.data(), text, length) == 0, "text differs from the C library", plan);
+        Require(std::memcmp(arena.data(), text, length) == 0, "text differs from the C library",
+                plan);
     } else if (c.destMax > c.count) {
         Require(ours.result == -1, "cut text must give -1", plan);
         Require(std::memcmp(arena.data(), text, c.count) == 0 && arena[c.count] == '\0',
                 "cut text differs from the C library's start", plan);
     } else {
-        Require(ours.result == -1 && arena[0] == '\0', "text over capacity must leave dest empty", plan);
+        Require(ours.result == -1 && arena[0] == '\0', "text over capacity must leave dest empty",
+                plan);
     }
 }
 

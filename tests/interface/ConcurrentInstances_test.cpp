@@ -125,7 +125,8 @@ RunResult Drive(const VeDuzLibrary& lib, void* handle, int instance, int frames,
     IdRenumbering ids;
     for (int f = 1; f <= frames; ++f) {
         if (ResetsBefore(instance, f)) {
-            if (lib.Reset(handle) != RC_OK) result.failures += " reset failed at frame " + std::to_string(f);
+            if (lib.Reset(handle) != RC_OK)
+                result.failures += " reset failed at frame " + std::to_string(f);
             ids.Restart();
         }
         frame.SetFrame(static_cast<uint64_t>(f));

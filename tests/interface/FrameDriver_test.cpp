@@ -227,16 +227,15 @@ TEST_P(BoxValidity, OnlyValidBoxesAreTracked)
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, BoxValidity,
-    ::testing::Values(BoxCase{"LeftEqualsRight", 10, 10, 10, 50, false},
-                      BoxCase{"TopMinusOne", 10, -1, 50, 50, false},
-                      BoxCase{"BottomAboveTop", 10, 50, 50, 10, false},
-                      BoxCase{"NegativeLeft", -5, 10, 50, 50, false},
-                      BoxCase{"OriginAndPositiveSize", 0, 0, 5, 5, true},
-                      BoxCase{"Int32Extremes", 0, 0, kMax, kMax, true},
-                      BoxCase{"MinLeft", kMin, 0, kMax, kMax, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxValidity,
+                         ::testing::Values(BoxCase{"LeftEqualsRight", 10, 10, 10, 50, false},
+                                           BoxCase{"TopMinusOne", 10, -1, 50, 50, false},
+                                           BoxCase{"BottomAboveTop", 10, 50, 50, 10, false},
+                                           BoxCase{"NegativeLeft", -5, 10, 50, 50, false},
+                                           BoxCase{"OriginAndPositiveSize", 0, 0, 5, 5, true},
+                                           BoxCase{"Int32Extremes", 0, 0, kMax, kMax, true},
+                                           BoxCase{"MinLeft", kMin, 0, kMax, kMax, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FrameDriverTest, OtherObjectAfterAnInvalidEntryIsStillPassedThrough)
 {

@@ -87,14 +87,13 @@ TEST_P(InitArguments, AreRefusedWithInvalidArgumentAndNoBanner)
     EXPECT_EQ(capture.Count("sizeof(MotInitParam) = 64"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InitArguments,
-    ::testing::Values(BadInitCase{"Size63", false, false, 63},
-                      BadInitCase{"Size65", false, false, 65},
-                      BadInitCase{"SizeHuge", false, false, 0x100000040ull},
-                      BadInitCase{"NullHandleAddress", true, false, 64},
-                      BadInitCase{"NullParam", false, true, 64}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitArguments,
+                         ::testing::Values(BadInitCase{"Size63", false, false, 63},
+                                           BadInitCase{"Size65", false, false, 65},
+                                           BadInitCase{"SizeHuge", false, false, 0x100000040ull},
+                                           BadInitCase{"NullHandleAddress", true, false, 64},
+                                           BadInitCase{"NullParam", false, true, 64}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ExportsTest, ProcessRefusesBadArgumentsWithInvalidArgument)
 {
@@ -215,9 +214,8 @@ TEST_F(ExportsTest, EveryCheckedCallClosesItsTraceSectionAlsoOnFailure)
         EXPECT_LE(depth, 1);
     }
     EXPECT_EQ(depth, 0);
-    EXPECT_EQ(sections, (std::vector<std::string>{"MotAlgoInit", "MotAlgoProcess",
-                                                  "MotAlgoProcess", "MotAlgoReset",
-                                                  "MotAlgoDeinit"}));
+    EXPECT_EQ(sections, (std::vector<std::string>{"MotAlgoInit", "MotAlgoProcess", "MotAlgoProcess",
+                                                  "MotAlgoReset", "MotAlgoDeinit"}));
 }
 
 TEST_F(ExportsTest, SuccessfulProcessWritesOneTimingLine)

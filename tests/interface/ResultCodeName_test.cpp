@@ -22,23 +22,17 @@ TEST_P(ResultCodeNameTest, NamesEveryCodeAndFallsBackForUnknownValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ResultCodeNameTest,
-    ::testing::Values(NameCase{1, "RC_NG"}, NameCase{0x80000000u, "RC_Error"},
-                      NameCase{0x80000001u, "RC_NoImplementation"},
-                      NameCase{0x80000002u, "RC_NullPointer"},
-                      NameCase{0x80000003u, "RC_OutOfMemory"},
-                      NameCase{0x80000004u, "RC_NoEntity"},
-                      NameCase{0x80000005u, "RC_NoInterface"}, NameCase{0x80000006u, "RC_Busy"},
-                      NameCase{0x80000007u, "RC_InvalidArgument"},
-                      NameCase{0x80000008u, "RC_IndexOutOfRange"},
-                      NameCase{0x80000009u, "RC_OutOfTime"}, NameCase{0x8000000Au, "RC_Retry"},
-                      NameCase{0x8000000Bu, "unknow error code"},
-                      NameCase{0x8000000Cu, "RC_OpenFailed"},
-                      NameCase{0x8000000Du, "RC_RWFailed"},
-                      NameCase{0x8000000Eu, "RC_InitFailed"},
-                      NameCase{0x8000000Fu, "unknow error code"},
-                      NameCase{2, "unknow error code"},
-                      NameCase{0xFFFFFFFFu, "unknow error code"},
-                      NameCase{0x7FFFFFFFu, "unknow error code"}),
+    ::testing::Values(
+        NameCase{1, "RC_NG"}, NameCase{0x80000000u, "RC_Error"},
+        NameCase{0x80000001u, "RC_NoImplementation"}, NameCase{0x80000002u, "RC_NullPointer"},
+        NameCase{0x80000003u, "RC_OutOfMemory"}, NameCase{0x80000004u, "RC_NoEntity"},
+        NameCase{0x80000005u, "RC_NoInterface"}, NameCase{0x80000006u, "RC_Busy"},
+        NameCase{0x80000007u, "RC_InvalidArgument"}, NameCase{0x80000008u, "RC_IndexOutOfRange"},
+        NameCase{0x80000009u, "RC_OutOfTime"}, NameCase{0x8000000Au, "RC_Retry"},
+        NameCase{0x8000000Bu, "unknow error code"}, NameCase{0x8000000Cu, "RC_OpenFailed"},
+        NameCase{0x8000000Du, "RC_RWFailed"}, NameCase{0x8000000Eu, "RC_InitFailed"},
+        NameCase{0x8000000Fu, "unknow error code"}, NameCase{2, "unknow error code"},
+        NameCase{0xFFFFFFFFu, "unknow error code"}, NameCase{0x7FFFFFFFu, "unknow error code"}),
     [](const auto& param) {
         char name[16];
         std::snprintf(name, sizeof(name), "x%08X", static_cast<unsigned>(param.param.code));

@@ -26,8 +26,7 @@ static_assert(HasType<void()>(&atrace_setup), "atrace_setup");
 static_assert(HasType<void(const char*)>(&atrace_begin_body), "atrace_begin_body");
 static_assert(HasType<void()>(&atrace_end_body), "atrace_end_body");
 static_assert(std::is_same<decltype(atrace_is_ready), atomic_bool>::value, "atrace_is_ready");
-static_assert(std::is_same<decltype(atrace_enabled_tags), uint64_t>::value,
-              "atrace_enabled_tags");
+static_assert(std::is_same<decltype(atrace_enabled_tags), uint64_t>::value, "atrace_enabled_tags");
 
 static_assert(VRL::kAndroidLogDebug == ANDROID_LOG_DEBUG, "debug priority");
 static_assert(VRL::kAndroidLogInfo == ANDROID_LOG_INFO, "info priority");

@@ -104,7 +104,8 @@ bool HasLine(const std::string& text, const std::string& tagAndPriority, const s
 {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(tagAndPriority) != std::string::npos && line.find(part) != std::string::npos) {
+        if (line.find(tagAndPriority) != std::string::npos &&
+            line.find(part) != std::string::npos) {
             return true;
         }
     }

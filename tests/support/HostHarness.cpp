@@ -134,8 +134,7 @@ bool HostFrame::GuardsIntact() const
     return paramRaw.GuardsIntact() && imageRaw.GuardsIntact() && listRaw.GuardsIntact();
 }
 
-void SetHostDebugSwitches(bool debuglog, bool time, bool systrace, bool logiDisable,
-                          bool dumpfile)
+void SetHostDebugSwitches(bool debuglog, bool time, bool systrace, bool logiDisable, bool dumpfile)
 {
     veduz_host_property_set("vendor.camera.vrl.mot.debuglog.enable", debuglog ? "1" : nullptr);
     veduz_host_property_set("vendor.camera.vrl.mot.time.enable", time ? "1" : nullptr);

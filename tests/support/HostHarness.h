@@ -98,11 +98,11 @@ void SetHostDebugSwitches(bool debuglog, bool time = false, bool systrace = fals
 // For host tests: sets the switches, and skips when the library was loaded
 // before in this process (the test then needs its own process, as under
 // CTest). Use before the first call into the library.
-#define VEDUZ_HOST_DEBUG_SWITCHES(lib, ...)                                            \
-    do {                                                                               \
-        ::veduz_test::SetHostDebugSwitches(__VA_ARGS__);                               \
-        if (!(lib).freshlyLoaded) {                                                    \
+#define VEDUZ_HOST_DEBUG_SWITCHES(lib, ...)                                             \
+    do {                                                                                \
+        ::veduz_test::SetHostDebugSwitches(__VA_ARGS__);                                \
+        if (!(lib).freshlyLoaded) {                                                     \
             GTEST_SKIP() << "libVeDuz.so was loaded before in this process; its debug " \
-                            "switches are read once: run this test in its own process";   \
-        }                                                                              \
+                            "switches are read once: run this test in its own process"; \
+        }                                                                               \
     } while (0)

@@ -72,10 +72,10 @@ bool UseDebugSwitches(bool debuglog, bool time = false, bool systrace = false,
 
 }  // namespace veduz_test
 
-#define VEDUZ_USE_DEBUG_SWITCHES(...)                                          \
-    do {                                                                       \
-        if (!::veduz_test::UseDebugSwitches(__VA_ARGS__)) {                    \
+#define VEDUZ_USE_DEBUG_SWITCHES(...)                                         \
+    do {                                                                      \
+        if (!::veduz_test::UseDebugSwitches(__VA_ARGS__)) {                   \
             GTEST_SKIP() << "debug switches already filled in this process; " \
                             "run this test in its own process";               \
-        }                                                                      \
+        }                                                                     \
     } while (0)

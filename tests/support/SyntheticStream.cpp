@@ -88,8 +88,8 @@ std::vector<Det> SyntheticStream::NextFrame()
     for (int i = 0; i < others; ++i) {
         const int32_t left = Uniform(-10, kWidth);
         const int32_t top = Uniform(-10, kHeight);
-        dets.push_back(Det{Uniform(4, 9), left, top, left + Uniform(-5, 80),
-                           top + Uniform(-5, 80), Score(), Uniform(0, 99)});
+        dets.push_back(Det{Uniform(4, 9), left, top, left + Uniform(-5, 80), top + Uniform(-5, 80),
+                           Score(), Uniform(0, 99)});
     }
     // Shuffle, so classes interleave in the host's list.
     for (std::size_t i = dets.size(); i > 1; --i) {

@@ -1,11 +1,12 @@
 // Reading dump files and index files, and drawing the stored image.
+#include "DumpRecord.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
 
 #include "DumpImage.h"
-#include "DumpRecord.h"
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
@@ -22,7 +23,8 @@ public:
     {
         std::memcpy(&bytes[offset], &value, sizeof(T));
     }
-    void Box(std::size_t block, int slot, int32_t l, int32_t t, int32_t r, int32_t b, float conf, int32_t id)
+    void Box(std::size_t block, int slot, int32_t l, int32_t t, int32_t r, int32_t b, float conf,
+             int32_t id)
     {
         const std::size_t at = block + 4 + static_cast<std::size_t>(slot) * 20;
         Put(at, l);
@@ -115,7 +117,8 @@ TEST_P(DumpRecordBadTest, FailsWithAClearError)
 
 const BadDump kBadDumps[] = {
     {"OneByteShort", kDumpFileSize - 1, 1, "wrong size: 928899 bytes, a dump holds exactly 928900"},
-    {"OneByteLong", kDumpFileSize + 1, 1, "wrong size: more than 928900 bytes, a dump holds exactly 928900"},
+    {"OneByteLong", kDumpFileSize + 1, 1,
+     "wrong size: more than 928900 bytes, a dump holds exactly 928900"},
     {"Empty", 0, 1, "wrong size: 0 bytes, a dump holds exactly 928900"},
     {"CountBeyondTheSlots", kDumpFileSize, 61, "corrupt dump: output count 61"},
 };
@@ -164,8 +167,10 @@ TEST_P(DumpIndexBadTest, FailsNamingTheLine)
 const BadIndex kBadIndexes[] = {
     {"CutShort", "../../testData/exifData/00_1_0.bin\n../../testData/exifData/00_2_4",
      ":2: truncated index: the last line has no newline"},
-    {"NotADumpName", "../../testData/exifData/00_1_0.bin\nhello\n", ":2: not a dump file name: 'hello'"},
-    {"ListedDumpMissing", "../../testData/exifData/00_9_9.bin\n", ":1: listed dump not found: $DIR/00_9_9.bin"},
+    {"NotADumpName", "../../testData/exifData/00_1_0.bin\nhello\n",
+     ":2: not a dump file name: 'hello'"},
+    {"ListedDumpMissing", "../../testData/exifData/00_9_9.bin\n",
+     ":1: listed dump not found: $DIR/00_9_9.bin"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpIndexBadTest, ::testing::ValuesIn(kBadIndexes),
@@ -180,8 +185,8 @@ DumpRecord TinyImage(uint8_t first, uint8_t second, YuvLayout layout)
     r.pixels.assign(kDumpPixelCapacity, 128);
     std::memset(r.pixels.data(), 81, 8);
     if (layout == YuvLayout::I420) {
-        r.pixels[8] = first;   // U plane of the left block
-        r.pixels[10] = second; // V plane of the left block
+        r.pixels[8] = first;    // U plane of the left block
+        r.pixels[10] = second;  // V plane of the left block
     } else {
         r.pixels[8] = first;
         r.pixels[9] = second;
@@ -232,7 +237,8 @@ TEST(DumpImageTest, NonEvenOrOversizedImageIsRefused)
         r.height = size.second;
         r.pixels.assign(kDumpPixelCapacity, 0);
         RgbImage image;
-        EXPECT_FALSE(ConvertDumpImage(r, YuvLayout::Nv21, &image).ok()) << size.first << "x" << size.second;
+        EXPECT_FALSE(ConvertDumpImage(r, YuvLayout::Nv21, &image).ok())
+            << size.first << "x" << size.second;
     }
 }
 
@@ -252,10 +258,10 @@ TEST(DumpImageTest, BoxesAreDrawnAndThePngReadsBack)
         const uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * 64 + x) * 3];
         return std::vector<int>{p[0], p[1], p[2]};
     };
-    EXPECT_EQ(pixel(2, 10), (std::vector<int>{255, 220, 0}));   // input box edge, yellow
-    EXPECT_EQ(pixel(10, 10), pixel(40, 40));                    // inside boxes: untouched grey
-    EXPECT_NE(pixel(59, 35), pixel(40, 40));                    // output box edge
-    EXPECT_NE(pixel(31, 14), pixel(40, 40));                    // id tag above the box
+    EXPECT_EQ(pixel(2, 10), (std::vector<int>{255, 220, 0}));  // input box edge, yellow
+    EXPECT_EQ(pixel(10, 10), pixel(40, 40));                   // inside boxes: untouched grey
+    EXPECT_NE(pixel(59, 35), pixel(40, 40));                   // output box edge
+    EXPECT_NE(pixel(31, 14), pixel(40, 40));                   // id tag above the box
 
     ScratchDir dir;
     const std::string path = (dir.path() / "png" / "frame.png").string();

@@ -63,7 +63,8 @@ public:
         if (earlierExisted) earlierBefore = veduz_tools_test::ReadText(earlier.string());
         // An earlier run's dump of the same name and its index line.
         std::ofstream(earlier, std::ios::binary) << "an earlier run's dump";
-        std::ofstream(index, std::ios::binary | std::ios::app) << "../../testData/exifData/" << DumpName(1) << "\n";
+        std::ofstream(index, std::ios::binary | std::ios::app)
+            << "../../testData/exifData/" << DumpName(1) << "\n";
     }
     ~DumpDirectoryGuard()
     {
@@ -101,23 +102,28 @@ TEST(DumpToolTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
     const std::string out = dir + "/out";
     for (int runs = 1; runs <= 2; ++runs) {
         const auto replay = RunTool(
-            VEDUZ_REPLAY_TOOL, {kData + "/tiny-seq", "-o", out, "--no-progress", "--dump", "--library", VEDUZ_LIBRARY},
+            VEDUZ_REPLAY_TOOL,
+            {kData + "/tiny-seq", "-o", out, "--no-progress", "--dump", "--library", VEDUZ_LIBRARY},
             dir);
         ASSERT_EQ(replay.exitCode, 0) << replay.err;
-        EXPECT_NE(replay.out.find("dumps     " + out + "/dumps/test_images.txt (8 frames)"), std::string::npos)
+        EXPECT_NE(replay.out.find("dumps     " + out + "/dumps/test_images.txt (8 frames)"),
+                  std::string::npos)
             << replay.out;
         EXPECT_EQ(DirectoryState(), before) << "after run " << runs;
         std::string index;
         for (int f = 1; f <= 8; ++f) index += "../../testData/exifData/" + DumpName(f) + "\n";
-        EXPECT_EQ(veduz_tools_test::ReadText(out + "/dumps/test_images.txt"), index) << "after run " << runs;
+        EXPECT_EQ(veduz_tools_test::ReadText(out + "/dumps/test_images.txt"), index)
+            << "after run " << runs;
     }
 
-    const auto inspect = RunTool(VEDUZ_DUMP_TOOL, {"--json", "--png", dir + "/png", out + "/dumps/test_images.txt"}, dir);
+    const auto inspect = RunTool(
+        VEDUZ_DUMP_TOOL, {"--json", "--png", dir + "/png", out + "/dumps/test_images.txt"}, dir);
     ASSERT_EQ(inspect.exitCode, 0) << inspect.err;
     // Frame 1 as fed: both detections in file order, ids not yet set.
-    EXPECT_NE(inspect.out.find("\"frameNumber\": 1, \"frameTag\": 142857, \"frameExtra\": 0, \"width\": 320, "
-                               "\"height\": 240, \"input\": [{\"id\": -1, \"left\": 20, \"top\": 51, "
-                               "\"right\": 61, \"bottom\": 150, \"conf\": 0.89}, {\"id\": -1, \"left\": 249"),
+    EXPECT_NE(inspect.out.find(
+                  "\"frameNumber\": 1, \"frameTag\": 142857, \"frameExtra\": 0, \"width\": 320, "
+                  "\"height\": 240, \"input\": [{\"id\": -1, \"left\": 20, \"top\": 51, "
+                  "\"right\": 61, \"bottom\": 150, \"conf\": 0.89}, {\"id\": -1, \"left\": 249"),
               std::string::npos)
         << inspect.out;
     EXPECT_NE(inspect.out.find("\"frameNumber\": 8,"), std::string::npos);
@@ -126,7 +132,8 @@ TEST(DumpToolTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
-    const std::string first = dir + "/png/" + DumpName(1).substr(0, DumpName(1).size() - 4) + ".png";
+    const std::string first =
+        dir + "/png/" + DumpName(1).substr(0, DumpName(1).size() - 4) + ".png";
     ASSERT_NE(png_image_begin_read_from_file(&png, first.c_str()), 0) << first;
     EXPECT_EQ(png.width, 320u);
     EXPECT_EQ(png.height, 240u);
@@ -140,17 +147,25 @@ TEST(DumpToolTest, ImagesTooLargeToDumpAreNamedAtTheStart)
     DumpDirectoryGuard guard;
     if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
     const auto before = DirectoryState();
-    const std::string det = scratch.Write("det.txt", "1,-1,10,10,50,80,0.9\n2,-1,12,10,50,80,0.9\n");
+    const std::string det =
+        scratch.Write("det.txt", "1,-1,10,10,50,80,0.9\n2,-1,12,10,50,80,0.9\n");
     const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
-                                {det, "--size", "1280x720", "-o", dir + "/out", "--no-progress", "--dump",
-                                 "--library", VEDUZ_LIBRARY},
+                                {det, "--size", "1280x720", "-o", dir + "/out", "--no-progress",
+                                 "--dump", "--library", VEDUZ_LIBRARY},
                                 dir);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_EQ(replay.err,
-              "veduz-replay: warning: 1280x720 frames hold 1382400 bytes of pixels, more than the 921600 a dump "
+              "veduz-replay: warning: 1280x720 frames hold 1382400 bytes of pixels, more than the "
+              "921600 a dump "
               "can take; the library will dump no frame\n");
-    EXPECT_NE(replay.out.find("dumps     none (no frame was dumped; see the log)"), std::string::npos) << replay.out;
-    EXPECT_NE(replay.out.find("warning   the library logged 4 errors, the first: VRL.VeDuz.CMotAlgo: [MotDump      , 424] memcpy_s img failed eRet[162]\n"), std::string::npos) << replay.out;
+    EXPECT_NE(replay.out.find("dumps     none (no frame was dumped; see the log)"),
+              std::string::npos)
+        << replay.out;
+    EXPECT_NE(
+        replay.out.find("warning   the library logged 4 errors, the first: VRL.VeDuz.CMotAlgo: "
+                        "[MotDump      , 424] memcpy_s img failed eRet[162]\n"),
+        std::string::npos)
+        << replay.out;
     EXPECT_FALSE(fs::exists(dir + "/out/dumps"));
     EXPECT_EQ(DirectoryState(), before);
 }
@@ -168,21 +183,29 @@ TEST(DumpToolTest, PicturesAppearOnlyWhenEveryDumpIsReadAndGetSafeNames)
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    scratch.Write("dumps/\x1b" "evil.bin", TinyDump());
-    const std::string index = scratch.Write("dumps/test_images.txt", "../../testData/exifData/\x1b" "evil.bin\n");
+    scratch.Write(
+        "dumps/\x1b"
+        "evil.bin",
+        TinyDump());
+    const std::string index = scratch.Write("dumps/test_images.txt",
+                                            "../../testData/exifData/\x1b"
+                                            "evil.bin\n");
     const std::string bad = scratch.Write("00_2_2.bin", std::string(1000, '\0'));
 
     const auto failed = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index, bad}, dir);
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.err, "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
+    EXPECT_EQ(failed.err,
+              "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
     EXPECT_TRUE(failed.out.empty());
     EXPECT_FALSE(fs::exists(dir + "/png")) << "pictures of a failed run";
 
     const auto drawn = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index}, dir);
     ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-    EXPECT_EQ(drawn.out.substr(0, drawn.out.find('\n')), dir + "/dumps/?evil.bin") << "the name as it can be shown";
+    EXPECT_EQ(drawn.out.substr(0, drawn.out.find('\n')), dir + "/dumps/?evil.bin")
+        << "the name as it can be shown";
     std::vector<std::string> pictures;
-    for (const auto& entry : fs::directory_iterator(dir + "/png")) pictures.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir + "/png"))
+        pictures.push_back(entry.path().filename().string());
     EXPECT_EQ(pictures, std::vector<std::string>{"_evil.png"});
 }
 
@@ -193,7 +216,8 @@ TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
     const std::string bad = scratch.Write("00_1_1.bin", std::string(1000, '\0'));
     const auto run = RunTool(VEDUZ_DUMP_TOOL, {bad}, dir);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
+    EXPECT_EQ(run.err,
+              "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
     EXPECT_TRUE(run.out.empty());
 }
 

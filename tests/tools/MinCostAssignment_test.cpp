@@ -1,11 +1,11 @@
 // The evaluation's assignment solver against exhaustive search.
+#include "MinCostAssignment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
-
-#include "MinCostAssignment.h"
 
 namespace veduz_tools {
 namespace {

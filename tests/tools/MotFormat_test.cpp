@@ -1,8 +1,9 @@
 // Reading MOTChallenge files: what is accepted, and the error (file and line)
 // for each kind of bad line.
+#include "MotFormat.h"
+
 #include <gtest/gtest.h>
 
-#include "MotFormat.h"
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
@@ -43,8 +44,8 @@ TEST(MotFormatTest, WrittenResultRowsReadBackUnchanged)
 {
     ScratchDir dir;
     const std::string path = (dir.path() / "out" / "human" / "seq.txt").string();
-    const std::vector<ResultRow> written = {{1, 3, 10, 20, 30, 40, 0.75f}, {2, 3, 12, 21, 30, 41, 0.5f},
-                                            {2, 4, 0, 0, 1, 1, 0.999f}};
+    const std::vector<ResultRow> written = {
+        {1, 3, 10, 20, 30, 40, 0.75f}, {2, 3, 12, 21, 30, 41, 0.5f}, {2, 4, 0, 0, 1, 1, 0.999f}};
     ASSERT_TRUE(WriteResultFile(path, written).ok());
     EXPECT_EQ(veduz_tools_test::ReadText(path).substr(0, 26), "1,3,10,20,30,40,0.75,-1,-1");
     EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
@@ -103,7 +104,8 @@ const BadLine kBadLines[] = {
      "1: frame must be an integer of at least 1, found '0'"},
     {"FractionalFrame", MotFileKind::Detections, "1.5,-1,1,2,3,4,0.9\n",
      "1: frame must be an integer of at least 1, found '1.5'"},
-    {"FractionalId", MotFileKind::GroundTruth, "1,2.5,1,2,3,4,1\n", "1: id must be an integer, found '2.5'"},
+    {"FractionalId", MotFileKind::GroundTruth, "1,2.5,1,2,3,4,1\n",
+     "1: id must be an integer, found '2.5'"},
     {"FrameGoesBackwards", MotFileKind::Detections, "3,-1,1,2,3,4,0.9\n2,-1,1,2,3,4,0.9\n",
      "2: frame 2 comes after frame 3 (frames must not go backwards)"},
     {"IdTwiceInAFrame", MotFileKind::Results, "1,7,1,2,3,4\n1,8,1,2,3,4\n1,7,5,5,3,4\n",
@@ -127,10 +129,15 @@ const BadLine kBadLines[] = {
      "2: column 1 (frame) is not a finite number: 'frame'"},
     {"NanFirstIsNoHeader", MotFileKind::Detections, "nan,-1,1,2,3,4,0.9\n",
      "1: column 1 (frame) is not a finite number: 'nan'"},
-    {"Utf16", MotFileKind::Detections, "\xFF\xFE" "1,-1\n", "1: the file is UTF-16 text; save it as UTF-8"},
-    {"IdOutOfRange", MotFileKind::Detections, "1,1e10,1,2,3,4,0.9\n", "1: id 1e10 is out of range (a 32-bit integer)"},
+    {"Utf16", MotFileKind::Detections,
+     "\xFF\xFE"
+     "1,-1\n",
+     "1: the file is UTF-16 text; save it as UTF-8"},
+    {"IdOutOfRange", MotFileKind::Detections, "1,1e10,1,2,3,4,0.9\n",
+     "1: id 1e10 is out of range (a 32-bit integer)"},
     {"BinaryField", MotFileKind::Detections, "1,-1,1,2,3,4,\x1b[2J\x01\xff\n",
-     "1: column 7 is not a finite number: '?[2J?" "?'"},
+     "1: column 7 is not a finite number: '?[2J?"
+     "?'"},
     {"TwoTrailingCommas", MotFileKind::Detections, "1,-1,1,2,3,4,0.9,,\n",
      "1: column 8 is not a finite number: ''"},
 };
@@ -142,11 +149,13 @@ TEST(MotFormatTest, HeaderByteOrderMarkAndTrailingCommaAreAccepted)
 {
     ScratchDir dir;
     const std::string path = dir.Write("det.txt",
-                                       "\xEF\xBB\xBF" "frame,id,left,top,width,height,conf\r\n"
+                                       "\xEF\xBB\xBF"
+                                       "frame,id,left,top,width,height,conf\r\n"
                                        "1,-1,1,2,3,4,0.9,\r\n"
                                        "2,-1,1,2,3,4,0.8,-1,-1,-1,\n");
     std::vector<MotRow> rows;
-    const Status status = ReadMotFile(path, MotReadOptions{MotFileKind::Detections, true, 0}, &rows);
+    const Status status =
+        ReadMotFile(path, MotReadOptions{MotFileKind::Detections, true, 0}, &rows);
     ASSERT_TRUE(status.ok()) << status.message();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].line, 2);
@@ -176,18 +185,22 @@ TEST(MotFormatTest, TooManyRowsInAFrameStopAtTheFirstOneBeyond)
     for (int k = 0; k <= kMaxRowsPerFrame; ++k) text += "4,-1,1,2,3,4,0.9\n";
     const std::string path = dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + text);
     std::vector<MotRow> rows;
-    EXPECT_EQ(ReadMotFile(path, MotReadOptions{}, &rows).message(),
-              path + ":" + std::to_string(kMaxRowsPerFrame + 2) + ": more than 1000 rows in frame 4");
+    EXPECT_EQ(
+        ReadMotFile(path, MotReadOptions{}, &rows).message(),
+        path + ":" + std::to_string(kMaxRowsPerFrame + 2) + ": more than 1000 rows in frame 4");
 }
 
 TEST(MotFormatTest, DirectoriesAndEndlessLinesAreRefused)
 {
     ScratchDir dir;
-    const std::string endless = dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + std::string(100000, '7'));
+    const std::string endless =
+        dir.Write("det.txt", "1,-1,1,2,3,4,0.9\n" + std::string(100000, '7'));
     std::vector<MotRow> rows;
-    EXPECT_EQ(ReadMotFile(endless, MotReadOptions{}, &rows).message(), endless + ":2: line longer than 4096 bytes");
+    EXPECT_EQ(ReadMotFile(endless, MotReadOptions{}, &rows).message(),
+              endless + ":2: line longer than 4096 bytes");
     const std::string folder = dir.path().string();
-    EXPECT_EQ(ReadMotFile(folder, MotReadOptions{}, &rows).message(), folder + ": is a directory, not a file");
+    EXPECT_EQ(ReadMotFile(folder, MotReadOptions{}, &rows).message(),
+              folder + ": is a directory, not a file");
     SeqInfo info;
     EXPECT_EQ(ReadSeqInfo(folder, &info).message(), folder + ": is a directory, not a file");
 }
@@ -205,8 +218,10 @@ TEST(MotFormatTest, NonIntegerClassLabelIsRejected)
     ScratchDir dir;
     const std::string path = dir.Write("det.txt", "1,-1,0,0,5,5,0.9,1.5\n");
     std::vector<MotRow> rows;
-    const Status status = ReadMotFile(path, MotReadOptions{MotFileKind::Detections, true, 8}, &rows);
-    EXPECT_EQ(status.message(), path + ":1: class label in column 8 must be an integer, found '1.5'");
+    const Status status =
+        ReadMotFile(path, MotReadOptions{MotFileKind::Detections, true, 8}, &rows);
+    EXPECT_EQ(status.message(),
+              path + ":1: class label in column 8 must be an integer, found '1.5'");
 }
 
 TEST(SeqInfoTest, ReadsTheSequenceSection)
@@ -245,10 +260,12 @@ TEST_P(SeqInfoBadTest, FailsNamingFileAndLine)
 
 const BadSeqInfo kBadSeqInfos[] = {
     {"LengthNotANumber", "[Sequence]\nseqLength=abc\n", ":2: seqLength must be a positive integer"},
-    {"NegativeWidth", "[Sequence]\nseqLength=5\nimWidth=-640\n", ":3: imWidth must be a positive integer"},
+    {"NegativeWidth", "[Sequence]\nseqLength=5\nimWidth=-640\n",
+     ":3: imWidth must be a positive integer"},
     {"NoKeyValue", "[Sequence]\nseqLength\n", ":2: expected key=value"},
     {"NoLength", "[Sequence]\nname=x\n", ": no seqLength in section [Sequence]"},
-    {"HugeImage", "[Sequence]\nseqLength=5\nimWidth=100000\n", ":3: imWidth 100000 is too large (at most 8192)"},
+    {"HugeImage", "[Sequence]\nseqLength=5\nimWidth=100000\n",
+     ":3: imWidth 100000 is too large (at most 8192)"},
     {"HugeLength", "[Sequence]\nseqLength=2000000000\n",
      ":2: seqLength 2000000000 is too large (at most 1000000)"},
     {"LengthOutsideSection", "[Other]\nseqLength=5\n", ": no seqLength in section [Sequence]"},

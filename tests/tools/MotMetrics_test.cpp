@@ -1,11 +1,12 @@
 // CLEAR-MOT and identity scores on small sequences computed by hand.
+#include "MotMetrics.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "EvalPreparation.h"
-#include "MotMetrics.h"
 #include "EvalFixtures.h"
+#include "EvalPreparation.h"
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
@@ -72,8 +73,8 @@ TEST_P(MatchThresholdTest, PairMatchesFromIouOneHalf)
 }
 
 const IouCase kIouCases[] = {
-    {"ExactlyOneHalf", MotBox{0, 0, 20, 10}, true},         // 100 / 200
-    {"JustBelowOneHalf", MotBox{0, 0, 20.5, 10}, false},    // 100 / 205
+    {"ExactlyOneHalf", MotBox{0, 0, 20, 10}, true},            // 100 / 200
+    {"JustBelowOneHalf", MotBox{0, 0, 20.5, 10}, false},       // 100 / 205
     {"ShiftedByAThird", MotBox{0, 10.0 / 3.0, 10, 10}, true},  // 66.7 / 133.3
     {"Disjoint", MotBox{10, 0, 10, 10}, false},
     {"EmptyBox", MotBox{0, 0, 0, 0}, false},
@@ -215,8 +216,8 @@ MotRow Row(int frame, int id, MotBox box, double flag, double cls, int columns)
     row.frame = frame;
     row.id = id;
     row.box = box;
-    const double values[kMotStoredColumns] = {double(frame), double(id), box.left, box.top,
-                                              box.width, box.height, flag, cls, 1.0, -1.0};
+    const double values[kMotStoredColumns] = {
+        double(frame), double(id), box.left, box.top, box.width, box.height, flag, cls, 1.0, -1.0};
     for (int c = 0; c < kMotStoredColumns; ++c) row.values[c] = values[c];
     row.columns = columns;
     return row;
@@ -249,17 +250,17 @@ TEST(EvalPreparationTest, Mot17DropsResultsOnDistractorsAndScoresPedestriansOnly
     const MotBox ignoredPedestrian{500, 0, 10, 10};
     const MotBox reflection{600, 0, 10, 10};
     const std::vector<MotRow> gt = {
-        Row(1, 1, kA, 1, 1, 9),                  // pedestrian: scored
-        Row(1, 2, onVehicle, 1, 2, 9),           // person on vehicle
-        Row(1, 3, staticPerson, 1, 7, 9),        // static person
-        Row(1, 4, car, 0, 3, 9),                 // car: not a distractor
-        Row(1, 5, ignoredPedestrian, 0, 1, 9),   // pedestrian with flag 0
-        Row(1, 6, reflection, 0, 12, 9),         // reflection
-        Row(1, 7, kB, 0, 8, 9),                  // distractor with nothing on it
+        Row(1, 1, kA, 1, 1, 9),                 // pedestrian: scored
+        Row(1, 2, onVehicle, 1, 2, 9),          // person on vehicle
+        Row(1, 3, staticPerson, 1, 7, 9),       // static person
+        Row(1, 4, car, 0, 3, 9),                // car: not a distractor
+        Row(1, 5, ignoredPedestrian, 0, 1, 9),  // pedestrian with flag 0
+        Row(1, 6, reflection, 0, 12, 9),        // reflection
+        Row(1, 7, kB, 0, 8, 9),                 // distractor with nothing on it
     };
-    const std::vector<MotRow> results = {Result(1, 1, kA), Result(1, 2, onVehicle),
-                                         Result(1, 3, staticPerson), Result(1, 4, car),
-                                         Result(1, 5, ignoredPedestrian), Result(1, 6, reflection)};
+    const std::vector<MotRow> results = {
+        Result(1, 1, kA),  Result(1, 2, onVehicle),         Result(1, 3, staticPerson),
+        Result(1, 4, car), Result(1, 5, ignoredPedestrian), Result(1, 6, reflection)};
     EvalSetup setup;
     setup.format = ResolveGroundTruthFormat(GroundTruthFormat::Auto, gt);
     ASSERT_EQ(setup.format, GroundTruthFormat::Mot17);

@@ -34,14 +34,17 @@ TEST(ReplayEndToEndTest, BuiltInSceneWritesResultsThatScoreAsPrinted)
 {
     ScratchDir scratch;
     const std::string out = (scratch.path() / "out").string();
-    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
-                             {"-o", out, "--write-scene", out + "/scene", "--no-progress", "--library", VEDUZ_LIBRARY},
-                             scratch.path().string());
+    const auto run = RunTool(
+        VEDUZ_REPLAY_TOOL,
+        {"-o", out, "--write-scene", out + "/scene", "--no-progress", "--library", VEDUZ_LIBRARY},
+        scratch.path().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
-    EXPECT_NE(run.out.find("sequence  veduz-synthetic: 300 frames, 640x480, 25 fps"), std::string::npos);
+    EXPECT_NE(run.out.find("sequence  veduz-synthetic: 300 frames, 640x480, 25 fps"),
+              std::string::npos);
     EXPECT_NE(run.out.find("MotAlgoProcess per frame: median "), std::string::npos);
-    EXPECT_NE(run.out.find("timeline  " + out + "/veduz-synthetic.timeline.svg"), std::string::npos);
+    EXPECT_NE(run.out.find("timeline  " + out + "/veduz-synthetic.timeline.svg"),
+              std::string::npos);
 
     const char* const classes[] = {"human", "cat", "dog"};
     for (int label = 1; label <= 3; ++label) {
@@ -50,7 +53,8 @@ TEST(ReplayEndToEndTest, BuiltInSceneWritesResultsThatScoreAsPrinted)
         ASSERT_FALSE(rows.empty()) << results;
         for (const MotRow& row : rows) {
             ASSERT_GT(row.id, 0) << results << ":" << row.line;
-            ASSERT_TRUE(row.box.left >= 0 && row.box.width > 0 && row.box.height > 0) << results << ":" << row.line;
+            ASSERT_TRUE(row.box.left >= 0 && row.box.width > 0 && row.box.height > 0)
+                << results << ":" << row.line;
         }
         // The files read back score exactly as the run printed.
         ScoreRequest request;
@@ -63,7 +67,9 @@ TEST(ReplayEndToEndTest, BuiltInSceneWritesResultsThatScoreAsPrinted)
         ASSERT_TRUE(ScoreResultFile(request, &outcome).ok());
         const std::string table = FormatMetricsTable({{classes[label - 1], outcome.metrics}});
         const std::string row = table.substr(table.find('\n') + 1);
-        EXPECT_NE(run.out.find(row), std::string::npos) << "expected row:\n" << row << "in:\n" << run.out;
+        EXPECT_NE(run.out.find(row), std::string::npos) << "expected row:\n"
+                                                        << row << "in:\n"
+                                                        << run.out;
     }
     EXPECT_NE(run.out.find("\nall "), std::string::npos);
     const std::string svg = ReadText(out + "/veduz-synthetic.timeline.svg");
@@ -87,11 +93,13 @@ TEST(ReplayEndToEndTest, SequenceDirectoryTracksWithTheMatchedDetectionsBoxes)
 {
     ScratchDir scratch;
     const std::string out = (scratch.path() / "out").string();
-    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
-                             {kData + "/tiny-seq", "-o", out, "--no-progress", "--library", VEDUZ_LIBRARY},
-                             scratch.path().string());
+    const auto run =
+        RunTool(VEDUZ_REPLAY_TOOL,
+                {kData + "/tiny-seq", "-o", out, "--no-progress", "--library", VEDUZ_LIBRARY},
+                scratch.path().string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("sequence  tiny-seq: 8 frames, 320x240, 7 fps"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("sequence  tiny-seq: 8 frames, 320x240, 7 fps"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("metrics against " + kData + "/tiny-seq/gt/gt.txt ground truth (mot15"),
               std::string::npos)
         << run.out;
@@ -103,13 +111,15 @@ TEST(ReplayEndToEndTest, SequenceDirectoryTracksWithTheMatchedDetectionsBoxes)
     std::set<int> ids;
     for (const MotRow& row : rows) {
         const int l = static_cast<int>(row.box.left), t = static_cast<int>(row.box.top);
-        const std::vector<int> box = {l, t, l + static_cast<int>(row.box.width), t + static_cast<int>(row.box.height)};
+        const std::vector<int> box = {l, t, l + static_cast<int>(row.box.width),
+                                      t + static_cast<int>(row.box.height)};
         EXPECT_EQ(detections[static_cast<std::size_t>(row.frame)].count(box), 1u)
             << "line " << row.line << " is no detection of frame " << row.frame;
         ids.insert(row.id);
     }
     const std::string svg = ReadText(out + "/tiny-seq.timeline.svg");
-    for (int id : ids) EXPECT_NE(svg.find("<title>human " + std::to_string(id) + ":"), std::string::npos);
+    for (int id : ids)
+        EXPECT_NE(svg.find("<title>human " + std::to_string(id) + ":"), std::string::npos);
 }
 
 TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
@@ -117,15 +127,17 @@ TEST(ReplayEndToEndTest, DebugSwitchesSendTheLogAndTraceToFiles)
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     const auto run = RunTool(VEDUZ_REPLAY_TOOL,
-                             {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--debuglog", "--time",
-                              "--systrace", "--log", dir + "/run.log", "--trace", dir + "/run.trace", "--library",
-                              VEDUZ_LIBRARY},
+                             {kData + "/tiny-seq", "-o", dir + "/out", "--no-progress",
+                              "--debuglog", "--time", "--systrace", "--log", dir + "/run.log",
+                              "--trace", dir + "/run.trace", "--library", VEDUZ_LIBRARY},
                              dir);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out.find("VRL.VeDuz"), std::string::npos) << "library log reached standard output";
+    EXPECT_EQ(run.out.find("VRL.VeDuz"), std::string::npos)
+        << "library log reached standard output";
     EXPECT_TRUE(run.err.empty()) << run.err;
     const std::string log = ReadText(dir + "/run.log");
-    EXPECT_NE(log.find(" D VRL.VeDuz.MOTInterface: [MotAlgoInit  ,  39] enter"), std::string::npos) << log;
+    EXPECT_NE(log.find(" D VRL.VeDuz.MOTInterface: [MotAlgoInit  ,  39] enter"), std::string::npos)
+        << log;
     const std::string trace = ReadText(dir + "/run.trace");
     EXPECT_EQ(trace.rfind("# tracer: nop", 0), 0u);
     EXPECT_NE(trace.find("|MotAlgoProcess\n"), std::string::npos) << trace;
@@ -172,13 +184,15 @@ TEST(ReplayEndToEndTest, TimelinesOpenInARealSvgRenderer)
         {{many, "--size", "640x480"}, "many.timeline.svg", 16384},
     };
     for (const auto& c : kRuns) {
-        std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
+        std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library",
+                                         VEDUZ_LIBRARY};
         args.insert(args.end(), c.input.begin(), c.input.end());
         const auto run = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string png = dir + "/" + c.svg + ".png";
         const auto render = RunTool("rsvg-convert", {"-o", png, dir + "/out/" + c.svg}, dir);
-        ASSERT_EQ(render.exitCode, 0) << "rsvg-convert (Debian's librsvg2-bin) refused " << c.svg << ": " << render.err;
+        ASSERT_EQ(render.exitCode, 0)
+            << "rsvg-convert (Debian's librsvg2-bin) refused " << c.svg << ": " << render.err;
         const auto size = PngSize(png);
         EXPECT_EQ(size.first, 1030u) << c.svg;
         EXPECT_GT(size.second, 100u) << c.svg;

@@ -1,8 +1,9 @@
 // Detection files turned into what the host hands the library, and the
 // summary printed after a run.
+#include "ReplayInput.h"
+
 #include <gtest/gtest.h>
 
-#include "ReplayInput.h"
 #include "ReplaySummary.h"
 #include "ToolTestFiles.h"
 
@@ -34,9 +35,11 @@ TEST(ReplayInputTest, DetectionFileBecomesHostBoxesInsideTheImage)
               std::vector<int>({11, 20, 41, 48, 2}));
     EXPECT_FLOAT_EQ(a.conf, 0.9f);
     const ReplayDetection& b = input.frames[0][1];
-    EXPECT_EQ(std::vector<int>({b.left, b.top, b.right, b.bottom}), std::vector<int>({0, 0, 15, 17}));
+    EXPECT_EQ(std::vector<int>({b.left, b.top, b.right, b.bottom}),
+              std::vector<int>({0, 0, 15, 17}));
     const ReplayDetection& c = input.frames[2][0];
-    EXPECT_EQ(std::vector<int>({c.left, c.top, c.right, c.bottom}), std::vector<int>({50, 40, 64, 48}));
+    EXPECT_EQ(std::vector<int>({c.left, c.top, c.right, c.bottom}),
+              std::vector<int>({50, 40, 64, 48}));
     EXPECT_FALSE(input.hasGroundTruth);
 }
 
@@ -132,20 +135,31 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     run.processMicros = {10, 30, 20};
     const std::string text = FormatSummary(input, run, "/lib/libVeDuz.so");
     EXPECT_NE(text.find("sequence  walk: 3 frames, 640x480, 25 fps\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("library   /lib/libVeDuz.so (MotAlgo Project V2023.1.3)\n"), std::string::npos);
-    EXPECT_NE(text.find("human             12          1          9          2\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("other              2          0          2          -\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("note      human: 5 detections beyond 15 a frame left out by the library (2 frames)\n"),
+    EXPECT_NE(text.find("library   /lib/libVeDuz.so (MotAlgo Project V2023.1.3)\n"),
               std::string::npos);
-    EXPECT_NE(text.find("note      human: 1 objects came back without a track id; they are not results\n"),
+    EXPECT_NE(text.find("human             12          1          9          2\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("other              2          0          2          -\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            "note      human: 5 detections beyond 15 a frame left out by the library (2 frames)\n"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "note      human: 1 objects came back without a track id; they are not results\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("warning   scores outside [0, 1]: 2 (first at det.txt:4)\n"),
               std::string::npos);
-    EXPECT_NE(text.find("warning   scores outside [0, 1]: 2 (first at det.txt:4)\n"), std::string::npos);
     EXPECT_NE(text.find("warning   the library logged 5 errors, the first: VRL.VeDuz.CMotAlgo: "
                         "[MotProcess   ,  98] human count >= 15\n"),
               std::string::npos);
     EXPECT_EQ(text.find("cat "), std::string::npos);
-    EXPECT_NE(text.find("MotAlgoProcess per frame: median 20.0 us, p99 30.0 us, max 30.0 us (3 frames)"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("MotAlgoProcess per frame: median 20.0 us, p99 30.0 us, max 30.0 us (3 frames)"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace veduz_tools {
 namespace {
 
 namespace fs = std::filesystem;
-using veduz_tools_test::RunTool;
 using veduz_tools_test::Expand;
+using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
 const char kSeqInfo[] = "[Sequence]\nname=s\nframeRate=10\nseqLength=2\nimWidth=64\nimHeight=48\n";
@@ -27,7 +27,7 @@ struct BadRun {
     std::map<std::string, std::string> files;
     std::vector<std::string> args;  // "-o $DIR/out" is added
     int exitCode;
-    const char* error;  // expected line on standard error
+    const char* error;                // expected line on standard error
     std::set<std::string> left = {};  // what the run leaves besides the input files
 };
 
@@ -52,12 +52,14 @@ std::set<std::string> WithParents(const std::map<std::string, std::string>& file
 VEDUZ_PRINT_CASE_NAME(BadRun)
 
 // Writes the files into scratch and runs the tool there with "-o $DIR/out".
-veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch, const std::map<std::string, std::string>& files,
+veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch,
+                                    const std::map<std::string, std::string>& files,
                                     const std::vector<std::string>& caseArgs)
 {
     const std::string dir = scratch.path().string();
     for (const auto& file : files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library", VEDUZ_LIBRARY};
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library",
+                                     VEDUZ_LIBRARY};
     for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
     return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
 }
@@ -81,130 +83,258 @@ TEST_P(ReplayBadInputTest, FailsClearlyAndLeavesNothingBehind)
 }
 
 const BadRun kBadRuns[] = {
-    {"MalformedLine", {{"det.txt", "1,-1,1,2,3\n"}}, {"$DIR/det.txt"}, 1,
+    {"MalformedLine",
+     {{"det.txt", "1,-1,1,2,3\n"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt:1: expected at least 7 comma-separated columns, found 5"},
-    {"MissingFile", {}, {"$DIR/none.txt"}, 1,
+    {"MissingFile",
+     {},
+     {"$DIR/none.txt"},
+     1,
      "veduz-replay: $DIR/none.txt: cannot open: No such file or directory"},
-    {"FrameGoesBackwards", {{"det.txt", "2,-1,1,2,3,4,0.9\n2,-1,5,2,3,4,0.9\n1,-1,1,2,3,4,0.9\n"}},
-     {"$DIR/det.txt"}, 1,
+    {"FrameGoesBackwards",
+     {{"det.txt", "2,-1,1,2,3,4,0.9\n2,-1,5,2,3,4,0.9\n1,-1,1,2,3,4,0.9\n"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt:3: frame 1 comes after frame 2 (frames must not go backwards)"},
-    {"NegativeSize", {{"det.txt", "1,-1,1,2,3,-4,0.9\n"}}, {"$DIR/det.txt"}, 1,
+    {"NegativeSize",
+     {{"det.txt", "1,-1,1,2,3,-4,0.9\n"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt:1: negative height -4"},
-    {"NonNumericField", {{"det.txt", "1,-1,1,2,3,4,high\n"}}, {"$DIR/det.txt"}, 1,
+    {"NonNumericField",
+     {{"det.txt", "1,-1,1,2,3,4,high\n"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt:1: column 7 is not a finite number: 'high'"},
-    {"NonNumericClassLabel", {{"det.txt", "1,-1,1,2,3,4,0.9,cat\n"}},
-     {"$DIR/det.txt", "--class-column", "8"}, 1,
+    {"NonNumericClassLabel",
+     {{"det.txt", "1,-1,1,2,3,4,0.9,cat\n"}},
+     {"$DIR/det.txt", "--class-column", "8"},
+     1,
      "veduz-replay: $DIR/det.txt:1: column 8 is not a finite number: 'cat'"},
-    {"SequenceWithoutSeqInfo", {{"seq/det/det.txt", kGoodDet}}, {"$DIR/seq"}, 1,
+    {"SequenceWithoutSeqInfo",
+     {{"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     1,
      "veduz-replay: $DIR/seq/seqinfo.ini: cannot open: No such file or directory"},
     {"SplitFolderWithoutSeqmaps",
      {{"split/S1/seqinfo.ini", kSeqInfo}, {"split/S2/seqinfo.ini", kSeqInfo}},
-     {"$DIR/split"}, 1,
+     {"$DIR/split"},
+     1,
      "veduz-replay: $DIR/split: holds sequence folders (S1, S2) but no seqinfo.ini: it is a "
      "benchmark split, not a sequence; give the ground-truth folder that holds seqmaps/, with "
      "--benchmark split, or one sequence folder ($DIR/split/S1)"},
-    {"SequenceWithoutDetections", {{"seq/seqinfo.ini", kSeqInfo}}, {"$DIR/seq"}, 1,
+    {"SequenceWithoutDetections",
+     {{"seq/seqinfo.ini", kSeqInfo}},
+     {"$DIR/seq"},
+     1,
      "veduz-replay: $DIR/seq/det/det.txt: cannot open: No such file or directory"},
-    {"FrameBeyondTheSequence", {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", "3,-1,1,2,3,4,0.9\n"}},
-     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/det/det.txt:1: frame 3 is beyond the sequence's 2 frames"},
-    {"BadSeqInfoValue", {{"seq/seqinfo.ini", "[Sequence]\nseqLength=-2\n"}, {"seq/det/det.txt", kGoodDet}},
-     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/seqinfo.ini:2: seqLength must be a positive integer"},
+    {"FrameBeyondTheSequence",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", "3,-1,1,2,3,4,0.9\n"}},
+     {"$DIR/seq"},
+     1,
+     "veduz-replay: $DIR/seq/det/det.txt:1: frame 3 is beyond the sequence's 2 frames"},
+    {"BadSeqInfoValue",
+     {{"seq/seqinfo.ini", "[Sequence]\nseqLength=-2\n"}, {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     1,
+     "veduz-replay: $DIR/seq/seqinfo.ini:2: seqLength must be a positive integer"},
     {"MalformedGroundTruth",
-     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n1,x\n"}},
-     {"$DIR/seq"}, 1,
+     {{"seq/seqinfo.ini", kSeqInfo},
+      {"seq/det/det.txt", kGoodDet},
+      {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n1,x\n"}},
+     {"$DIR/seq"},
+     1,
      "veduz-replay: $DIR/seq/gt/gt.txt:2: expected at least 7 comma-separated columns, found 2"},
-    {"GroundTruthIdTwice", {{"det.txt", kGoodDet}, {"gt.txt", "1,4,1,2,3,4,1\n1,4,9,2,3,4,1\n"}},
-     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
+    {"GroundTruthIdTwice",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,4,1,2,3,4,1\n1,4,9,2,3,4,1\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"},
+     1,
      "veduz-replay: $DIR/gt.txt:2: id 4 appears twice in frame 1 (also line 1)"},
-    {"LibraryMissing", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--library", "$DIR/libnone.so"}, 1,
+    {"LibraryMissing",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--library", "$DIR/libnone.so"},
+     1,
      "veduz-replay: $DIR/libnone.so: cannot load: $DIR/libnone.so: cannot open shared object file: "
      "No such file or directory"},
-    {"ScoreMalformedResult", {{"res.txt", "1,1,1,2,3\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}},
-     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt"}, 1,
+    {"ScoreMalformedResult",
+     {{"res.txt", "1,1,1,2,3\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt"},
+     1,
      "veduz-replay: $DIR/res.txt:1: expected at least 6 comma-separated columns, found 5"},
     // Two boxes of one frame, both with id -1: once "id -1 appears twice".
     {"ScoreDetectionFileAsResult",
-     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"},
+     {{"seq/seqinfo.ini", kSeqInfo},
+      {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"},
       {"seq/det/det.txt", "1,-1,1,2,3,4,0.9\n1,-1,9,2,3,4,0.8\n"}},
-     {"--score", "$DIR/seq/det/det.txt", "$DIR/seq"}, 1,
+     {"--score", "$DIR/seq/det/det.txt", "$DIR/seq"},
+     1,
      "veduz-replay: $DIR/seq/det/det.txt:1: every id is -1: this looks like a detection file, "
      "not tracker results (a result row carries its track's id)"},
-    {"ScoreWithoutGroundTruth", {{"res.txt", "1,1,1,2,3,4\n"}}, {"--score", "$DIR/res.txt"}, 2,
+    {"ScoreWithoutGroundTruth",
+     {{"res.txt", "1,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt"},
+     2,
      "veduz-replay: --score needs --gt FILE or a sequence directory"},
     {"UnknownOption", {}, {"--frobnicate"}, 2, "veduz-replay: unknown option --frobnicate"},
-    {"ClassColumnOutOfRange", {}, {"--class-column", "3"}, 2,
+    {"ClassColumnOutOfRange",
+     {},
+     {"--class-column", "3"},
+     2,
      "veduz-replay: --class-column must be a column from 7 to 10, got '3'"},
-    {"BadGroundTruthFormat", {}, {"--gt-format", "mot99"}, 2, "veduz-replay: bad value for --gt-format: 'mot99'"},
+    {"BadGroundTruthFormat",
+     {},
+     {"--gt-format", "mot99"},
+     2,
+     "veduz-replay: bad value for --gt-format: 'mot99'"},
     {"TwoInputs", {}, {"a", "b"}, 2, "veduz-replay: more than one input: 'b'"},
     {"OptionWithoutValue", {}, {"--gt"}, 2, "veduz-replay: option --gt needs a value"},
-    {"OptionValueForgotten", {}, {"--write-scene", "--no-progress"}, 2,
+    {"OptionValueForgotten",
+     {},
+     {"--write-scene", "--no-progress"},
+     2,
      "veduz-replay: option --write-scene needs a value"},
-    {"BadBoxFormat", {}, {"--box-format", "xywh"}, 2, "veduz-replay: --box-format must be tlwh or tlbr, got 'xywh'"},
-    {"SizeTooLarge", {}, {"--size", "100000x100000"}, 2, "veduz-replay: bad value for --size: '100000x100000'"},
-    {"HugeBoxWithoutImageSize", {{"det.txt", "1,-1,1e30,1e30,20,40,0.9,-1,-1,-1\n"}}, {"$DIR/det.txt"}, 1,
-     "veduz-replay: $DIR/det.txt:1: box reaches x 1e+30, beyond the largest image of 8192 pixels; give the "
+    {"BadBoxFormat",
+     {},
+     {"--box-format", "xywh"},
+     2,
+     "veduz-replay: --box-format must be tlwh or tlbr, got 'xywh'"},
+    {"SizeTooLarge",
+     {},
+     {"--size", "100000x100000"},
+     2,
+     "veduz-replay: bad value for --size: '100000x100000'"},
+    {"HugeBoxWithoutImageSize",
+     {{"det.txt", "1,-1,1e30,1e30,20,40,0.9,-1,-1,-1\n"}},
+     {"$DIR/det.txt"},
+     1,
+     "veduz-replay: $DIR/det.txt:1: box reaches x 1e+30, beyond the largest image of 8192 pixels; "
+     "give the "
      "image size with seqinfo.ini or --size WxH"},
-    {"HugeFrameNumber", {{"det.txt", "2000000000,-1,1,2,20,40,0.9\n"}}, {"$DIR/det.txt"}, 1,
+    {"HugeFrameNumber",
+     {{"det.txt", "2000000000,-1,1,2,20,40,0.9\n"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt:1: frame 2000000000 is too large (at most 1000000)"},
-    {"EmptyDetectionsWithoutSeqInfo", {{"det.txt", ""}}, {"$DIR/det.txt"}, 1,
+    {"EmptyDetectionsWithoutSeqInfo",
+     {{"det.txt", ""}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/det.txt: no detections, and no seqinfo.ini to give the sequence's length"},
     {"HugeImageInSeqInfo",
-     {{"seq/seqinfo.ini", "[Sequence]\nseqLength=2\nimWidth=1000000\nimHeight=1000000\n"}, {"seq/det/det.txt", kGoodDet}},
-     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/seqinfo.ini:3: imWidth 1000000 is too large (at most 8192)"},
+     {{"seq/seqinfo.ini", "[Sequence]\nseqLength=2\nimWidth=1000000\nimHeight=1000000\n"},
+      {"seq/det/det.txt", kGoodDet}},
+     {"$DIR/seq"},
+     1,
+     "veduz-replay: $DIR/seq/seqinfo.ini:3: imWidth 1000000 is too large (at most 8192)"},
     {"GroundTruthBeyondTheSequence",
-     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n9,1,1,2,3,4,1\n"}},
-     {"$DIR/seq"}, 1, "veduz-replay: $DIR/seq/gt/gt.txt:2: frame 9 is beyond the sequence's 2 frames"},
+     {{"seq/seqinfo.ini", kSeqInfo},
+      {"seq/det/det.txt", kGoodDet},
+      {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n9,1,1,2,3,4,1\n"}},
+     {"$DIR/seq"},
+     1,
+     "veduz-replay: $DIR/seq/gt/gt.txt:2: frame 9 is beyond the sequence's 2 frames"},
     {"Mot17LayoutOnMot15GroundTruth",
-     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", kGoodDet}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}},
-     {"$DIR/seq", "--gt-format", "mot17"}, 1,
-     "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     {{"seq/seqinfo.ini", kSeqInfo},
+      {"seq/det/det.txt", kGoodDet},
+      {"seq/gt/gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}},
+     {"$DIR/seq", "--gt-format", "mot17"},
+     1,
+     "veduz-replay: $DIR/seq/gt/gt.txt: layout mot17 has 9 columns, this file has 10; the file "
+     "looks like mot15 "
      "(frame,id,box,flag,x,y,z), see --gt-format"},
-    {"Mot15LayoutOnMot17GroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,1,1,1.0\n"}},
-     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot15"}, 1,
-     "veduz-replay: $DIR/gt.txt: layout mot15 has no class column, this file's 9 columns have one; the file looks "
+    {"Mot15LayoutOnMot17GroundTruth",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,1,1,1.0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot15"},
+     1,
+     "veduz-replay: $DIR/gt.txt: layout mot15 has no class column, this file's 9 columns have one; "
+     "the file looks "
      "like mot17 (frame,id,box,flag,class,visibility), see --gt-format"},
-    {"NoScoredGroundTruth", {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
-     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"}, 1,
-     "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 (frame,id,box,flag,x,y,z), "
+    {"NoScoredGroundTruth",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"},
+     1,
+     "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 "
+     "(frame,id,box,flag,x,y,z), "
      "see --gt-format"},
     {"ScoreResultBeyondTheSequence",
-     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"}, {"res.txt", "1,1,1,2,3,4\n3,1,1,2,3,4\n"}},
-     {"--score", "$DIR/res.txt", "$DIR/seq"}, 1, "veduz-replay: $DIR/res.txt:2: frame 3 is beyond the sequence's 2 frames"},
-    {"ScoreMot17LayoutOnMot15GroundTruth", {{"gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}, {"res.txt", "1,1,1,2,3,4\n"}},
-     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot17"}, 1,
-     "veduz-replay: $DIR/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like mot15 "
+     {{"seq/seqinfo.ini", kSeqInfo},
+      {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"},
+      {"res.txt", "1,1,1,2,3,4\n3,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "$DIR/seq"},
+     1,
+     "veduz-replay: $DIR/res.txt:2: frame 3 is beyond the sequence's 2 frames"},
+    {"ScoreMot17LayoutOnMot15GroundTruth",
+     {{"gt.txt", "1,1,1,2,3,4,1,-1,-1,-1\n"}, {"res.txt", "1,1,1,2,3,4\n"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--gt-format", "mot17"},
+     1,
+     "veduz-replay: $DIR/gt.txt: layout mot17 has 9 columns, this file has 10; the file looks like "
+     "mot15 "
      "(frame,id,box,flag,x,y,z), see --gt-format"},
-    {"OutputIsAFile", {{"det.txt", kGoodDet}, {"out", "not a directory"}}, {"$DIR/det.txt"}, 1,
+    {"OutputIsAFile",
+     {{"det.txt", kGoodDet}, {"out", "not a directory"}},
+     {"$DIR/det.txt"},
+     1,
      "veduz-replay: $DIR/out: exists and is not a directory"},
-    {"OutputBelowAFile", {{"det.txt", kGoodDet}, {"file", "x"}}, {"$DIR/det.txt", "-o", "$DIR/file/sub"}, 1,
+    {"OutputBelowAFile",
+     {{"det.txt", kGoodDet}, {"file", "x"}},
+     {"$DIR/det.txt", "-o", "$DIR/file/sub"},
+     1,
      "veduz-replay: $DIR/file/sub: cannot create directory: Not a directory"},
-    {"LogCannotBeWritten", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--log", "/proc/veduz-replay.log"}, 1,
+    {"LogCannotBeWritten",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--log", "/proc/veduz-replay.log"},
+     1,
      "veduz-replay: /proc/veduz-replay.log: cannot write the log"},
-    {"LogIsADirectory", {{"det.txt", kGoodDet}, {"logs/keep", ""}}, {"$DIR/det.txt", "--log", "$DIR/logs"}, 1,
+    {"LogIsADirectory",
+     {{"det.txt", kGoodDet}, {"logs/keep", ""}},
+     {"$DIR/det.txt", "--log", "$DIR/logs"},
+     1,
      "veduz-replay: $DIR/logs: is a directory; give a file name"},
-    {"LogAndTraceTheSameFile", {{"det.txt", kGoodDet}},
-     {"$DIR/det.txt", "--systrace", "--log", "$DIR/run.txt", "--trace", "$DIR/./run.txt"}, 1,
+    {"LogAndTraceTheSameFile",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--systrace", "--log", "$DIR/run.txt", "--trace", "$DIR/./run.txt"},
+     1,
      "veduz-replay: $DIR/run.txt: is given as both the log and the trace"},
     // The result files are outputs of the run: when one of them fails,
     // neither they nor the results, timeline or log appear.
-    {"CsvCannotBeWritten", {{"det.txt", kGoodDet}, {"file", "x"}},
-     {"$DIR/det.txt", "--json", "$DIR/r.json", "--csv", "$DIR/file/r.csv"}, 1,
+    {"CsvCannotBeWritten",
+     {{"det.txt", kGoodDet}, {"file", "x"}},
+     {"$DIR/det.txt", "--json", "$DIR/r.json", "--csv", "$DIR/file/r.csv"},
+     1,
      "veduz-replay: $DIR/file: cannot create directory: Not a directory"},
-    {"JsonIsADirectory", {{"det.txt", kGoodDet}, {"r.json/keep", ""}}, {"$DIR/det.txt", "--json", "$DIR/r.json"}, 1,
+    {"JsonIsADirectory",
+     {{"det.txt", kGoodDet}, {"r.json/keep", ""}},
+     {"$DIR/det.txt", "--json", "$DIR/r.json"},
+     1,
      "veduz-replay: $DIR/r.json: is a directory; give a file name"},
-    {"JsonAndCsvTheSameFile", {{"det.txt", kGoodDet}}, {"$DIR/det.txt", "--json", "$DIR/r", "--csv", "$DIR/./r"}, 1,
+    {"JsonAndCsvTheSameFile",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--json", "$DIR/r", "--csv", "$DIR/./r"},
+     1,
      "veduz-replay: $DIR/r: is given as both the JSON and the CSV file"},
-    {"ScoreCsvCannotBeWritten", {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}, {"file", "x"}},
-     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--json", "$DIR/r.json", "--csv", "$DIR/file/r.csv"}, 1,
+    {"ScoreCsvCannotBeWritten",
+     {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}, {"file", "x"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--json", "$DIR/r.json", "--csv",
+      "$DIR/file/r.csv"},
+     1,
      "veduz-replay: $DIR/file: cannot create directory: Not a directory"},
-    {"BypassedWithoutALogToShow", {{"det.txt", kGoodDet}},
-     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"}, 1,
-     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
+    {"BypassedWithoutALogToShow",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=1"},
+     1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed "
+     "(property "
      "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked"},
-    {"BypassedKeepsTheLog", {{"det.txt", kGoodDet}},
-     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=true", "--debuglog"}, 1,
-     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed (property "
-     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked (the library's log: $DIR/out/det.log)",
+    {"BypassedKeepsTheLog",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--property", "vendor.camera.vrl.MotAlgo.bypass=true", "--debuglog"},
+     1,
+     "veduz-replay: MotAlgoInit returned RC_OK without an instance: the library is bypassed "
+     "(property "
+     "vendor.camera.vrl.MotAlgo.bypass is on), nothing was tracked (the library's log: "
+     "$DIR/out/det.log)",
      {"out/det.log"}},
 };
 
@@ -217,8 +347,8 @@ std::string Crowd()
     std::string text;
     for (int frame = 1; frame <= 2; ++frame) {
         for (int k = 0; k < 30; ++k) {
-            text += std::to_string(frame) + ",-1," + std::to_string(k * 20) + "," + std::to_string(k % 5 * 30) +
-                    ",15,25,0.9\n";
+            text += std::to_string(frame) + ",-1," + std::to_string(k * 20) + "," +
+                    std::to_string(k % 5 * 30) + ",15,25,0.9\n";
         }
     }
     return text;
@@ -227,9 +357,9 @@ std::string Crowd()
 struct NotedRun {
     const char* name;
     std::map<std::string, std::string> files;
-    std::vector<std::string> args;  // "-o $DIR/out" is added
-    std::vector<std::string> lines;  // expected among the lines of standard output
-    std::set<std::string> outputs;   // everything below out/ afterwards
+    std::vector<std::string> args;         // "-o $DIR/out" is added
+    std::vector<std::string> lines;        // expected among the lines of standard output
+    std::set<std::string> outputs;         // everything below out/ afterwards
     std::vector<std::string> absent = {};  // lines standard output must not hold
 };
 VEDUZ_PRINT_CASE_NAME(NotedRun)
@@ -246,11 +376,12 @@ TEST_P(ReplayNotesTest, SummarySaysWhatTheInputAndTheLibraryDid)
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const std::string& line : c.lines) {
         EXPECT_NE(("\n" + run.out).find("\n" + Expand(line, dir) + "\n"), std::string::npos)
-            << line << "\nin:\n" << run.out;
+            << line << "\nin:\n"
+            << run.out;
     }
     for (const std::string& line : c.absent) {
-        EXPECT_EQ(("\n" + run.out).find("\n" + line + "\n"), std::string::npos)
-            << line << "\nin:\n" << run.out;
+        EXPECT_EQ(("\n" + run.out).find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n"
+                                                                                << run.out;
     }
     EXPECT_EQ(Tree(scratch.path() / "out"), c.outputs);
 }
@@ -267,47 +398,65 @@ const NotedRun kNotedRuns[] = {
      {{"seq/seqinfo.ini", "[Sequence]\nname=\x1b[31mred\nseqLength=2\nimWidth=64\nimHeight=48\n"},
       {"seq/det/det.txt", kGoodDet}},
      {"$DIR/seq"},
-     {"sequence  ?[31mred: 2 frames, 64x48, 25 fps", "note      output files are named '_[31mred', the sequence's name made safe",
+     {"sequence  ?[31mred: 2 frames, 64x48, 25 fps",
+      "note      output files are named '_[31mred', the sequence's name made safe",
       "warning   seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags"},
      {"human", "human/_[31mred.txt", "_[31mred.timeline.svg", "_[31mred.log"}},
     {"ImageTooSmallForTheBoxes",
      {{"seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=2\nimWidth=8\nimHeight=8\n"},
       {"seq/det/det.txt", kGoodDet}},
      {"$DIR/seq"},
-     {"warning   boxes more than a pixel beyond the 8x8 image, clipped to it: 2 (first at $DIR/seq/det/det.txt:1)"},
+     {"warning   boxes more than a pixel beyond the 8x8 image, clipped to it: 2 (first at "
+      "$DIR/seq/det/det.txt:1)"},
      {"human", "human/s.txt", "s.timeline.svg", "s.log"}},
     {"ScoresOutsideTheRangeHugeWidthsAndRepeatedRows",
      {{"det.txt", "1,-1,5,5,10,10,1.5\n1,-1,5,5,10,10,1.5\n2,-1,-5,5,1e12,10,-0.2\n"}},
      {"$DIR/det.txt", "--size", "64x48"},
-     {"warning   boxes more than a pixel beyond the 64x48 image, clipped to it: 1 (first at $DIR/det.txt:3)",
+     {"warning   boxes more than a pixel beyond the 64x48 image, clipped to it: 1 (first at "
+      "$DIR/det.txt:3)",
       "warning   scores outside [0, 1]: 3 (first at $DIR/det.txt:1)",
       "warning   rows repeating an earlier row of their frame: 1 (first at $DIR/det.txt:2)"},
      {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
-    {"EmptyBoxesAreNoResults", {{"det.txt", "1,-1,5,5,0,10,0.9\n2,-1,5,5,0.2,10,0.9\n"}},
+    {"EmptyBoxesAreNoResults",
+     {{"det.txt", "1,-1,5,5,0,10,0.9\n2,-1,5,5,0.2,10,0.9\n"}},
      {"$DIR/det.txt", "--size", "64x48"},
      {"note      human: 2 objects came back without a track id; they are not results",
       "human              2          2          0          0"},
      {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
-    {"CrowdBeyondTheLibrarysLimitPerClass", {{"crowd.txt", Crowd()}}, {"$DIR/crowd.txt", "--size", "640x480"},
+    {"CrowdBeyondTheLibrarysLimitPerClass",
+     {{"crowd.txt", Crowd()}},
+     {"$DIR/crowd.txt", "--size", "640x480"},
      {"note      human: 30 detections beyond 15 a frame left out by the library (2 frames)",
-      "warning   the library logged 30 errors, the first: VRL.VeDuz.CMotAlgo: [MotProcess   , 107] human count >= 15",
+      "warning   the library logged 30 errors, the first: VRL.VeDuz.CMotAlgo: [MotProcess   , 107] "
+      "human count >= 15",
       "human             60          0         30         15"},
      {"human", "human/crowd.txt", "crowd.timeline.svg", "crowd.log"}},
-    {"NoTrackedClass", {{"det.txt", "1,-1,1,2,10,10,0.9,-1\n"}}, {"$DIR/det.txt", "--class-column", "8"},
-     {"warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was tracked",
+    {"NoTrackedClass",
+     {{"det.txt", "1,-1,1,2,10,10,0.9,-1\n"}},
+     {"$DIR/det.txt", "--class-column", "8"},
+     {"warning   no detection is of a tracked class (labels 1 human, 2 cat, 3 dog); nothing was "
+      "tracked",
       "other              1          0          1          -"},
      {"det.timeline.svg", "det.log"}},
-    {"NoDetectionAtAll", {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", ""}}, {"$DIR/seq"},
+    {"NoDetectionAtAll",
+     {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", ""}},
+     {"$DIR/seq"},
      {"sequence  s: 2 frames, 64x48, 10 fps",
       "no detection went in: the input holds none, so nothing was tracked"},
      {"s.timeline.svg", "s.log"},
      {"class     detections    invalid    tracked  track ids"}},
-    {"InputAfterTheEndOfOptions", {{"-det.txt", kGoodDet}}, {"--", "$DIR/-det.txt"},
-     {"sequence  -det: 2 frames, 12x12, 25 fps"}, {"human", "human/-det.txt", "-det.timeline.svg", "-det.log"}},
+    {"InputAfterTheEndOfOptions",
+     {{"-det.txt", kGoodDet}},
+     {"--", "$DIR/-det.txt"},
+     {"sequence  -det: 2 frames, 12x12, 25 fps"},
+     {"human", "human/-det.txt", "-det.timeline.svg", "-det.log"}},
     {"HeaderTrailingCommasAndCorners",
-     {{"det.txt", "frame,id,left,top,right,bottom,conf,\r\n1,-1,10,10,30,50,0.9,\r\n2,-1,11,10,31,50,0.9,\r\n"}},
+     {{"det.txt",
+       "frame,id,left,top,right,bottom,conf,\r\n1,-1,10,10,30,50,0.9,\r\n2,-1,11,10,31,50,0.9,"
+       "\r\n"}},
      {"$DIR/det.txt", "--box-format", "tlbr"},
-     {"sequence  det: 2 frames, 32x50, 25 fps", "human              2          0          2          1"},
+     {"sequence  det: 2 frames, 32x50, 25 fps",
+      "human              2          0          2          1"},
      {"human", "human/det.txt", "det.timeline.svg", "det.log"}},
 };
 
@@ -322,19 +471,21 @@ TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
     std::string logs[2];
     for (std::string& log : logs) {
         const auto run = RunTool(VEDUZ_REPLAY_TOOL,
-                                 {data + "/tiny-seq", "-o", dir + "/out", "--no-progress", "--debuglog", "--systrace",
-                                  "--library", VEDUZ_LIBRARY},
+                                 {data + "/tiny-seq", "-o", dir + "/out", "--no-progress",
+                                  "--debuglog", "--systrace", "--library", VEDUZ_LIBRARY},
                                  dir);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         log = veduz_tools_test::ReadText(dir + "/out/tiny-seq.log");
     }
-    const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    const auto lines = [](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n');
+    };
     EXPECT_GT(lines(logs[0]), 10);
     EXPECT_EQ(lines(logs[1]), lines(logs[0])) << "the second run's log holds the first's too";
     EXPECT_EQ(logs[1].find("\n\n"), std::string::npos) << "empty lines in the log";
     EXPECT_EQ(Tree(scratch.path() / "out"),
-              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg", "tiny-seq.hota.svg",
-                                     "tiny-seq.log", "tiny-seq.trace"}));
+              (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg",
+                                     "tiny-seq.hota.svg", "tiny-seq.log", "tiny-seq.trace"}));
 }
 
 TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
@@ -345,10 +496,12 @@ TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
     // A million frames is within the limits but needs more than 30 MB.
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    scratch.Write("seq/seqinfo.ini", "[Sequence]\nname=s\nseqLength=1000000\nimWidth=64\nimHeight=48\nframeRate=25\n");
+    scratch.Write("seq/seqinfo.ini",
+                  "[Sequence]\nname=s\nseqLength=1000000\nimWidth=64\nimHeight=48\nframeRate=25\n");
     scratch.Write("seq/det/det.txt", kGoodDet);
-    const std::string command = "ulimit -v 30000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) + "' '" + dir +
-                                "/seq' -o '" + dir + "/out' --no-progress --library '" + VEDUZ_LIBRARY + "'";
+    const std::string command = "ulimit -v 30000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) +
+                                "' '" + dir + "/seq' -o '" + dir +
+                                "/out' --no-progress --library '" + VEDUZ_LIBRARY + "'";
     const auto run = RunTool("/bin/sh", {"-c", command}, dir);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "veduz-replay: out of memory\n");
@@ -364,12 +517,13 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
     // (8 * 8/8 + 4 * 4/8 + 3 * 3/8) / 15.
     ScratchDir scratch;
     const std::string data = VEDUZ_TOOLS_DATA;
-    const auto run = RunTool(VEDUZ_REPLAY_TOOL,
-                             {"--score", data + "/tiny-seq-result.txt", data + "/tiny-seq"},
-                             scratch.path().string());
+    const auto run =
+        RunTool(VEDUZ_REPLAY_TOOL, {"--score", data + "/tiny-seq-result.txt", data + "/tiny-seq"},
+                scratch.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("(mot15, 8 frames, IoU >= 0.5)"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("human          80.896  88.235  74.167  81.250 100.000  75.000     1      1      1    2    0    0  2"),
+    EXPECT_NE(run.out.find("human          80.896  88.235  74.167  81.250 100.000  75.000     1    "
+                           "  1      1    2    0    0  2"),
               std::string::npos)
         << run.out;
 }
@@ -380,10 +534,11 @@ TEST(ReplayToolTest, ClassWithOnlyIgnoredGroundTruthAndNoResultsGetsNoRow)
     // consider flag is 0 (as a MOT17 file read as labels has its vehicles).
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    const auto run = RunReplay(scratch,
-                               {{"det.txt", "1,-1,1,2,10,10,0.9,1\n2,-1,2,2,10,10,0.9,1\n"},
-                                {"gt.txt", "1,1,1,2,10,10,1,1\n2,1,2,2,10,10,1,1\n1,2,30,2,10,10,0,2\n"}},
-                               {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--class-column", "8", "--size", "64x48"});
+    const auto run = RunReplay(
+        scratch,
+        {{"det.txt", "1,-1,1,2,10,10,0.9,1\n2,-1,2,2,10,10,0.9,1\n"},
+         {"gt.txt", "1,1,1,2,10,10,1,1\n2,1,2,2,10,10,1,1\n1,2,30,2,10,10,0,2\n"}},
+        {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--class-column", "8", "--size", "64x48"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("\nhuman  "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("\ncat  "), std::string::npos) << run.out;

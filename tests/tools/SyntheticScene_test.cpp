@@ -1,13 +1,14 @@
 // The built-in scene: deterministic, and it holds every situation it is
 // there to exercise; written out as a sequence directory it reads back the
 // same.
+#include "SyntheticScene.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "EvalSequence.h"
 #include "ReplayInput.h"
-#include "SyntheticScene.h"
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
@@ -41,7 +42,8 @@ TEST(SyntheticSceneTest, SameSeedSameSceneOtherSeedOtherNoise)
 
 MotBox Tlwh(const SceneDetection& d)
 {
-    return MotBox{double(d.left), double(d.top), double(d.right - d.left), double(d.bottom - d.top)};
+    return MotBox{double(d.left), double(d.top), double(d.right - d.left),
+                  double(d.bottom - d.top)};
 }
 
 TEST(SyntheticSceneTest, HoldsEverySituationTheReplayShouldMeet)
@@ -63,7 +65,8 @@ TEST(SyntheticSceneTest, HoldsEverySituationTheReplayShouldMeet)
             highScore = highScore || d.conf >= 0.6f;
             bool onAnObject = false;
             for (const SceneObject& o : scene.objects[f]) {
-                const MotBox box{double(o.left), double(o.top), double(o.right - o.left), double(o.bottom - o.top)};
+                const MotBox box{double(o.left), double(o.top), double(o.right - o.left),
+                                 double(o.bottom - o.top)};
                 onAnObject = onAnObject || (o.label == d.label && IsMatchIou(BoxIou(box, Tlwh(d))));
             }
             falsePositive = falsePositive || !onAnObject;

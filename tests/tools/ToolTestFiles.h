@@ -2,10 +2,10 @@
 // the end.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace veduz_tools_test {
 
@@ -30,8 +30,11 @@ std::string ReadText(const std::string& path);
 std::string Expand(std::string text, const std::string& dir);
 
 // Shows a case of a parameter table by its "name" member.
-#define VEDUZ_PRINT_CASE_NAME(Case) \
-    inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+#define VEDUZ_PRINT_CASE_NAME(Case)                      \
+    inline void PrintTo(const Case& c, std::ostream* os) \
+    {                                                    \
+        *os << c.name;                                   \
+    }
 
 // Names the cases of a parameter table by their "name" member.
 template <typename Case>

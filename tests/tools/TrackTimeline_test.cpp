@@ -1,15 +1,16 @@
 // The timeline's lanes and the bars drawn for them.
-#include <gtest/gtest.h>
-
 #include "TrackTimeline.h"
+
+#include <gtest/gtest.h>
 
 namespace veduz_tools {
 namespace {
 
 TEST(TrackTimelineTest, LanesFollowFirstAppearanceWithFramesSortedOnce)
 {
-    const std::vector<ResultRow> rows = {{7, 3, 0, 0, 1, 1, 1}, {5, 1, 0, 0, 1, 1, 1}, {1, 3, 0, 0, 1, 1, 1},
-                                         {2, 3, 0, 0, 1, 1, 1}, {6, 1, 0, 0, 1, 1, 1}, {2, 3, 0, 0, 1, 1, 1}};
+    const std::vector<ResultRow> rows = {{7, 3, 0, 0, 1, 1, 1}, {5, 1, 0, 0, 1, 1, 1},
+                                         {1, 3, 0, 0, 1, 1, 1}, {2, 3, 0, 0, 1, 1, 1},
+                                         {6, 1, 0, 0, 1, 1, 1}, {2, 3, 0, 0, 1, 1, 1}};
     const auto lanes = BuildTimelineLanes(2, rows);
     ASSERT_EQ(lanes.size(), 2u);
     EXPECT_EQ(lanes[0].id, 3);
@@ -24,12 +25,18 @@ TEST(TrackTimelineTest, EachRunIsOneBarAndGapsStayEmpty)
     // 10 frames over 900 pixels: 90 per frame, plot from x = 110.
     const std::vector<TimelineLane> lanes = {{1, 4, {1, 2, 3, 7, 8}}, {3, 2, {10}}};
     const std::string svg = RenderTimelineSvg("run <a&b>", 10, lanes).svg;
-    EXPECT_NE(svg.find("<rect x=\"110.00\" y=\"48.0\" width=\"270.00\" height=\"10.0\" fill=\"#1f77b4\"/>"),
-              std::string::npos);
-    EXPECT_NE(svg.find("<rect x=\"650.00\" y=\"48.0\" width=\"180.00\" height=\"10.0\" fill=\"#1f77b4\"/>"),
-              std::string::npos);
-    EXPECT_NE(svg.find("<rect x=\"920.00\" y=\"62.0\" width=\"90.00\" height=\"10.0\" fill=\"#2ca02c\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        svg.find(
+            "<rect x=\"110.00\" y=\"48.0\" width=\"270.00\" height=\"10.0\" fill=\"#1f77b4\"/>"),
+        std::string::npos);
+    EXPECT_NE(
+        svg.find(
+            "<rect x=\"650.00\" y=\"48.0\" width=\"180.00\" height=\"10.0\" fill=\"#1f77b4\"/>"),
+        std::string::npos);
+    EXPECT_NE(
+        svg.find(
+            "<rect x=\"920.00\" y=\"62.0\" width=\"90.00\" height=\"10.0\" fill=\"#2ca02c\"/>"),
+        std::string::npos);
     EXPECT_NE(svg.find("<title>human 4: frames 1-3 7-8</title>"), std::string::npos);
     EXPECT_NE(svg.find(">dog 2</text>"), std::string::npos);
     EXPECT_NE(svg.find("run &lt;a&amp;b&gt;"), std::string::npos);
