@@ -169,6 +169,19 @@ void StripByteOrderMark(std::string* text)
 }
 
 // A column header such as "frame,id,left,...": its first field is no number.
+// A line just read is neither cut short by the length limit nor UTF-16; the
+// first line loses its byte-order mark.
+Status CheckLine(const std::string& path, long line, std::string* text)
+{
+    if (text->size() > kMaxLineBytes)
+        return Status::At(path, line,
+                          "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    if (line == 1 && IsUtf16(*text))
+        return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
+    if (line == 1) StripByteOrderMark(text);
+    return Status::Ok();
+}
+
 bool IsHeader(const std::string& text)
 {
     const std::string first = Trim(text.substr(0, text.find(',')));
@@ -235,12 +248,8 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     bool headerSeen = false;
     while (ReadLine(in, &text)) {
         ++line;
-        if (text.size() > kMaxLineBytes)
-            return Status::At(path, line,
-                              "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        if (line == 1 && IsUtf16(text))
-            return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
-        if (line == 1) StripByteOrderMark(&text);
+        Status checked = CheckLine(path, line, &text);
+        if (!checked.ok()) return checked;
         if (Trim(text).empty()) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
             headerSeen = true;
@@ -324,12 +333,8 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
     bool inSequence = false;
     while (ReadLine(in, &text)) {
         ++line;
-        if (text.size() > kMaxLineBytes)
-            return Status::At(path, line,
-                              "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-        if (line == 1 && IsUtf16(text))
-            return Status::At(path, line, "the file is UTF-16 text; save it as UTF-8");
-        if (line == 1) StripByteOrderMark(&text);
+        Status checked = CheckLine(path, line, &text);
+        if (!checked.ok()) return checked;
         const std::string trimmed = Trim(text);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
         if (trimmed.front() == '[') {
@@ -373,6 +378,20 @@ Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& ro
     if (!opened.ok()) return opened;
     for (const ResultRow& row : rows) std::fputs(FormatResultRow(row).c_str(), out.stream());
     return out.Commit();
+}
+
+const char* ClassName(int label)
+{
+    switch (label) {
+        case 1:
+            return "human";
+        case 2:
+            return "cat";
+        case 3:
+            return "dog";
+        default:
+            return "other";
+    }
 }
 
 }  // namespace veduz_tools

@@ -115,4 +115,7 @@ std::string FormatResultRow(const ResultRow& row);
 // when complete.
 Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows);
 
+// The class name of a library label: human, cat, dog, or other.
+const char* ClassName(int label);
+
 }  // namespace veduz_tools

@@ -30,20 +30,6 @@ int DistinctIds(const std::vector<ResultRow>& rows)
     return static_cast<int>(ids.size());
 }
 
-const char* ClassName(int label)
-{
-    switch (label) {
-        case 1:
-            return "human";
-        case 2:
-            return "cat";
-        case 3:
-            return "dog";
-        default:
-            return "other";
-    }
-}
-
 namespace {
 
 // "note" and "warning" lines: what the library left out, what the input

@@ -21,8 +21,6 @@ LatencyStats ComputeLatency(std::vector<double> micros);
 // Number of distinct track ids among the rows.
 int DistinctIds(const std::vector<ResultRow>& rows);
 
-const char* ClassName(int label);
-
 std::string FormatSummary(const ReplayInput& input, const ReplayRun& run,
                           const std::string& libraryPath);
 

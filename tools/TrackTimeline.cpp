@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "MotFormat.h"
 #include "SafeName.h"
 
 namespace veduz_tools {
@@ -28,20 +29,6 @@ const char* ClassColour(int label)
             return "#2ca02c";
         default:
             return "#7f7f7f";
-    }
-}
-
-const char* LabelName(int label)
-{
-    switch (label) {
-        case 1:
-            return "human";
-        case 2:
-            return "cat";
-        case 3:
-            return "dog";
-        default:
-            return "other";
     }
 }
 
@@ -81,7 +68,7 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
 {
     const auto runs = Runs(lane.frames);
     std::string tip =
-        std::string(LabelName(lane.label)) + " " + std::to_string(lane.id) + ": frames";
+        std::string(ClassName(lane.label)) + " " + std::to_string(lane.id) + ": frames";
     for (const auto& run : runs) {
         tip += " " + std::to_string(run.first) +
                (run.first == run.second ? "" : "-" + std::to_string(run.second));
@@ -90,7 +77,7 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
     char text[256];
     std::snprintf(text, sizeof(text),
                   "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%s %d</text>", kLeft - 6,
-                  y + kBarHeight - 1, LabelName(lane.label), lane.id);
+                  y + kBarHeight - 1, ClassName(lane.label), lane.id);
     svg += text;
     const double middle = y + kBarHeight / 2;
     svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"gap\"/>",
@@ -143,7 +130,7 @@ std::string RenderLegend(const std::vector<TimelineLane>& lanes)
         std::snprintf(text, sizeof(text),
                       "<rect x=\"%.1f\" y=\"12\" width=\"14\" height=\"10\" fill=\"%s\"/>"
                       "<text x=\"%.1f\" y=\"21\">%s</text>\n",
-                      x, ClassColour(label), x + 18, LabelName(label));
+                      x, ClassColour(label), x + 18, ClassName(label));
         svg += text;
     }
     return svg;
