@@ -123,7 +123,9 @@ void LogAcceptedHuman(const MotProcessParam* param, int index, const MotObjectIn
 }
 
 // Fills one output record from a returned track: the matched detection's
-// box, score and data with the track's identifier.
+// box, score and data with the track's identifier. Every byte of the packed
+// record is written (head centre and keypoints zero for cats and dogs), so
+// the storage needs no clearing first.
 MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo& out)
 {
     const ZQCF::ObjectInfo& info = track.objectInfo;
@@ -133,6 +135,9 @@ MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo&
             VRL_LOGE("humanKypts fail !!!", 210);
             return RC_Error;
         }
+    } else {
+        out.headCenter = MotPoint{};
+        std::memset(out.kypts, 0, sizeof(out.kypts));
     }
     out.extra = info.extra;
     out.mass = info.mass;
@@ -262,10 +267,7 @@ MotAlgo::FrameWorkspace::FrameWorkspace()
 
 MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 {
-    for (std::vector<MotObjectInfo>& detections : work.detections) {
-        detections.clear();
-        detections.reserve(MOT_TRACKED_PER_CLASS);
-    }
+    for (std::size_t& count : work.detectionCount) count = 0;
     for (int i = 0; i < n; ++i) {
         const MotObjectInfo& o = param->objects->objs[i];
         if (!IsValidBox(o)) continue;
@@ -275,17 +277,16 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
             continue;
         }
         const TrackedClass& cls = kClasses[k];
-        std::vector<MotObjectInfo>& detections = work.detections[k];
-        if (detections.size() >= MOT_TRACKED_PER_CLASS) {
+        std::size_t& count = work.detectionCount[k];
+        if (count >= MOT_TRACKED_PER_CLASS) {
             VRL_LOGE("%s count >= 15", cls.fullLine, cls.name);
             continue;
         }
-        detections.emplace_back();
-        if (memcpy_s(&detections.back(), kRecordBytes, &o, kRecordBytes) != VRL::kMemOk) {
-            detections.pop_back();
+        if (memcpy_s(&work.detections[k][count], kRecordBytes, &o, kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("%s failed!!!!!!!!!!!!!", cls.copyFailLine, cls.copyFailText);
             return RC_Error;
         }
+        ++count;
         if (cls.isHuman) {
             LogAcceptedHuman(param, i, o);
         } else {
@@ -297,8 +298,8 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 
 bool MotAlgo::NothingToTrack() const
 {
-    for (const std::vector<MotObjectInfo>& detections : work.detections) {
-        if (!detections.empty()) return false;
+    for (std::size_t count : work.detectionCount) {
+        if (count != 0) return false;
     }
     return true;
 }
@@ -307,12 +308,12 @@ void MotAlgo::UpdateTrackers()
 {
     for (int k = 0; k < kTrackerCount; ++k) {
         work.tracks[k].clear();
-        if (work.detections[k].empty()) continue;
+        if (work.detectionCount[k] == 0) continue;
         const TrackedClass& cls = kClasses[k];
         ZQCF::ResetAssociationRecord(work.records[k]);
         VRL_LOGD("%s", cls.updateLine, cls.name);
-        trackers[k].Update(work.detections[k], &work.records[k], cls.isHuman, cls.label,
-                           work.tracks[k]);
+        trackers[k].Update(work.detections[k], work.detectionCount[k], &work.records[k],
+                           cls.isHuman, cls.label, work.tracks[k]);
     }
 }
 
@@ -321,19 +322,20 @@ MotResultCode MotAlgo::BuildOutputs()
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
         const std::vector<const ZQCF::STrack*>& tracks = work.tracks[k];
-        const std::size_t m = std::min<std::size_t>(
-            {tracks.size(), MOT_TRACKED_PER_CLASS, work.detections[k].size()});
-        std::vector<MotObjectInfo>& outputs = work.outputs[k];
-        outputs.assign(m, MotObjectInfo{});
+        const std::size_t m =
+            std::min<std::size_t>({tracks.size(), MOT_TRACKED_PER_CLASS, work.detectionCount[k]});
+        MotObjectInfo* outputs = work.outputs[k];
+        work.outputCount[k] = 0;
         for (std::size_t r = 0; r < m; ++r) {
             if (FillOutput(*tracks[r], cls.isHuman, outputs[r]) != RC_OK) return RC_Error;
+            work.outputCount[k] = r + 1;
             LogOutputRecord(cls, outputs[r]);
         }
     }
     VRL_LOGD("humanoutCount: %d, catOutCount: %d, dogOutCount: %d", 262,
-             static_cast<int>(work.outputs[kHumanTracker].size()),
-             static_cast<int>(work.outputs[kCatTracker].size()),
-             static_cast<int>(work.outputs[kDogTracker].size()));
+             static_cast<int>(work.outputCount[kHumanTracker]),
+             static_cast<int>(work.outputCount[kCatTracker]),
+             static_cast<int>(work.outputCount[kDogTracker]));
     return RC_OK;
 }
 
@@ -344,7 +346,8 @@ MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
     int index = other;
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
-        for (const MotObjectInfo& out : work.outputs[k]) {
+        for (std::size_t r = 0; r < work.outputCount[k]; ++r) {
+            const MotObjectInfo& out = work.outputs[k][r];
             if (memcpy_s(&objs[index], kRecordBytes, &out, kRecordBytes) != VRL::kMemOk) {
                 VRL_LOGE("%s", cls.writeFailLine, cls.writeFailText);
                 return RC_Error;
@@ -357,8 +360,8 @@ MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
     VRL_LOGD(
         "process result:[frameNumber: %d][humanCount: %d][catCount: %d][dogCount: "
         "%d][other: %d][all: %d]",
-        329, FrameNo(param), static_cast<int>(work.outputs[kHumanTracker].size()),
-        static_cast<int>(work.outputs[kCatTracker].size()),
-        static_cast<int>(work.outputs[kDogTracker].size()), other, index);
+        329, FrameNo(param), static_cast<int>(work.outputCount[kHumanTracker]),
+        static_cast<int>(work.outputCount[kCatTracker]),
+        static_cast<int>(work.outputCount[kDogTracker]), other, index);
     return RC_OK;
 }

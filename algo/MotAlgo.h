@@ -2,6 +2,7 @@
 // dog) and the operations the exported functions call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,11 +44,16 @@ public:
 
 private:
     // Storage the frame driver reuses from frame to frame; nothing in it
-    // carries over between frames.
+    // carries over between frames. Fixed capacity: a class never has more
+    // than MOT_TRACKED_PER_CLASS detections or records in a frame.
     struct FrameWorkspace {
         FrameWorkspace();
-        std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
-        std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
+        // Accepted detections per class, the first detectionCount[k] valid.
+        MotObjectInfo detections[kTrackerCount][MOT_TRACKED_PER_CLASS];
+        std::size_t detectionCount[kTrackerCount] = {};
+        // Records to write per class, the first outputCount[k] valid.
+        MotObjectInfo outputs[kTrackerCount][MOT_TRACKED_PER_CLASS];
+        std::size_t outputCount[kTrackerCount] = {};
         // Confirmed tracks of this frame, pointing into the trackers; valid
         // until their next update, reset or deinit.
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];

@@ -2,6 +2,7 @@
 // detections associated with Kalman-predicted tracks in three passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // pointers that stay valid until the next Update, Reset or Deinit.
     void Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record, bool isHuman,
                 int label, std::vector<const STrack*>& output_stracks);
+    // The same with the detections given as count records from objects.
+    void Update(const MotObjectInfo* objects, std::size_t count, AssociationRecord* record,
+                bool isHuman, int label, std::vector<const STrack*>& output_stracks);
     // Forgets all tracks and restarts the identifiers of every class (unless
     // another algorithm instance shares them, see STrack::CounterShare). 0.
     int Reset();
@@ -45,7 +49,7 @@ private:
     friend class BYTETrackerProbe;  // white-box tests of the private operations
 
     // Update steps, in order; a non-zero result ends the update.
-    int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
+    int BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman, int label);
     void SplitTrackedStracks();
     int FirstAssociation(AssociationRecord* record);
     void SecondAssociation(AssociationRecord* record);

@@ -91,6 +91,12 @@ std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& object
 void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
                          bool isHuman, int label, std::vector<const STrack*>& output_stracks)
 {
+    Update(objects.data(), objects.size(), record, isHuman, label, output_stracks);
+}
+
+void BYTETracker::Update(const MotObjectInfo* objects, std::size_t count, AssociationRecord* record,
+                         bool isHuman, int label, std::vector<const STrack*>& output_stracks)
+{
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start(kFunc);
     ++frameId;
@@ -100,7 +106,7 @@ void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationR
         return;
     }
 
-    if (BuildDetections(objects, isHuman, label) != 0) return;
+    if (BuildDetections(objects, count, isHuman, label) != 0) return;
     SplitTrackedStracks();
     if (FirstAssociation(record) != 0) return;
     SecondAssociation(record);
@@ -117,12 +123,14 @@ void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationR
     LogOutput(output_stracks);
 }
 
-int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label)
+int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman,
+                                 int label)
 {
     work.highDetections.clear();
     work.lowDetections.clear();
-    VRL_LOGD("objects.size() of MOT input: %d", 84, static_cast<int>(objects.size()));
-    for (const MotObjectInfo& d : objects) {
+    VRL_LOGD("objects.size() of MOT input: %d", 84, static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const MotObjectInfo& d = objects[i];
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
         VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
         const std::array<float, 4> corners = {
