@@ -89,8 +89,15 @@ namespace {
 void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
 {
     order.clear();
-    for (std::size_t k = 0; k < a.size(); ++k)
-        order.emplace_back(a[k].trackId, static_cast<int>(k));
+    bool ascending = true;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const int id = a[k].trackId;
+        ascending = ascending && (order.empty() || order.back().first < id);
+        order.emplace_back(id, static_cast<int>(k));
+    }
+    // A list in strictly ascending id order (as the lost list is kept) is
+    // its own order, with no repeated id: sorting would change nothing.
+    if (ascending) return;
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end(),
                             [](const auto& x, const auto& y) { return x.first == y.first; }),

@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubCase{"RepeatedIdRemovedWhole", {6, 6, 1}, {6}, {A(2)}},
                       SubCase{"AscendingListKeepsItsOrder", {1, 4, 6, 9}, {4}, {A(0), A(2), A(3)}},
                       SubCase{"AscendingWithARepeat", {3, 3, 5}, {}, {A(0), A(2)}},
+                      SubCase{"AscendingUntilTheLast", {1, 5, 3}, {}, {A(0), A(2), A(1)}},
                       SubCase{"NothingRemoved", {2, 8}, {5}, {A(0), A(1)}}),
     [](const auto& param) { return std::string(param.param.name); });
 
