@@ -48,10 +48,17 @@ STrack::CounterShare::~CounterShare()
 
 STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int label,
                const std::array<int, 4>& detectionBox, float score)
+    : STrack(tlwh, label, detectionBox, score)
+{
+    objectInfo = info;
+    LogCreation();
+}
+
+STrack::STrack(const std::array<float, 4>& tlwh, int label, const std::array<int, 4>& detectionBox,
+               float score)
     : is_activated(false),
       trackId(0),
       state(New),
-      objectInfo(info),
       detBox(tlwh),
       boxTlwh{},
       boxTlbr{},
@@ -63,6 +70,11 @@ STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int lab
       classLabel(label)
 {
     RefreshBox();
+}
+
+void STrack::LogCreation() const
+{
+    if (!VRL::DebugLogOn()) return;
     const char* const kFunc = "STrack";
     VRL_LOGD("outDet: %d", 34, static_cast<int>(outDet.size()));
     VRL_LOGD("outDet: %d, %d, %d, %d", 35, outDet[0], outDet[1], outDet[2], outDet[3]);

@@ -22,6 +22,13 @@ public:
     // detection's attributes, class label, corner box and score.
     STrack(const std::array<float, 4>& tlwh, const ObjectInfo& objectInfo, int classLabel,
            const std::array<int, 4>& outDet, float conf);
+    // The same track with objectInfo left for the caller to fill, and
+    // without the constructor's debug lines: LogCreation prints them once
+    // the caller is done.
+    STrack(const std::array<float, 4>& tlwh, int classLabel, const std::array<int, 4>& outDet,
+           float conf);
+    // The debug lines of a new track: its corner box.
+    void LogCreation() const;
     STrack(const STrack&) = default;
     STrack& operator=(const STrack&) = default;
 

@@ -136,18 +136,20 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
         const std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
-        ObjectInfo info;
-        if (CarriedObjectInfo(d, isHuman, info) != 0) {
-            VRL_LOGE("humanKypts memecpy fail!!!!", 99);
-            return -1;
-        }
         const float conf = d.conf;
-        VRL_LOGD("detection score: %f", 103, static_cast<double>(conf));
         const std::array<float, 4> tlwh = STrack::BoxFromCorners(corners);
         // A score that is not a number is not high.
         const bool high = conf >= splitThresh;
-        (high ? work.highDetections : work.lowDetections)
-            .emplace_back(tlwh, info, label, outDet, conf);
+        std::vector<STrack>& detections = high ? work.highDetections : work.lowDetections;
+        // Made in place, the attributes then copied straight into it.
+        STrack& det = detections.emplace_back(tlwh, label, outDet, conf);
+        if (CarriedObjectInfo(d, isHuman, det.objectInfo) != 0) {
+            detections.pop_back();
+            VRL_LOGE("humanKypts memecpy fail!!!!", 99);
+            return -1;
+        }
+        VRL_LOGD("detection score: %f", 103, static_cast<double>(conf));
+        det.LogCreation();
         if (!VRL::DebugLogOn()) continue;
         const double x = static_cast<double>(tlwh[0]);
         const double y = static_cast<double>(tlwh[1]);
@@ -155,10 +157,10 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
         const double h = static_cast<double>(tlwh[3]);
         if (high) {
             VRL_LOGD("highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 110,
-                     static_cast<double>(conf), x, y, w, h, info.id);
+                     static_cast<double>(conf), x, y, w, h, det.objectInfo.id);
         } else {
             VRL_LOGD("lowScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 114,
-                     static_cast<double>(conf), x, y, w, h, info.id);
+                     static_cast<double>(conf), x, y, w, h, det.objectInfo.id);
         }
     }
     return 0;
