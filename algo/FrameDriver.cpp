@@ -185,13 +185,13 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
         out.left, out.top, out.right, out.bottom);
 }
 
-// Moves the other objects among the first n entries to the front, in order.
-int PassThroughOthers(const MotProcessParam* param, int n)
+// Moves the other objects, at the given ascending indices, to the front.
+int PassThroughOthers(const MotProcessParam* param, const int* others, int count)
 {
     MotObjectInfo* objs = param->objects->objs;
     int other = 0;
-    for (int j = 0; j < n; ++j) {
-        if (TrackerOfLabel(objs[j].label) >= 0) continue;
+    for (int r = 0; r < count; ++r) {
+        const int j = others[r];
         if (memcpy_s(&objs[other], kRecordBytes, &objs[j], kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("memcpy processParams->objects->objs[i] fail!!", 272);
         }
@@ -248,7 +248,7 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     }
     UpdateTrackers();
     if (BuildOutputs() != RC_OK) return RC_Error;
-    if (WriteOutputs(param, n) != RC_OK) return RC_Error;
+    if (WriteOutputs(param) != RC_OK) return RC_Error;
 
     if (GetDebugSwitches().dumpfileEnable) {
         VRL_LOGD("Dump starting ...", 333);
@@ -268,10 +268,13 @@ MotAlgo::FrameWorkspace::FrameWorkspace()
 MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 {
     for (std::size_t& count : work.detectionCount) count = 0;
+    work.otherCount = 0;
     for (int i = 0; i < n; ++i) {
         const MotObjectInfo& o = param->objects->objs[i];
-        if (!IsValidBox(o)) continue;
         const int k = TrackerOfLabel(o.label);
+        // Other objects are passed through whatever their box.
+        if (k < 0) work.others[work.otherCount++] = i;
+        if (!IsValidBox(o)) continue;
         if (k < 0) {
             LogEntry(151, "other", "input", param, i, o);
             continue;
@@ -339,9 +342,9 @@ MotResultCode MotAlgo::BuildOutputs()
     return RC_OK;
 }
 
-MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
+MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param)
 {
-    const int other = PassThroughOthers(param, n);
+    const int other = PassThroughOthers(param, work.others, work.otherCount);
     MotObjectInfo* objs = param->objects->objs;
     int index = other;
     for (int k = 0; k < kTrackerCount; ++k) {

@@ -31,10 +31,14 @@ void BYTETracker::KeepUnmarked(const std::vector<STrack>& list,
         }
         return;
     }
+    // The tracks before the first marked one stay where they are; usually
+    // none is marked and nothing moves.
+    const std::size_t size = kept.size();
     std::size_t next = 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
+    while (next < size && !marked[next]) ++next;
+    for (std::size_t k = next; k < size; ++k) {
         if (marked[k]) continue;
-        if (next != k) kept[next] = kept[k];
+        kept[next] = kept[k];
         ++next;
     }
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
