@@ -60,8 +60,9 @@ STrack::STrack(const std::array<float, 4>& tlwh, int label, const std::array<int
       trackId(0),
       state(New),
       detBox(tlwh),
-      boxTlwh{},
-      boxTlbr{},
+      // What RefreshBox gives a New track.
+      boxTlwh(tlwh),
+      boxTlbr(CornersOf(tlwh)),
       outDet(detectionBox),
       frameId(0),
       updateCount(0),
@@ -69,7 +70,6 @@ STrack::STrack(const std::array<float, 4>& tlwh, int label, const std::array<int
       conf(score),
       classLabel(label)
 {
-    RefreshBox();
 }
 
 void STrack::LogCreation() const
@@ -192,7 +192,7 @@ void STrack::RefreshBox()
         const float w = h * a;
         boxTlwh = {cx + w * -0.5f, cy + h * -0.5f, w, h};
     }
-    boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
+    boxTlbr = CornersOf(boxTlwh);
 }
 
 std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)

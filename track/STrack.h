@@ -64,6 +64,11 @@ public:
     {
         return {corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
     }
+    // tlwh box as corners (left, top, right, bottom).
+    static std::array<float, 4> CornersOf(const std::array<float, 4>& tlwh)
+    {
+        return {tlwh[0], tlwh[1], tlwh[0] + tlwh[2], tlwh[1] + tlwh[3]};
+    }
     // tlwh box to measurement (cx, cy, width / height, height).
     static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);
     std::array<float, 4> CurrentMeasurement() const;
