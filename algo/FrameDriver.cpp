@@ -267,6 +267,7 @@ MotAlgo::FrameWorkspace::FrameWorkspace()
 
 MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 {
+    const bool debug = VRL::DebugLogOn();
     for (std::size_t& count : work.detectionCount) count = 0;
     work.otherCount = 0;
     for (int i = 0; i < n; ++i) {
@@ -276,7 +277,7 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
         if (k < 0) work.others[work.otherCount++] = i;
         if (!IsValidBox(o)) continue;
         if (k < 0) {
-            LogEntry(151, "other", "input", param, i, o);
+            if (debug) LogEntry(151, "other", "input", param, i, o);
             continue;
         }
         const TrackedClass& cls = kClasses[k];
@@ -290,6 +291,7 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
             return RC_Error;
         }
         ++count;
+        if (!debug) continue;
         if (cls.isHuman) {
             LogAcceptedHuman(param, i, o);
         } else {
@@ -322,6 +324,7 @@ void MotAlgo::UpdateTrackers()
 
 MotResultCode MotAlgo::BuildOutputs()
 {
+    const bool debug = VRL::DebugLogOn();
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
         const std::vector<const ZQCF::STrack*>& tracks = work.tracks[k];
@@ -332,7 +335,7 @@ MotResultCode MotAlgo::BuildOutputs()
         for (std::size_t r = 0; r < m; ++r) {
             if (FillOutput(*tracks[r], cls.isHuman, outputs[r]) != RC_OK) return RC_Error;
             work.outputCount[k] = r + 1;
-            LogOutputRecord(cls, outputs[r]);
+            if (debug) LogOutputRecord(cls, outputs[r]);
         }
     }
     VRL_LOGD("humanoutCount: %d, catOutCount: %d, dogOutCount: %d", 262,

@@ -126,13 +126,14 @@ void BYTETracker::Update(const MotObjectInfo* objects, std::size_t count, Associ
 int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman,
                                  int label)
 {
+    const bool debug = VRL::DebugLogOn();
     work.highDetections.clear();
     work.lowDetections.clear();
     VRL_LOGD("objects.size() of MOT input: %d", 84, static_cast<int>(count));
     for (std::size_t i = 0; i < count; ++i) {
         const MotObjectInfo& d = objects[i];
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
-        VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
+        if (debug) VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
         const std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
@@ -148,9 +149,9 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
             VRL_LOGE("humanKypts memecpy fail!!!!", 99);
             return -1;
         }
+        if (!debug) continue;
         VRL_LOGD("detection score: %f", 103, static_cast<double>(conf));
         det.LogCreation();
-        if (!VRL::DebugLogOn()) continue;
         const double x = static_cast<double>(tlwh[0]);
         const double y = static_cast<double>(tlwh[1]);
         const double w = static_cast<double>(tlwh[2]);
