@@ -142,6 +142,13 @@ def test_two_writers_of_one_file_at_once_do_not_share_a_temporary(tmp_path, firs
     assert [p.name for p in tmp_path.iterdir()] == ["seq.txt"]
 
 
+def test_the_longest_file_name_still_has_room_for_its_temporary_file(tmp_path):
+    path = tmp_path / ("x" * 255)
+    veduz.write_results(path, [(1, objects([(5, 1, (0, 0, 4, 4), 0.5)]))])
+    assert path.read_text() == "1,5,0,0,4,4,0.5,-1,-1,-1\n"
+    assert [p.name for p in tmp_path.iterdir()] == [path.name]
+
+
 @pytest.mark.parametrize("name, safe", [
     ("TUD-Campus", "TUD-Campus"),
     ("MOT17-05 (DPM)", "MOT17-05 (DPM)"),

@@ -240,8 +240,10 @@ def _create_partial(path: Path) -> Tuple[Path, int]:
     earlier process of the same id is skipped."""
     flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC
     for _ in range(100):
-        number = next(_partial_numbers)
-        partial = path.with_name("%s.%d.%d.partial" % (path.name, os.getpid(), number))
+        suffix = ".%d.%d.partial" % (os.getpid(), next(_partial_numbers))
+        # The name is cut to leave room for the suffix within the usual 255 bytes.
+        name = os.fsdecode(os.fsencode(path.name)[:255 - len(suffix)])
+        partial = path.with_name(name + suffix)
         try:
             return partial, os.open(partial, flags, 0o666)
         except FileExistsError:

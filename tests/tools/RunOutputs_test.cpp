@@ -150,5 +150,14 @@ TEST(AtomicFileTest, WritersOfOnePathAtOnceNeverShareATemporaryFile)
     }
 }
 
+TEST(AtomicFileTest, LongestFileNameStillHasRoomForItsTemporaryFile)
+{
+    ScratchDir scratch;
+    const std::string name(255, 'x');
+    const Status written = WriteTextFile((scratch.path() / name).string(), "whole");
+    EXPECT_TRUE(written.ok()) << written.message();
+    EXPECT_EQ(FilesBelow(scratch.path()), (std::map<std::string, std::string>{{name, "whole"}}));
+}
+
 }  // namespace
 }  // namespace veduz_tools
