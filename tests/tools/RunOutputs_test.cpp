@@ -72,11 +72,11 @@ struct Interleaving {
 };
 VEDUZ_PRINT_CASE_NAME(Interleaving)
 
-class ConcurrentRunsTest : public ::testing::TestWithParam<Interleaving> {};
+class InterleavedRunsTest : public ::testing::TestWithParam<Interleaving> {};
 
 // Each run writes a result through a file writer and a log as the library
 // does, by the name it was given.
-TEST_P(ConcurrentRunsTest, FolderEndsWithTheFilesOfTheLastCommittedRun)
+TEST_P(InterleavedRunsTest, FolderEndsWithTheFilesOfTheLastCommittedRun)
 {
     const Interleaving& c = GetParam();
     ScratchDir scratch;
@@ -126,7 +126,7 @@ const Interleaving kInterleavings[] = {
     {"BothFail", {{0, Step::Write}, {1, Step::Write}, {0, Step::Fail}, {1, Step::Fail}}, nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConcurrentRunsTest, ::testing::ValuesIn(kInterleavings),
+INSTANTIATE_TEST_SUITE_P(Cases, InterleavedRunsTest, ::testing::ValuesIn(kInterleavings),
                          veduz_tools_test::CaseName<Interleaving>);
 
 TEST(AtomicFileTest, WritersOfOnePathAtOnceNeverShareATemporaryFile)
