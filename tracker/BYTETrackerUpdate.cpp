@@ -169,14 +169,15 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
 
 void BYTETracker::SplitTrackedStracks()
 {
+    const bool debug = VRL::DebugLogOn();
     work.trackedStracks.clear();
     work.unconfirmed.clear();
     // Counted after the clearing, so always 0: a fixed line.
-    LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
+    if (debug) LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
     for (STrack& track : trackedStracks) {
         (track.is_activated ? work.trackedStracks : work.unconfirmed).push_back(&track);
     }
-    if (!VRL::DebugLogOn()) return;
+    if (!debug) return;
     LogSummary(
         frameId,
         {ListEntry(129, "unconfirmed_stracks_num", 131, "unconfirmed[i]", work.unconfirmed),
@@ -236,7 +237,7 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
 {
     LogBanner(150, "=========First association using high score dets=========");
     JointStracks(work.trackedStracks, lostStracks, work.strackPool);
-    LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
+    if (VRL::DebugLogOn()) LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
     STrack::PredictAll(work.strackPool, kalmanFilter);
 
     VRL_LOGD("IoU_dist_firstAssociation", 160);
@@ -399,7 +400,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     if (debug) LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
     trackedStracks.insert(trackedStracks.end(), work.joining.begin(), work.joining.end());
-    LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
+    if (debug) LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
     SubStracks(lostStracks, trackedStracks, lostStracks);
@@ -422,11 +423,11 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     // duplicates go.
     MarkDuplicateStracks(trackedStracks, lostStracks);
     KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
-    LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
+    if (debug) LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
     KeepUnmarked(lostStracks, work.markedB, lostStracks);
     ForgetDeadRemovedIds();
-    LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
+    if (debug) LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
     output_stracks.reserve(trackedStracks.size());
