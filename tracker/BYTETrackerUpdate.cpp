@@ -120,7 +120,7 @@ void BYTETracker::Update(const MotObjectInfo* objects, std::size_t count, Associ
                                        output_stracks)});
     }
     timer.Stop();
-    LogOutput(output_stracks);
+    if (VRL::DebugLogOn()) LogOutput(output_stracks);
 }
 
 int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman,
@@ -193,7 +193,7 @@ void BYTETracker::Associate(const std::vector<STrack*>& tracks, const Detections
     int cols = 0;
     work.dists.Clear();
     IouDistance(tracks, detections, work.dists, rows, cols);
-    LogDistanceLines(distanceLine, work.dists);
+    if (VRL::DebugLogOn()) LogDistanceLines(distanceLine, work.dists);
     work.matches.clear();
     unmatchedTracks.clear();
     work.uDetection.clear();
