@@ -106,8 +106,8 @@ private:
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
     // The marking half of it: work.markedA and work.markedB flag the
-    // elements of a and b that go.
-    void MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
+    // elements of a and b that go. False when none goes.
+    bool MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
     // kept = the unmarked elements of list, in order; filtered in place when
     // kept is list itself.
     static void KeepUnmarked(const std::vector<STrack>& list,

@@ -421,11 +421,12 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
 
     // Both lists filtered in place; the lost list is logged before its
     // duplicates go.
-    MarkDuplicateStracks(trackedStracks, lostStracks);
-    KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
+    // Usually no pair is close, and both lists stay as they are.
+    const bool duplicates = MarkDuplicateStracks(trackedStracks, lostStracks);
+    if (duplicates) KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
     if (debug) LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
-    KeepUnmarked(lostStracks, work.markedB, lostStracks);
+    if (duplicates) KeepUnmarked(lostStracks, work.markedB, lostStracks);
     ForgetDeadRemovedIds();
     if (debug) LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());

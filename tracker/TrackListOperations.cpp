@@ -197,7 +197,7 @@ void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std
     KeepUnmarked(b, work.markedB, keptLost);
 }
 
-void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
+bool BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
 {
     ClosePairs(a, b, kDuplicateDistance, work.closePairs);
     work.markedA.assign(a.size(), 0);
@@ -214,6 +214,7 @@ void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::
             work.markedA[static_cast<std::size_t>(pair[0])] = 1;
         }
     }
+    return !work.closePairs.empty();
 }
 
 }  // namespace ZQCF
