@@ -114,7 +114,8 @@ private:
                              const std::vector<unsigned char>& marked, std::vector<STrack>& kept);
     // rest = the tracks of a at the kept entries of work.idOrder, in that
     // order; compacted in place when rest is a and the order allows.
-    void KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest);
+    // whole: the entries are all of a, in its order, none erased.
+    void KeepInIdOrder(const std::vector<STrack>& a, bool whole, std::vector<STrack>& rest);
     // Drops from removedStracks every id that no tracked or lost track
     // carries: such an id can never again take a track out of the lost list.
     void ForgetDeadRemovedIds();

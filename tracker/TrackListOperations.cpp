@@ -90,7 +90,8 @@ void BYTETracker::CollectJoining()
 namespace {
 
 // The first occurrence of each id of a, ascending by id, as (id, index).
-void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
+// True when that is all of a in its own order.
+bool SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
 {
     order.clear();
     bool ascending = true;
@@ -101,11 +102,12 @@ void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int
     }
     // A list in strictly ascending id order (as the lost list is kept) is
     // its own order, with no repeated id: sorting would change nothing.
-    if (ascending) return;
+    if (ascending) return true;
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end(),
                             [](const auto& x, const auto& y) { return x.first == y.first; }),
                 order.end());
+    return false;
 }
 
 // True when the kept entries of order (index >= 0) come in list order, so
@@ -123,8 +125,10 @@ bool KeptInListOrder(const std::vector<std::pair<int, int>>& order)
 
 }  // namespace
 
-void BYTETracker::KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest)
+void BYTETracker::KeepInIdOrder(const std::vector<STrack>& a, bool whole, std::vector<STrack>& rest)
 {
+    // A list in id order that loses nothing is its own result.
+    if (whole && &rest == &a) return;
     const std::vector<std::pair<int, int>>& order = work.idOrder;
     // Usually the list is in id order already (it was made so a frame
     // before), and nothing moves; otherwise the tracks are copied in order.
@@ -155,13 +159,15 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STr
         return;
     }
     std::vector<std::pair<int, int>>& order = work.idOrder;
-    SortedFirstIds(a, order);
+    bool whole = SortedFirstIds(a, order);
     // An erased entry keeps its id with index -1.
     for (const STrack& track : b) {
         auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(track.trackId, -1));
-        if (it != order.end() && it->first == track.trackId) it->second = -1;
+        if (it == order.end() || it->first != track.trackId) continue;
+        it->second = -1;
+        whole = false;
     }
-    KeepInIdOrder(a, rest);
+    KeepInIdOrder(a, whole, rest);
 }
 
 void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int>& sortedIds,
@@ -172,11 +178,13 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int
         return;
     }
     std::vector<std::pair<int, int>>& order = work.idOrder;
-    SortedFirstIds(a, order);
+    bool whole = SortedFirstIds(a, order);
     for (auto& entry : order) {
-        if (std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) entry.second = -1;
+        if (!std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) continue;
+        entry.second = -1;
+        whole = false;
     }
-    KeepInIdOrder(a, rest);
+    KeepInIdOrder(a, whole, rest);
 }
 
 void BYTETracker::ForgetDeadRemovedIds()
