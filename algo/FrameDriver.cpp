@@ -161,8 +161,9 @@ void LogOutputRecord(const TrackedClass& cls, const MotObjectInfo& out)
              static_cast<double>(out.headCenter.score));
 }
 
+// debug: the debug switch, as the caller found it for the whole pass.
 void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int index,
-                      const MotObjectInfo& out)
+                      const MotObjectInfo& out, bool debug)
 {
     if (cls.isHuman) {
         VRL_LOGI(
@@ -170,6 +171,7 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
             "%f],[index: %d,%d,%d,%d]\n",
             cls.resultLine, cls.name, FrameNo(param), index, out.id, static_cast<double>(out.conf),
             out.left, out.top, out.right, out.bottom);
+        if (!debug) return;
         VRL_LOGD(
             "process human result:[frameNumber: %d], [index: %d], [id: %d], [mass: %d, %d, "
             "%f], [headcenter: %d, %d, %f]",
@@ -178,6 +180,7 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
             static_cast<double>(out.headCenter.score));
         return;
     }
+    if (!debug) return;
     VRL_LOGD(
         "process %s result:[frameNumber: %d],[index: %d], [id: %d], [conf: %f],[index: "
         "%d,%d,%d,%d]\n",
@@ -347,6 +350,7 @@ MotResultCode MotAlgo::BuildOutputs()
 
 MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param)
 {
+    const bool debug = VRL::DebugLogOn();
     const int other = PassThroughOthers(param, work.others, work.otherCount);
     MotObjectInfo* objs = param->objects->objs;
     int index = other;
@@ -358,7 +362,7 @@ MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param)
                 VRL_LOGE("%s", cls.writeFailLine, cls.writeFailText);
                 return RC_Error;
             }
-            LogWrittenRecord(cls, param, index, out);
+            LogWrittenRecord(cls, param, index, out, debug);
             ++index;
         }
     }
