@@ -45,6 +45,16 @@ void KalmanFilter::PredictionRun::Predict(CMatrix& mean, CMatrix& covariance) co
     }
 }
 
+void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (standardModel && blocks != nullptr &&
+        kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
+        return;
+    }
+    filter.Predict(mean, covariance);
+}
+
 std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
                                                   const CMatrix& covariance) const
 {
@@ -79,6 +89,32 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
     CMatrix row(1, 4, 0.0f);
     for (int k = 0; k < 4; ++k) row.data[k] = measurement[k];
     Correct(mean, covariance, row);
+}
+
+// Where the blocks alone do not do, the whole matrix takes the plain path
+// and is held in block form again when it has one.
+void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (blocks != nullptr && kalman_structured::UsesStandardModel(*this) &&
+        kalman_structured::PredictWithStandardModel(*this, mean, *blocks)) {
+        return;
+    }
+    CMatrix whole = covariance.Matrix();
+    Predict(mean, whole);
+    covariance.Assign(whole);
+}
+
+void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
+                           const std::array<float, 4>& measurement) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (blocks != nullptr && kalman_structured::Update(*this, mean, *blocks, measurement.data())) {
+        return;
+    }
+    CMatrix whole = covariance.Matrix();
+    Correct(mean, whole, measurement);
+    covariance.Assign(whole);
 }
 
 }  // namespace ZQCF

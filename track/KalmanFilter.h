@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "math/CMatrix.h"
+#include "track/KalmanCovariance.h"
 
 namespace ZQCF {
 
@@ -36,6 +37,10 @@ public:
     // Correct for a measurement (cx, cy, a, h) given as values; a 1x4 matrix
     // is built only where the structured shortcut does not apply.
     void Correct(CMatrix& mean, CMatrix& covariance, const std::array<float, 4>& measurement) const;
+    // The same for a track's covariance: the same bits as with its matrix.
+    void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
+    void Correct(CMatrix& mean, KalmanCovariance& covariance,
+                 const std::array<float, 4>& measurement) const;
 
     // Predictions of many states with the model examined once, for a run in
     // which the filter does not change; the results of Predict.
@@ -43,6 +48,7 @@ public:
     public:
         explicit PredictionRun(const KalmanFilter& filter);
         void Predict(CMatrix& mean, CMatrix& covariance) const;
+        void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
 
     private:
         const KalmanFilter& filter;

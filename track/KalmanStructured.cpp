@@ -17,6 +17,7 @@ namespace kalman_structured {
 
 namespace {
 
+constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFFu;
 constexpr int kState = 8;
 constexpr int kMeasure = 4;
 
@@ -32,40 +33,9 @@ bool HasShape(const CMatrix& m, int rows, int cols)
     return !m.null() && m.GetRow() == rows && m.GetCol() == cols;
 }
 
-// All bits of the elements (i, j) with i mod 4 != j mod 4.
-struct MixedMask {
-    std::uint32_t bits[kState * kState] = {};
-    constexpr MixedMask()
-    {
-        for (int k = 0; k < kState * kState; ++k) {
-            bits[k] = (k / kState) % 4 != (k % kState) % 4 ? 0xFFFFFFFFu : 0u;
-        }
-    }
-};
-
-constexpr MixedMask kMixedMask;
-
-constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFFu;
-
-// The bits of every element (i, j) with i mod 4 != j mod 4 or-ed together:
-// without magnitude bits they are all zeros of either sign, and 0 when they
-// are all +0. Branch-free over the bits.
-std::uint32_t MixedBits(const float* c)
+bool CoordinatesApart(std::uint32_t offBlockBits)
 {
-    std::uint32_t mixed = 0;
-    // Unrolled whole: the loop's own counting cost as much as the scan.
-#pragma GCC unroll 64
-    for (int k = 0; k < kState * kState; ++k) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, c + k, sizeof bits);
-        mixed |= bits & kMixedMask.bits[k];
-    }
-    return mixed;
-}
-
-bool CoordinatesApart(std::uint32_t mixedBits)
-{
-    return (mixedBits & kMagnitudeBits) == 0;
+    return (offBlockBits & kMagnitudeBits) == 0;
 }
 
 struct StandardModel {
@@ -85,55 +55,15 @@ struct StandardModel {
 
 constexpr StandardModel kStandardModel;
 
-// The shapes and the zeros the shortcut needs besides the model; the
-// finiteness of the elements it reads is probed along the way.
+// The shapes the shortcut needs besides the model; the finiteness of the
+// elements it reads is probed along the way.
 bool Shaped(const CMatrix& mean, const CMatrix& covariance)
 {
     return HasShape(mean, 1, kState) && HasShape(covariance, kState, kState);
 }
 
-bool StructuredState(const CMatrix& mean, const CMatrix& covariance)
-{
-    return Shaped(mean, covariance) && CoordinatesApart(MixedBits(covariance.data));
-}
-
-// The 2x2 blocks of the four coordinates i: (i, i), (i, i+4), (i+4, i) and
-// (i+4, i+4), each kind in one array.
-struct Blocks {
-    float pp[kMeasure];
-    float pv[kMeasure];
-    float vp[kMeasure];
-    float vv[kMeasure];
-};
-
-// Unrolled, so that the strided elements move straight between the matrix and
-// the vector registers instead of through a loop on the stack.
-inline Blocks ReadBlocks(const float* c)
-{
-    Blocks b;
-#pragma GCC unroll 4
-    for (int i = 0; i < kMeasure; ++i) {
-        b.pp[i] = c[i * kState + i];
-        b.pv[i] = c[i * kState + i + 4];
-        b.vp[i] = c[(i + 4) * kState + i];
-        b.vv[i] = c[(i + 4) * kState + i + 4];
-    }
-    return b;
-}
-
-inline void WriteBlocks(float* c, const Blocks& b)
-{
-#pragma GCC unroll 4
-    for (int i = 0; i < kMeasure; ++i) {
-        c[i * kState + i] = b.pp[i];
-        c[i * kState + i + 4] = b.pv[i];
-        c[(i + 4) * kState + i] = b.vp[i];
-        c[(i + 4) * kState + i + 4] = b.vv[i];
-    }
-}
-
 // Probes of the four blocks' elements and of the mean's two halves.
-inline void ProbeInputs(const Blocks& b, const float* m, float* probe)
+inline void ProbeInputs(const CovarianceBlocks& b, const float* m, float* probe)
 {
     for (int i = 0; i < kMeasure; ++i) {
         probe[i] = ((FiniteProbe(b.pp[i]) + FiniteProbe(b.pv[i])) +
@@ -147,10 +77,10 @@ bool AllProbesFinite(const float* probe)
     return ((probe[0] + probe[1]) + (probe[2] + probe[3])) == 0.0f;
 }
 
-// Structured prediction; false (nothing written) when an input or an
-// intermediate that multiplies a skipped zero is not finite. The elements
-// outside the blocks become +0; mixedPlusZeros says they are so already.
-bool PredictBlocks(const KalmanFilter& filter, float* m, float* c, bool mixedPlusZeros)
+// Structured prediction of m and b in place, written only when it succeeds;
+// false when an input or an intermediate that multiplies a skipped zero is
+// not finite. The elements outside the blocks become +0.
+bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
 {
     const float h = m[3];
     const float p = filter.posStdWeight * h;
@@ -160,10 +90,9 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c, bool mixedPlu
     float velDeviation[kMeasure] = {v, v, v, v};
     posDeviation[2] = 0.01f;
     velDeviation[2] = 1e-5f;
-    const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
-    Blocks next;
+    CovarianceBlocks next;
     for (int i = 0; i < kMeasure; ++i) {
         // F * covariance
         const float fcpp = (0.0f + b.pp[i]) + b.vp[i];
@@ -184,26 +113,22 @@ bool PredictBlocks(const KalmanFilter& filter, float* m, float* c, bool mixedPlu
         m[i] = (0.0f + m[i]) + m[i + 4];
         m[i + 4] = 0.0f + m[i + 4];
     }
-    if (!mixedPlusZeros) {
-        static const float kZeros[kState * kState] = {};
-        std::memcpy(c, kZeros, sizeof kZeros);
-    }
-    WriteBlocks(c, next);
+    b = next;
     return true;
 }
 
-// Structured correction of m and c in place, written only when it succeeds;
+// Structured correction of m and b in place, written only when it succeeds;
 // false when an input is not finite, the innovation covariance is singular
-// or an intermediate that multiplies a skipped zero is not finite.
-bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c)
+// or an intermediate that multiplies a skipped zero is not finite. The
+// elements outside the blocks are P(i, j) - (+0), which is P(i, j).
+bool CorrectInPlace(const KalmanFilter& filter, const float* z, float* m, CovarianceBlocks& b)
 {
     const float p = filter.posStdWeight * m[3];
     float deviation[kMeasure] = {p, p, p, p};
     deviation[2] = 0.1f;
-    const Blocks b = ReadBlocks(c);
     float probe[kMeasure];
     ProbeInputs(b, m, probe);
-    Blocks next;
+    CovarianceBlocks next;
     float meanStep[kState];
     for (int i = 0; i < kMeasure; ++i) {
         // S = H * P * H^T + R, its inverse through the LU steps of a diagonal
@@ -234,8 +159,7 @@ bool UpdateBlocks(const KalmanFilter& filter, const float* z, float* m, float* c
     for (int k = 0; k < kState; ++k) {
         m[k] = m[k] + meanStep[k];
     }
-    // Elements outside the blocks are P(i, j) - (+0), which is P(i, j).
-    WriteBlocks(c, next);
+    b = next;
     return true;
 }
 
@@ -261,8 +185,21 @@ bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 {
     if (!Shaped(mean, covariance)) return false;
-    const std::uint32_t mixed = MixedBits(covariance.data);
-    return CoordinatesApart(mixed) && PredictBlocks(filter, mean.data, covariance.data, mixed == 0);
+    const std::uint32_t offBlock = OffBlockBits(covariance.data);
+    if (!CoordinatesApart(offBlock)) return false;
+    CovarianceBlocks b = CovarianceBlocks::Read(covariance.data);
+    if (!PredictInPlace(filter, mean.data, b)) return false;
+    if (offBlock != 0) {
+        static const float kZeros[kState * kState] = {};
+        std::memcpy(covariance.data, kZeros, sizeof kZeros);
+    }
+    b.WriteTo(covariance.data);
+    return true;
+}
+
+bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
+{
+    return HasShape(mean, 1, kState) && PredictInPlace(filter, mean.data, blocks);
 }
 
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
@@ -274,8 +211,21 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const float* measurement)
 {
-    return UsesStandardModel(filter) && StructuredState(mean, covariance) &&
-           UpdateBlocks(filter, measurement, mean.data, covariance.data);
+    if (!UsesStandardModel(filter) || !Shaped(mean, covariance) ||
+        !CoordinatesApart(OffBlockBits(covariance.data))) {
+        return false;
+    }
+    CovarianceBlocks b = CovarianceBlocks::Read(covariance.data);
+    if (!CorrectInPlace(filter, measurement, mean.data, b)) return false;
+    b.WriteTo(covariance.data);
+    return true;
+}
+
+bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
+            const float* measurement)
+{
+    return UsesStandardModel(filter) && HasShape(mean, 1, kState) &&
+           CorrectInPlace(filter, measurement, mean.data, blocks);
 }
 
 }  // namespace kalman_structured

@@ -1,10 +1,13 @@
 // Exact shortcut for the filter's Predict and Update: for the standard model
 // and a finite covariance whose four coordinates never mix, the same bits as
 // the plain matrix expressions with a few operations per element. Each
-// returns false, changing nothing, for any input it does not cover.
+// returns false, changing nothing, for any input it does not cover. The
+// covariance is a whole matrix or the blocks of one whose other elements are
+// all +0.
 #pragma once
 
 #include "math/CMatrix.h"
+#include "track/KalmanCovariance.h"
 
 namespace ZQCF {
 
@@ -17,11 +20,14 @@ bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
 bool UsesStandardModel(const KalmanFilter& filter);
 // Predict for a filter already found to use the standard model.
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
+bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks);
 // Corrects mean and covariance in place.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const CMatrix& measurement);
 // The same with the four measurement values given directly.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
+            const float* measurement);
+bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement);
 
 }  // namespace kalman_structured

@@ -75,7 +75,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
     const std::pair<CMatrix, CMatrix> created =
         kalmanFilter->CreateState(MeasurementRow(MeasurementFromBox(detBox)));
     mean = created.first;
-    covariance = created.second;
+    covariance.Assign(created.second);
     RefreshBox();
     updateCount = 0;
     state = Tracked;

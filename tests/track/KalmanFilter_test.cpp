@@ -19,6 +19,7 @@
 namespace {
 
 using ZQCF::CMatrix;
+using ZQCF::KalmanCovariance;
 using ZQCF::KalmanFilter;
 using State = std::pair<CMatrix, CMatrix>;
 namespace reference = ZQCF::kalman_reference;
@@ -194,15 +195,30 @@ void PrintTo(const PathCase& c, std::ostream* os)
 
 class KalmanFilterPaths : public ::testing::TestWithParam<PathCase> {};
 
+KalmanCovariance Held(const CMatrix& matrix)
+{
+    KalmanCovariance held;
+    held.Assign(matrix);
+    return held;
+}
+
+// A typical state and measurement after one step, then the case's set-up.
+State CaseState(const PathCase& c, KalmanFilter& filter, CMatrix& z)
+{
+    State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
+    filter.Predict(state.first, state.second);
+    state = filter.Update(state.first, state.second, Row({322.5f, 238, 0.47f, 121}));
+    z = Row({318, 244.25f, 0.44f, 118.5f});
+    c.setUp(filter, state, z);
+    return state;
+}
+
 TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
 {
     const PathCase& c = GetParam();
     KalmanFilter filter;
-    State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
-    filter.Predict(state.first, state.second);
-    state = filter.Update(state.first, state.second, Row({322.5f, 238, 0.47f, 121}));
-    CMatrix z = Row({318, 244.25f, 0.44f, 118.5f});
-    c.setUp(filter, state, z);
+    CMatrix z;
+    const State state = CaseState(c, filter, z);
 
     State plain = state;
     State fast = state;
@@ -242,6 +258,27 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
                    std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
     EXPECT_TRUE(SameBits(byValues.first, plainUpdate.first));
     EXPECT_TRUE(SameBits(byValues.second, plainUpdate.second));
+
+    // A track's covariance, held in block form or whole, gives the same bits,
+    // and is held in block form exactly when the result has that form.
+    CMatrix mean = state.first;
+    KalmanCovariance held = Held(state.second);
+    filter.Predict(mean, held);
+    EXPECT_TRUE(SameBits(mean, plain.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plain.second));
+    EXPECT_EQ(held.Blocks() != nullptr, MixedElements(plain.second) == 0);
+    mean = state.first;
+    held = Held(state.second);
+    KalmanFilter::PredictionRun(filter).Predict(mean, held);
+    EXPECT_TRUE(SameBits(mean, plain.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plain.second));
+    mean = state.first;
+    held = Held(state.second);
+    filter.Correct(mean, held,
+                   std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
+    EXPECT_TRUE(SameBits(mean, plainUpdate.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plainUpdate.second));
+    EXPECT_EQ(held.Blocks() != nullptr, MixedElements(plainUpdate.second) == 0);
 }
 
 void Scale(CMatrix& m, float factor)
@@ -326,14 +363,22 @@ TEST(KalmanFilterPaths, RandomSequencesAgreeBitForBit)
     for (int track = 0; track < 50; ++track) {
         State fast = filter.CreateState(Row({value(rng), value(rng), 0.6f, height(rng)}));
         State plain = fast;
+        CMatrix heldMean = fast.first;
+        KalmanCovariance held = Held(fast.second);
         for (int step = 0; step < 60; ++step) {
             filter.Predict(fast.first, fast.second);
             reference::Predict(filter, plain.first, plain.second);
-            const CMatrix z = Row({value(rng), value(rng), height(rng) / 300.0f, height(rng)});
-            fast = filter.Update(fast.first, fast.second, z);
-            plain = reference::Update(filter, plain.first, plain.second, z);
+            filter.Predict(heldMean, held);
+            const std::array<float, 4> z = {value(rng), value(rng), height(rng) / 300.0f,
+                                            height(rng)};
+            fast = filter.Update(fast.first, fast.second, Row({z[0], z[1], z[2], z[3]}));
+            plain =
+                reference::Update(filter, plain.first, plain.second, Row({z[0], z[1], z[2], z[3]}));
+            filter.Correct(heldMean, held, z);
             ASSERT_TRUE(SameBits(fast.first, plain.first)) << track << " " << step;
             ASSERT_TRUE(SameBits(fast.second, plain.second)) << track << " " << step;
+            ASSERT_TRUE(SameBits(heldMean, plain.first)) << track << " " << step;
+            ASSERT_TRUE(SameBits(held.Matrix(), plain.second)) << track << " " << step;
         }
     }
 }
