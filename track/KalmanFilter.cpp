@@ -52,7 +52,7 @@ void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covar
         kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
         return;
     }
-    filter.Predict(mean, covariance);
+    filter.PredictWhole(mean, covariance);
 }
 
 std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
@@ -91,27 +91,35 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
     Correct(mean, covariance, row);
 }
 
-// Where the blocks alone do not do, the whole matrix takes the plain path
-// and is held in block form again when it has one.
 void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
 {
     CovarianceBlocks* blocks = covariance.Blocks();
-    if (blocks != nullptr && kalman_structured::UsesStandardModel(*this) &&
-        kalman_structured::PredictWithStandardModel(*this, mean, *blocks)) {
-        return;
+    if (blocks == nullptr || !kalman_structured::Predict(*this, mean, *blocks)) {
+        PredictWhole(mean, covariance);
     }
-    CMatrix whole = covariance.Matrix();
-    Predict(mean, whole);
-    covariance.Assign(whole);
 }
 
 void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
                            const std::array<float, 4>& measurement) const
 {
     CovarianceBlocks* blocks = covariance.Blocks();
-    if (blocks != nullptr && kalman_structured::Update(*this, mean, *blocks, measurement.data())) {
-        return;
+    if (blocks == nullptr || !kalman_structured::Update(*this, mean, *blocks, measurement.data())) {
+        CorrectWhole(mean, covariance, measurement);
     }
+}
+
+// Where the blocks alone do not do, the whole matrix takes the matrix path
+// and is held in block form again when it has one.
+void KalmanFilter::PredictWhole(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CMatrix whole = covariance.Matrix();
+    Predict(mean, whole);
+    covariance.Assign(whole);
+}
+
+void KalmanFilter::CorrectWhole(CMatrix& mean, KalmanCovariance& covariance,
+                                const std::array<float, 4>& measurement) const
+{
     CMatrix whole = covariance.Matrix();
     Correct(mean, whole, measurement);
     covariance.Assign(whole);

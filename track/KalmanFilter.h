@@ -63,6 +63,12 @@ public:
     float velStdWeight;
     CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
     CMatrix observationMat;  // 4x8: the first half of the state
+
+private:
+    // The steps for a covariance that its blocks alone do not cover.
+    void PredictWhole(CMatrix& mean, KalmanCovariance& covariance) const;
+    void CorrectWhole(CMatrix& mean, KalmanCovariance& covariance,
+                      const std::array<float, 4>& measurement) const;
 };
 
 // Inline: the tracks ask for it on every correction.

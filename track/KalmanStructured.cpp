@@ -3,8 +3,7 @@
 // element, because each skipped term has an exact zero factor and a finite
 // other factor, and adding such a term to a sum that starts at +0 changes no
 // bit. Each step below is written in the order and association of the plain
-// matrix expressions, one coordinate per lane of four, so that the compiler
-// can keep the four coordinates in one vector register.
+// matrix expressions, one coordinate per lane of four.
 #include "track/KalmanStructured.h"
 
 #include <cstdint>
@@ -21,11 +20,36 @@ constexpr std::uint32_t kMagnitudeBits = 0x7FFFFFFFu;
 constexpr int kState = 8;
 constexpr int kMeasure = 4;
 
+// One value per coordinate, in one vector register on x86-64 and arm64.
+// Every operation on it is the lane-wise IEEE operation, so each lane has the
+// bits of the same expression written for one float.
+typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+
+Lanes Load(const float* values)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, values, sizeof lanes);
+    return lanes;
+}
+
+void Store(float* values, Lanes lanes)
+{
+    std::memcpy(values, &lanes, sizeof lanes);
+}
+
 // +0 for a finite value, NaN for an infinity or NaN; a sum of probes is +0
 // exactly when every probed value is finite.
-float FiniteProbe(float value)
+Lanes FiniteProbe(Lanes value)
 {
     return value - value;
+}
+
+// Every lane +0, that is every bit clear.
+bool AllProbesFinite(Lanes probe)
+{
+    std::uint64_t halves[2];
+    std::memcpy(halves, &probe, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 bool HasShape(const CMatrix& m, int rows, int cols)
@@ -62,20 +86,34 @@ bool Shaped(const CMatrix& mean, const CMatrix& covariance)
     return HasShape(mean, 1, kState) && HasShape(covariance, kState, kState);
 }
 
-// Probes of the four blocks' elements and of the mean's two halves.
-inline void ProbeInputs(const CovarianceBlocks& b, const float* m, float* probe)
-{
-    for (int i = 0; i < kMeasure; ++i) {
-        probe[i] = ((FiniteProbe(b.pp[i]) + FiniteProbe(b.pv[i])) +
-                    (FiniteProbe(b.vp[i]) + FiniteProbe(b.vv[i]))) +
-                   (FiniteProbe(m[i]) + FiniteProbe(m[i + 4]));
-    }
-}
+// The four blocks and the mean's two halves, positions and velocities.
+struct LaneState {
+    Lanes pp, pv, vp, vv, position, velocity;
 
-bool AllProbesFinite(const float* probe)
-{
-    return ((probe[0] + probe[1]) + (probe[2] + probe[3])) == 0.0f;
-}
+    LaneState(const CovarianceBlocks& b, const float* m)
+        : pp(Load(b.pp)),
+          pv(Load(b.pv)),
+          vp(Load(b.vp)),
+          vv(Load(b.vv)),
+          position(Load(m)),
+          velocity(Load(m + 4))
+    {
+    }
+    void StoreTo(CovarianceBlocks& b, float* m) const
+    {
+        Store(b.pp, pp);
+        Store(b.pv, pv);
+        Store(b.vp, vp);
+        Store(b.vv, vv);
+        Store(m, position);
+        Store(m + 4, velocity);
+    }
+    Lanes Probe() const
+    {
+        return ((FiniteProbe(pp) + FiniteProbe(pv)) + (FiniteProbe(vp) + FiniteProbe(vv))) +
+               (FiniteProbe(position) + FiniteProbe(velocity));
+    }
+};
 
 // Structured prediction of m and b in place, written only when it succeeds;
 // false when an input or an intermediate that multiplies a skipped zero is
@@ -86,34 +124,28 @@ bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
     const float p = filter.posStdWeight * h;
     const float v = filter.velStdWeight * h;
     // Lane 2, the aspect ratio, has fixed deviations.
-    float posDeviation[kMeasure] = {p, p, p, p};
-    float velDeviation[kMeasure] = {v, v, v, v};
-    posDeviation[2] = 0.01f;
-    velDeviation[2] = 1e-5f;
-    float probe[kMeasure];
-    ProbeInputs(b, m, probe);
-    CovarianceBlocks next;
-    for (int i = 0; i < kMeasure; ++i) {
-        // F * covariance
-        const float fcpp = (0.0f + b.pp[i]) + b.vp[i];
-        const float fcpv = (0.0f + b.pv[i]) + b.vv[i];
-        const float fcvp = 0.0f + b.vp[i];
-        const float fcvv = 0.0f + b.vv[i];
-        probe[i] = probe[i] + (FiniteProbe(fcpp) + FiniteProbe(fcpv));
-        // (F * covariance) * F^T + Q
-        next.pp[i] = ((0.0f + fcpp) + fcpv) + posDeviation[i] * posDeviation[i];
-        next.pv[i] = (0.0f + fcpv) + 0.0f;
-        next.vp[i] = ((0.0f + fcvp) + fcvv) + 0.0f;
-        next.vv[i] = (0.0f + fcvv) + velDeviation[i] * velDeviation[i];
-    }
-    if (!AllProbesFinite(probe)) {
+    const Lanes posDeviation = {p, p, 0.01f, p};
+    const Lanes velDeviation = {v, v, 1e-5f, v};
+    const Lanes zero = {};
+    const LaneState in(b, m);
+    // F * covariance
+    const Lanes fcpp = (zero + in.pp) + in.vp;
+    const Lanes fcpv = (zero + in.pv) + in.vv;
+    const Lanes fcvp = zero + in.vp;
+    const Lanes fcvv = zero + in.vv;
+    if (!AllProbesFinite(in.Probe() + (FiniteProbe(fcpp) + FiniteProbe(fcpv)))) {
         return false;
     }
-    for (int i = 0; i < kMeasure; ++i) {
-        m[i] = (0.0f + m[i]) + m[i + 4];
-        m[i + 4] = 0.0f + m[i + 4];
-    }
-    b = next;
+    LaneState out = in;
+    // (F * covariance) * F^T + Q
+    out.pp = ((zero + fcpp) + fcpv) + posDeviation * posDeviation;
+    out.pv = (zero + fcpv) + zero;
+    out.vp = ((zero + fcvp) + fcvv) + zero;
+    out.vv = (zero + fcvv) + velDeviation * velDeviation;
+    // F * mean
+    out.position = (zero + in.position) + in.velocity;
+    out.velocity = zero + in.velocity;
+    out.StoreTo(b, m);
     return true;
 }
 
@@ -121,60 +153,66 @@ bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
 // false when an input is not finite, the innovation covariance is singular
 // or an intermediate that multiplies a skipped zero is not finite. The
 // elements outside the blocks are P(i, j) - (+0), which is P(i, j).
-bool CorrectInPlace(const KalmanFilter& filter, const float* z, float* m, CovarianceBlocks& b)
+bool CorrectInPlace(const KalmanFilter& filter, const float* measurement, float* m,
+                    CovarianceBlocks& b)
 {
     const float p = filter.posStdWeight * m[3];
-    float deviation[kMeasure] = {p, p, p, p};
-    deviation[2] = 0.1f;
-    float probe[kMeasure];
-    ProbeInputs(b, m, probe);
-    CovarianceBlocks next;
-    float meanStep[kState];
-    for (int i = 0; i < kMeasure; ++i) {
-        // S = H * P * H^T + R, its inverse through the LU steps of a diagonal
-        const float s = (0.0f + (0.0f + b.pp[i])) + deviation[i] * deviation[i];
-        const float reciprocal = 1.0f / s;
-        const float sInverse = 0.0f + reciprocal * 1.0f;
-        // G = S^-1 * (P * H^T)^T, the transposed gain
-        const float g0 = 0.0f + sInverse * (0.0f + b.pp[i]);
-        const float g1 = 0.0f + sInverse * (0.0f + b.vp[i]);
-        const float y = z[i] - (0.0f + m[i]);
-        const float ks0 = 0.0f + g0 * s;
-        const float ks1 = 0.0f + g1 * s;
-        // A zero s shows as an infinite reciprocal.
-        probe[i] =
-            probe[i] +
-            ((((FiniteProbe(s) + FiniteProbe(reciprocal)) + (FiniteProbe(g0) + FiniteProbe(g1))) +
-              ((FiniteProbe(y) + FiniteProbe(z[i])) + (FiniteProbe(ks0) + FiniteProbe(ks1)))));
-        meanStep[i] = 0.0f + y * g0;
-        meanStep[i + 4] = 0.0f + y * g1;
-        next.pp[i] = b.pp[i] - (0.0f + ks0 * g0);
-        next.pv[i] = b.pv[i] - (0.0f + ks0 * g1);
-        next.vp[i] = b.vp[i] - (0.0f + ks1 * g0);
-        next.vv[i] = b.vv[i] - (0.0f + ks1 * g1);
-    }
+    const Lanes deviation = {p, p, 0.1f, p};
+    const Lanes zero = {};
+    const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const LaneState in(b, m);
+    const Lanes z = Load(measurement);
+    // S = H * P * H^T + R, its inverse through the LU steps of a diagonal
+    const Lanes s = (zero + (zero + in.pp)) + deviation * deviation;
+    const Lanes reciprocal = one / s;
+    const Lanes sInverse = zero + reciprocal * one;
+    // G = S^-1 * (P * H^T)^T, the transposed gain
+    const Lanes g0 = zero + sInverse * (zero + in.pp);
+    const Lanes g1 = zero + sInverse * (zero + in.vp);
+    const Lanes y = z - (zero + in.position);
+    const Lanes ks0 = zero + g0 * s;
+    const Lanes ks1 = zero + g1 * s;
+    // A zero s shows as an infinite reciprocal.
+    const Lanes probe =
+        in.Probe() +
+        ((((FiniteProbe(s) + FiniteProbe(reciprocal)) + (FiniteProbe(g0) + FiniteProbe(g1))) +
+          ((FiniteProbe(y) + FiniteProbe(z)) + (FiniteProbe(ks0) + FiniteProbe(ks1)))));
     if (!AllProbesFinite(probe)) {
         return false;
     }
-    for (int k = 0; k < kState; ++k) {
-        m[k] = m[k] + meanStep[k];
-    }
-    b = next;
+    LaneState out = in;
+    out.position = in.position + (zero + y * g0);
+    out.velocity = in.velocity + (zero + y * g1);
+    out.pp = in.pp - (zero + ks0 * g0);
+    out.pv = in.pv - (zero + ks0 * g1);
+    out.vp = in.vp - (zero + ks1 * g0);
+    out.vv = in.vv - (zero + ks1 * g1);
+    out.StoreTo(b, m);
     return true;
 }
 
-}  // namespace
-
-bool UsesStandardModel(const KalmanFilter& filter)
+bool HoldsStandardModel(const KalmanFilter& filter)
 {
-    // The shared standard model is constant: no need to look at it.
-    if (&filter == &KalmanFilter::Standard()) return true;
     return HasShape(filter.transitionMat, kState, kState) &&
            HasShape(filter.observationMat, kMeasure, kState) &&
            std::memcmp(filter.transitionMat.data, kStandardModel.transition,
                        sizeof(kStandardModel.transition)) == 0 &&
            std::memcmp(filter.observationMat.data, kStandardModel.observation,
                        sizeof(kStandardModel.observation)) == 0;
+}
+
+// Inline for the tracks' steps: the shared standard model is constant, so
+// only another filter's matrices need a look.
+inline bool IsStandardModel(const KalmanFilter& filter)
+{
+    return &filter == &KalmanFilter::Standard() || HoldsStandardModel(filter);
+}
+
+}  // namespace
+
+bool UsesStandardModel(const KalmanFilter& filter)
+{
+    return IsStandardModel(filter);
 }
 
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
@@ -195,6 +233,11 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
     }
     b.WriteTo(covariance.data);
     return true;
+}
+
+bool Predict(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
+{
+    return IsStandardModel(filter) && PredictWithStandardModel(filter, mean, blocks);
 }
 
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
@@ -224,7 +267,7 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement)
 {
-    return UsesStandardModel(filter) && HasShape(mean, 1, kState) &&
+    return IsStandardModel(filter) && HasShape(mean, 1, kState) &&
            CorrectInPlace(filter, measurement, mean.data, blocks);
 }
 

@@ -20,6 +20,7 @@ bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
 bool UsesStandardModel(const KalmanFilter& filter);
 // Predict for a filter already found to use the standard model.
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
+bool Predict(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks);
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks);
 // Corrects mean and covariance in place.
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
