@@ -38,7 +38,10 @@ void Store(float* values, Lanes lanes)
 }
 
 // +0 for a finite value, NaN for an infinity or NaN; a sum of probes is +0
-// exactly when every probed value is finite.
+// exactly when every probed value is finite. A sum, difference or product
+// is finite only when both of its operands are, so a probe of a value also
+// stands for the operands it was computed from: each step probes the fewest
+// values that cover every input and intermediate its exactness needs.
 Lanes FiniteProbe(Lanes value)
 {
     return value - value;
@@ -108,11 +111,6 @@ struct LaneState {
         Store(m, position);
         Store(m + 4, velocity);
     }
-    Lanes Probe() const
-    {
-        return ((FiniteProbe(pp) + FiniteProbe(pv)) + (FiniteProbe(vp) + FiniteProbe(vv))) +
-               (FiniteProbe(position) + FiniteProbe(velocity));
-    }
 };
 
 // Structured prediction of m and b in place, written only when it succeeds;
@@ -133,7 +131,9 @@ bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
     const Lanes fcpv = (zero + in.pv) + in.vv;
     const Lanes fcvp = zero + in.vp;
     const Lanes fcvv = zero + in.vv;
-    if (!AllProbesFinite(in.Probe() + (FiniteProbe(fcpp) + FiniteProbe(fcpv)))) {
+    // fcpp and fcpv cover the four blocks.
+    if (!AllProbesFinite((FiniteProbe(fcpp) + FiniteProbe(fcpv)) +
+                         (FiniteProbe(in.position) + FiniteProbe(in.velocity)))) {
         return false;
     }
     LaneState out = in;
@@ -172,11 +172,10 @@ bool CorrectInPlace(const KalmanFilter& filter, const float* measurement, float*
     const Lanes y = z - (zero + in.position);
     const Lanes ks0 = zero + g0 * s;
     const Lanes ks1 = zero + g1 * s;
-    // A zero s shows as an infinite reciprocal.
-    const Lanes probe =
-        in.Probe() +
-        ((((FiniteProbe(s) + FiniteProbe(reciprocal)) + (FiniteProbe(g0) + FiniteProbe(g1))) +
-          ((FiniteProbe(y) + FiniteProbe(z)) + (FiniteProbe(ks0) + FiniteProbe(ks1)))));
+    // ks0 and ks1 cover g0, g1, s, sInverse, the reciprocal (infinite for a
+    // zero s) and the blocks pp and vp; y covers z and the position.
+    const Lanes probe = ((FiniteProbe(ks0) + FiniteProbe(ks1)) + FiniteProbe(y)) +
+                        ((FiniteProbe(in.pv) + FiniteProbe(in.vv)) + FiniteProbe(in.velocity));
     if (!AllProbesFinite(probe)) {
         return false;
     }
@@ -226,7 +225,7 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
     const std::uint32_t offBlock = OffBlockBits(covariance.data);
     if (!CoordinatesApart(offBlock)) return false;
     CovarianceBlocks b = CovarianceBlocks::Read(covariance.data);
-    if (!PredictInPlace(filter, mean.data, b)) return false;
+    if (!PredictWithStandardModel(filter, mean, b)) return false;
     if (offBlock != 0) {
         static const float kZeros[kState * kState] = {};
         std::memcpy(covariance.data, kZeros, sizeof kZeros);
@@ -254,12 +253,11 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const float* measurement)
 {
-    if (!UsesStandardModel(filter) || !Shaped(mean, covariance) ||
-        !CoordinatesApart(OffBlockBits(covariance.data))) {
+    if (!Shaped(mean, covariance) || !CoordinatesApart(OffBlockBits(covariance.data))) {
         return false;
     }
     CovarianceBlocks b = CovarianceBlocks::Read(covariance.data);
-    if (!CorrectInPlace(filter, measurement, mean.data, b)) return false;
+    if (!Update(filter, mean, b, measurement)) return false;
     b.WriteTo(covariance.data);
     return true;
 }

@@ -354,6 +354,67 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
+// Special values put anywhere in a typical state or measurement: wherever
+// the structured path answers, it gives the plain path's bits, for a matrix
+// and for a track's covariance; the trials reach both answers of each step.
+TEST(KalmanFilterPaths, SpecialValuesAgreeBitForBit)
+{
+    const float specials[] = {kInf,  -kInf,  std::nanf(""), 0.0f,   -0.0f,   3e38f, -3e38f,
+                              1e30f, -1e19f, 1e-30f,        1e-40f, -1e-45f, 1.0f};
+    const KalmanFilter filter;
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> pick(0, 8 + 64 + 4 - 1);
+    std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
+    int answered[2][2] = {};
+    for (int trial = 0; trial < 3000; ++trial) {
+        State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
+        filter.Predict(state.first, state.second);
+        std::array<float, 4> z = {318, 244.25f, 0.44f, 118.5f};
+        for (int n = 1 + trial % 3; n > 0; --n) {
+            const int at = pick(rng);
+            const float value = specials[special(rng)];
+            if (at < 8) {
+                state.first.data[at] = value;
+            } else if (at < 8 + 64) {
+                state.second.data[at - 8] = value;
+            } else {
+                z[static_cast<std::size_t>(at - 8 - 64)] = value;
+            }
+        }
+        const CMatrix zRow = Row({z[0], z[1], z[2], z[3]});
+
+        State plain = state;
+        reference::Predict(filter, plain.first, plain.second);
+        State fast = state;
+        ++answered[0][structured::Predict(filter, fast.first, fast.second) ? 1 : 0];
+        fast = state;
+        filter.Predict(fast.first, fast.second);
+        CMatrix heldMean = state.first;
+        KalmanCovariance held = Held(state.second);
+        KalmanFilter::PredictionRun(filter).Predict(heldMean, held);
+        ASSERT_TRUE(SameBits(fast.first, plain.first)) << trial;
+        ASSERT_TRUE(SameBits(fast.second, plain.second)) << trial;
+        ASSERT_TRUE(SameBits(heldMean, plain.first)) << trial;
+        ASSERT_TRUE(SameBits(held.Matrix(), plain.second)) << trial;
+
+        const State plainUpdate = reference::Update(filter, state.first, state.second, zRow);
+        State probe = state;
+        ++answered[1][structured::Update(filter, probe.first, probe.second, zRow) ? 1 : 0];
+        const State fastUpdate = filter.Update(state.first, state.second, zRow);
+        heldMean = state.first;
+        held = Held(state.second);
+        filter.Correct(heldMean, held, z);
+        ASSERT_TRUE(SameBits(fastUpdate.first, plainUpdate.first)) << trial;
+        ASSERT_TRUE(SameBits(fastUpdate.second, plainUpdate.second)) << trial;
+        ASSERT_TRUE(SameBits(heldMean, plainUpdate.first)) << trial;
+        ASSERT_TRUE(SameBits(held.Matrix(), plainUpdate.second)) << trial;
+    }
+    for (const auto& step : answered) {
+        EXPECT_GT(step[0], 0);
+        EXPECT_GT(step[1], 0);
+    }
+}
+
 TEST(KalmanFilterPaths, RandomSequencesAgreeBitForBit)
 {
     const KalmanFilter filter;
