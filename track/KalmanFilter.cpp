@@ -45,16 +45,6 @@ void KalmanFilter::PredictionRun::Predict(CMatrix& mean, CMatrix& covariance) co
     }
 }
 
-void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covariance) const
-{
-    CovarianceBlocks* blocks = covariance.Blocks();
-    if (standardModel && blocks != nullptr &&
-        kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
-        return;
-    }
-    filter.PredictWhole(mean, covariance);
-}
-
 std::pair<CMatrix, CMatrix> KalmanFilter::Project(const CMatrix& mean,
                                                   const CMatrix& covariance) const
 {
@@ -96,15 +86,6 @@ void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
     CovarianceBlocks* blocks = covariance.Blocks();
     if (blocks == nullptr || !kalman_structured::Predict(*this, mean, *blocks)) {
         PredictWhole(mean, covariance);
-    }
-}
-
-void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
-                           const std::array<float, 4>& measurement) const
-{
-    CovarianceBlocks* blocks = covariance.Blocks();
-    if (blocks == nullptr || !kalman_structured::Update(*this, mean, *blocks, measurement.data())) {
-        CorrectWhole(mean, covariance, measurement);
     }
 }
 

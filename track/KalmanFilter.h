@@ -9,6 +9,7 @@
 
 #include "math/CMatrix.h"
 #include "track/KalmanCovariance.h"
+#include "track/KalmanStructured.h"
 
 namespace ZQCF {
 
@@ -76,6 +77,27 @@ inline const KalmanFilter& KalmanFilter::Standard()
 {
     static const KalmanFilter standard{KalmanFilter::BuildTag{}};
     return standard;
+}
+
+// Inline, as the tracks take these steps for every track of every frame.
+inline void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (!standardModel || blocks == nullptr ||
+        !kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
+        filter.PredictWhole(mean, covariance);
+    }
+}
+
+inline void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
+                                  const std::array<float, 4>& measurement) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    const bool standardModel = this == &Standard() || kalman_structured::UsesStandardModel(*this);
+    if (!standardModel || blocks == nullptr ||
+        !kalman_structured::UpdateWithStandardModel(*this, mean, *blocks, measurement.data())) {
+        CorrectWhole(mean, covariance, measurement);
+    }
 }
 
 }  // namespace ZQCF

@@ -265,8 +265,13 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement)
 {
-    return IsStandardModel(filter) && HasShape(mean, 1, kState) &&
-           CorrectInPlace(filter, measurement, mean.data, blocks);
+    return IsStandardModel(filter) && UpdateWithStandardModel(filter, mean, blocks, measurement);
+}
+
+bool UpdateWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
+                             const float* measurement)
+{
+    return HasShape(mean, 1, kState) && CorrectInPlace(filter, measurement, mean.data, blocks);
 }
 
 }  // namespace kalman_structured

@@ -30,6 +30,9 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
             const float* measurement);
 bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement);
+// Update for a filter already found to use the standard model.
+bool UpdateWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
+                             const float* measurement);
 
 }  // namespace kalman_structured
 }  // namespace ZQCF
