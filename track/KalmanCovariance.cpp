@@ -75,6 +75,13 @@ void KalmanCovariance::Assign(const CMatrix& matrix)
     whole = CMatrix();
 }
 
+void KalmanCovariance::AssignBlocks(const CovarianceBlocks& b)
+{
+    blocks = b;
+    blockForm = true;
+    whole = CMatrix();
+}
+
 CMatrix KalmanCovariance::Matrix() const
 {
     if (!blockForm) return whole;

@@ -37,6 +37,8 @@ public:
     KalmanCovariance() = default;
     // Takes matrix's value, in block form where it has one.
     void Assign(const CMatrix& matrix);
+    // Takes the matrix of these blocks and +0 everywhere else.
+    void AssignBlocks(const CovarianceBlocks& b);
     // The matrix held; null when none is.
     CMatrix Matrix() const;
     bool null() const { return !blockForm && whole.null(); }

@@ -26,6 +26,14 @@ std::pair<CMatrix, CMatrix> KalmanFilter::CreateState(const CMatrix& measurement
     return kalman_reference::CreateState(*this, measurement);
 }
 
+void KalmanFilter::CreateState(const std::array<float, 4>& measurement, CMatrix& mean,
+                               KalmanCovariance& covariance) const
+{
+    CovarianceBlocks blocks;
+    kalman_structured::CreateState(*this, measurement.data(), mean, blocks);
+    covariance.AssignBlocks(blocks);
+}
+
 void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
 {
     if (!kalman_structured::Predict(*this, mean, covariance)) {

@@ -39,6 +39,8 @@ public:
     // is built only where the structured shortcut does not apply.
     void Correct(CMatrix& mean, CMatrix& covariance, const std::array<float, 4>& measurement) const;
     // The same for a track's covariance: the same bits as with its matrix.
+    void CreateState(const std::array<float, 4>& measurement, CMatrix& mean,
+                     KalmanCovariance& covariance) const;
     void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
     void Correct(CMatrix& mean, KalmanCovariance& covariance,
                  const std::array<float, 4>& measurement) const;

@@ -209,6 +209,24 @@ inline bool IsStandardModel(const KalmanFilter& filter)
 
 }  // namespace
 
+void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& mean,
+                 CovarianceBlocks& blocks)
+{
+    const float h = measurement[3];
+    const float p = (filter.posStdWeight + filter.posStdWeight) * h;
+    const float v = (filter.velStdWeight * 10.0f) * h;
+    const Lanes posDeviation = {p, p, 0.01f, p};
+    const Lanes velDeviation = {v, v, 1e-5f, v};
+    const Lanes zero = {};
+    Store(blocks.pp, posDeviation * posDeviation);
+    Store(blocks.pv, zero);
+    Store(blocks.vp, zero);
+    Store(blocks.vv, velDeviation * velDeviation);
+    if (!HasShape(mean, 1, kState)) mean = CMatrix(1, kState, 0.0f);
+    Store(mean.data, Load(measurement));
+    Store(mean.data + 4, zero);
+}
+
 bool UsesStandardModel(const KalmanFilter& filter)
 {
     return IsStandardModel(filter);

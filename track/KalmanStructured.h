@@ -15,6 +15,10 @@ class KalmanFilter;
 
 namespace kalman_structured {
 
+// The filter's CreateState for any model: a diagonal covariance, so always
+// blocks. The mean becomes 1x8.
+void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& mean,
+                 CovarianceBlocks& blocks);
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance);
 // The filter holds the standard model: both shapes and every element.
 bool UsesStandardModel(const KalmanFilter& filter);

@@ -354,6 +354,34 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
+// A track's state starts with the bits of CreateState for any measurement
+// and weights, whatever its mean held before.
+TEST(KalmanFilterPaths, TrackStateStartsWithCreateStatesBits)
+{
+    KalmanFilter other;
+    other.posStdWeight = 0.3f;
+    other.velStdWeight = -2.5f;
+    const std::array<float, 4> measurements[] = {
+        {320, 240, 0.45f, 120},  {-5, 0, 3, 7},
+        {0, 0, kInf, 0},         {1, 2, std::nanf(""), -0.0f},
+        {5, -10, -0.5f, -20},    {1e30f, -1e30f, 2, 3e37f},
+        {0, 0, 1, 1e-42f},       {0, 0, 1, -kInf},
+        {0, 0, 1, std::nanf("")}};
+    const KalmanFilter* const filters[] = {&KalmanFilter::Standard(), &other};
+    for (const KalmanFilter* filter : filters) {
+        for (const auto& z : measurements) {
+            const State created = filter->CreateState(Row({z[0], z[1], z[2], z[3]}));
+            for (CMatrix mean : {CMatrix(), Row({9, 9, 9, 9, 9, 9, 9, 9}), CMatrix(2, 3, 1.0f)}) {
+                KalmanCovariance covariance = Held(Row({1, 2}));
+                filter->CreateState(z, mean, covariance);
+                EXPECT_TRUE(SameBits(mean, created.first)) << z[3];
+                EXPECT_TRUE(SameBits(covariance.Matrix(), created.second)) << z[3];
+                EXPECT_NE(covariance.Blocks(), nullptr);
+            }
+        }
+    }
+}
+
 // Special values put anywhere in a typical state or measurement: wherever
 // the structured path answers, it gives the plain path's bits, for a matrix
 // and for a track's covariance; the trials reach both answers of each step.
