@@ -200,13 +200,6 @@ bool HoldsStandardModel(const KalmanFilter& filter)
                        sizeof(kStandardModel.observation)) == 0;
 }
 
-// Inline for the tracks' steps: the shared standard model is constant, so
-// only another filter's matrices need a look.
-inline bool IsStandardModel(const KalmanFilter& filter)
-{
-    return &filter == &KalmanFilter::Standard() || HoldsStandardModel(filter);
-}
-
 }  // namespace
 
 void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& mean,
@@ -229,7 +222,8 @@ void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& 
 
 bool UsesStandardModel(const KalmanFilter& filter)
 {
-    return IsStandardModel(filter);
+    // The shared standard model is constant: no need to look at it.
+    return &filter == &KalmanFilter::Standard() || HoldsStandardModel(filter);
 }
 
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
@@ -254,7 +248,7 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
 {
-    return IsStandardModel(filter) && PredictWithStandardModel(filter, mean, blocks);
+    return UsesStandardModel(filter) && PredictWithStandardModel(filter, mean, blocks);
 }
 
 bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
@@ -283,7 +277,7 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement)
 {
-    return IsStandardModel(filter) && UpdateWithStandardModel(filter, mean, blocks, measurement);
+    return UsesStandardModel(filter) && UpdateWithStandardModel(filter, mean, blocks, measurement);
 }
 
 bool UpdateWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,

@@ -1,9 +1,9 @@
-// Exact shortcut for the filter's Predict and Update: for the standard model
-// and a finite covariance whose four coordinates never mix, the same bits as
-// the plain matrix expressions with a few operations per element. Each
-// returns false, changing nothing, for any input it does not cover. The
-// covariance is a whole matrix or the blocks of one whose other elements are
-// all +0.
+// Exact shortcut for the filter's CreateState, Predict and Update: for the
+// standard model and a finite covariance whose four coordinates never mix,
+// the same bits as the plain matrix expressions with a few operations per
+// element. Predict and Update return false, changing nothing, for any input
+// they do not cover. The covariance is a whole matrix or the blocks of one
+// whose other elements are all +0.
 #pragma once
 
 #include "math/CMatrix.h"
