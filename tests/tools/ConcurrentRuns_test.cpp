@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ToolRunner.h"
@@ -22,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::ReadText;
+using veduz_tools_test::RunAtOnce;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 using veduz_tools_test::ToolRun;
@@ -75,33 +73,6 @@ std::vector<std::string> ReplayArgs(const std::vector<std::string>& args)
     return all;
 }
 
-// Starts the tool once per argument list, all at the same moment: each
-// thread waits until every one is ready.
-std::vector<ToolRun> RunAtOnce(const std::vector<std::vector<std::string>>& launches,
-                               const ScratchDir& scratch)
-{
-    std::vector<ToolRun> runs(launches.size());
-    std::mutex mutex;
-    std::condition_variable allReady;
-    std::size_t ready = 0;
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < launches.size(); ++k) {
-        const std::string own = (scratch.path() / ("launch" + std::to_string(k))).string();
-        fs::create_directories(own);
-        threads.emplace_back([&, k, own] {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                ++ready;
-                allReady.notify_all();
-                allReady.wait(lock, [&] { return ready == launches.size(); });
-            }
-            runs[k] = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(launches[k]), own);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    return runs;
-}
-
 struct Concurrent {
     const char* name;
     std::vector<std::string> args;  // "$OUT" is the shared output folder
@@ -139,11 +110,12 @@ TEST_P(ConcurrentRunsTest, AllSucceedAndTheFolderHoldsALoneRunsFiles)
     // CSV below a file.
     std::vector<std::string> failing = args;
     failing.insert(failing.end(), {"--csv", (scratch.path() / "file" / "r.csv").string()});
-    std::vector<std::vector<std::string>> launches(c.succeeding, args);
-    launches.insert(launches.end(), c.failing, failing);
+    std::vector<std::vector<std::string>> launches(c.succeeding, ReplayArgs(args));
+    launches.insert(launches.end(), c.failing, ReplayArgs(failing));
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::vector<ToolRun> runs = RunAtOnce(launches, scratch);
+        const std::vector<ToolRun> runs =
+            RunAtOnce(VEDUZ_REPLAY_TOOL, launches, scratch.path().string());
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const bool fails = static_cast<int>(k) >= c.succeeding;
             EXPECT_EQ(runs[k].exitCode, fails ? 1 : 0) << runs[k].err;
