@@ -4,9 +4,9 @@
 // takes none of the others' files.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,10 +29,12 @@ const std::string kSequence = kGt + "/MOT15-train/TUD-Campus";
 constexpr int kRounds = 3;
 
 // The file without what differs from run to run: the times and process ids
-// that start each log line, the numbers of the trace (times and ids), and
-// the measured latency.
+// that start each log line, the numbers of the trace (times and ids, whose
+// width and padding follow the process id's digits), and the measured
+// latency.
 std::string WithoutTimings(const fs::path& path, const std::string& text)
 {
+    static const std::regex kNumber("[0-9][0-9 ]*");
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
@@ -46,9 +48,7 @@ std::string WithoutTimings(const fs::path& path, const std::string& text)
             fields >> date >> time >> pid >> tid;
             std::getline(fields, line);
         }
-        if (path.extension() == ".trace") {
-            for (char& c : line) c = std::isdigit(static_cast<unsigned char>(c)) ? '0' : c;
-        }
+        if (path.extension() == ".trace") line = std::regex_replace(line, kNumber, "0");
         kept += line + "\n";
     }
     return kept;
