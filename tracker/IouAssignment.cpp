@@ -42,6 +42,9 @@ float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
 // Most pairs do not overlap: that test is kept small enough to be inlined.
 inline float Iou(const PixelBox& a, const PixelBox& b)
 {
+    // Apart on x, the commonest case, told by two comparisons: then the
+    // smaller end lies before the larger start and iw below is negative.
+    if (a.x1 > b.x2 || b.x1 > a.x2) return 0.0f;
     const int64_t iw = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
     if (iw < 0) return 0.0f;
     const int64_t ih = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
@@ -58,8 +61,8 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
         out.Clear();
         return;
     }
-    out.AssignZeros(static_cast<int>(a.size()), static_cast<int>(b.size()));
-    double* values = out.values.data();
+    out.Reshape(static_cast<int>(a.size()), static_cast<int>(b.size()));
+    double* values = out.data();
     const PixelBox* rowBoxes = a.data();
     const PixelBox* columnBoxes = b.data();
     const std::size_t rows = a.size();
@@ -166,8 +169,8 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     std::vector<int>& matchRes = work.matchRes;
     matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
     double totalCost = 0.0;
-    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.values.data(),
-                                           dists.cols, dists.rows);
+    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.data(), dists.cols,
+                                           dists.rows);
     VRL_LOGD("matchRes_size: %d", 685, static_cast<int>(matchRes.size()));
 
     for (int j = 0; j < dists.cols; ++j) {

@@ -1,6 +1,7 @@
 // IoU of inclusive pixel boxes, the IoU distance and the linear assignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -66,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
         IouCase{"Identical", {10, 10, 19, 19}, {10, 10, 19, 19}, Quotient(100, 100), ""},
         IouCase{"SharedPixelColumn", {0, 0, 9, 9}, {9, 0, 18, 9}, Quotient(10, 190), ""},
         IouCase{"AdjacentColumns", {0, 0, 9, 9}, {10, 0, 19, 9}, 0.0f, ""},
+        IouCase{"AdjacentColumnsTheOtherWay", {10, 0, 19, 9}, {0, 0, 9, 9}, 0.0f, ""},
+        IouCase{"SameColumnsAdjacentRows", {0, 0, 9, 9}, {0, 10, 9, 19}, 0.0f, ""},
+        // Not apart on x by the corners alone, yet no width of its own.
+        IouCase{"InvertedCornersWithinTheOther", {10, 0, 5, 9}, {0, 0, 20, 9}, 0.0f, ""},
         IouCase{"TruncatedEdgesMeet",
                 {0.9f, 0, 9.9f, 9},
                 {9.5f, 0, 20, 9},
@@ -151,7 +156,32 @@ TEST_F(IouDistanceTest, IsOneMinusIouInBothForms)
     ASSERT_EQ(dists.cols, 1);
     EXPECT_EQ(dists.at(0, 0), 1.0f - Quotient(10, 190));
     EXPECT_EQ(dists.at(1, 0), 1.0f - Quotient(100, 10000));
-    EXPECT_EQ(probe.IouDistance(a, b).values, dists.values);
+    const DistanceMatrix values = probe.IouDistance(a, b);
+    ASSERT_EQ(values.size(), dists.size());
+    EXPECT_TRUE(std::equal(dists.data(), dists.data() + dists.size(), values.data()));
+}
+
+// The matrix's storage is reused: a smaller matrix after a larger one must
+// hold its own values only.
+TEST_F(IouDistanceTest, ReusedMatrixHoldsTheNewValues)
+{
+    std::vector<STrack> big = {TrackWith(1, {0, 0, 9, 9}), TrackWith(2, {5, 5, 14, 14}),
+                               TrackWith(3, {0, 0, 99, 99})};
+    std::vector<STrack> small = {TrackWith(4, {500, 0, 509, 9}), TrackWith(5, {3, 3, 12, 12})};
+    std::vector<STrack*> bigPointers = {&big[0], &big[1], &big[2]};
+    std::vector<STrack*> smallPointers = {&small[0], &small[1]};
+    DistanceMatrix reused;
+    int rows = 0;
+    int cols = 0;
+    probe.IouDistance(bigPointers, big, reused, rows, cols);
+    probe.IouDistance(smallPointers, small, reused, rows, cols);
+    const DistanceMatrix fresh = probe.IouDistance(small, small);
+    ASSERT_EQ(reused.rows, 2);
+    ASSERT_EQ(reused.cols, 2);
+    ASSERT_EQ(fresh.size(), reused.size());
+    EXPECT_TRUE(std::equal(fresh.data(), fresh.data() + fresh.size(), reused.data()));
+    EXPECT_EQ(reused.at(0, 1), 1.0);
+    EXPECT_LT(reused.at(1, 1), 1.0);
 }
 
 TEST_F(IouDistanceTest, EmptyListReportsDimensionsAndLeavesTheMatrixEmpty)
@@ -197,8 +227,9 @@ TEST_P(LinearAssignmentOf, PairsAnyOverlapInDetectionOrder)
     ASSERT_EQ(tracker.Init(), 0);
     DistanceMatrix dists;
     if (!c.dists.empty()) {
+        ASSERT_EQ(c.dists.size(), static_cast<std::size_t>(c.rows * c.cols));
         dists.Assign(c.rows, c.cols, 0.0f);
-        dists.values.assign(c.dists.begin(), c.dists.end());
+        std::copy(c.dists.begin(), c.dists.end(), dists.data());
     }
     std::vector<TrackMatch> matches;
     std::vector<int> uTrack;
@@ -244,7 +275,9 @@ TEST_F(IouDistanceTest, AssignmentWritesItsDebugLines)
     ASSERT_EQ(tracker.Init(), 0);
     DistanceMatrix dists;
     dists.Assign(3, 1, 0.0f);
-    dists.values = {0.9f, 1.0f, 0.1f};
+    dists.at(0, 0) = 0.9f;
+    dists.at(1, 0) = 1.0f;
+    dists.at(2, 0) = 0.1f;
     std::vector<TrackMatch> matches;
     std::vector<int> uTrack;
     std::vector<int> uDetection;
