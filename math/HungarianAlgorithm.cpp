@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "diag/Logger.h"
@@ -12,6 +13,54 @@ namespace ZQCF {
 namespace {
 
 const char* const kTag = "Hungarian";
+
+// Two doubles a lane each, on x86-64 and arm64 alike.
+using DoublePair = double __attribute__((vector_size(16)));
+
+DoublePair LoadPair(const double* from)
+{
+    DoublePair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+// minima[r] = the smallest cost of row r of the column-major costs, each row
+// meeting its costs in ascending column order as value < minimum ? value :
+// minimum. Returns the sum of value - value over every cost: +0 exactly when
+// every cost is finite. Two rows at a time, each lane doing what one row
+// alone would.
+double RowMinima(const double* costs, int rows, int columns, double* minima)
+{
+    const auto stride = static_cast<std::size_t>(rows);
+    DoublePair pairProbe = {0.0, 0.0};
+    int r = 0;
+    for (; r + 2 <= rows; r += 2) {
+        const double* entry = costs + r;
+        DoublePair minimum = LoadPair(entry);
+        pairProbe += minimum - minimum;
+        for (int c = 1; c < columns; ++c) {
+            entry += stride;
+            const DoublePair value = LoadPair(entry);
+            pairProbe += value - value;
+            minimum = value < minimum ? value : minimum;
+        }
+        std::memcpy(minima + r, &minimum, sizeof minimum);
+    }
+    double probe = pairProbe[0] + pairProbe[1];
+    for (; r < rows; ++r) {
+        const double* entry = costs + r;
+        double minimum = *entry;
+        probe = probe + (minimum - minimum);
+        for (int c = 1; c < columns; ++c) {
+            entry += stride;
+            const double value = *entry;
+            probe = probe + (value - value);
+            minimum = value < minimum ? value : minimum;
+        }
+        minima[r] = minimum;
+    }
+    return probe;
+}
 
 }  // namespace
 
@@ -162,29 +211,13 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
 
 bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* costs)
 {
-    // The row minima in the order StarInitialZerosByRow takes them. The
-    // check of ValidCosts is folded in: value - value is +0 for a finite
-    // value and NaN otherwise, so the probe stays +0 exactly when every cost
-    // is finite, and then the costs are non-negative exactly when every row
-    // minimum is.
+    // The row minima as StarInitialZerosByRow takes them, with the check of
+    // ValidCosts folded in: once every cost is finite, the costs are
+    // non-negative exactly when every row minimum is.
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     rowShift.resize(stride);
-    double* const shift = rowShift.data();
-    double probe = 0.0;
-    for (int r = 0; r < nOfRows; ++r) {
-        const double value = costs[r];
-        probe = probe + (value - value);
-        shift[r] = value;
-    }
-    for (int c = 1; c < nOfColumns; ++c) {
-        const double* column = costs + stride * c;
-        for (int r = 0; r < nOfRows; ++r) {
-            const double value = column[r];
-            probe = probe + (value - value);
-            shift[r] = value < shift[r] ? value : shift[r];
-        }
-    }
-    bool allValid = probe == 0.0;
+    const double* const shift = rowShift.data();
+    bool allValid = RowMinima(costs, nOfRows, nOfColumns, rowShift.data()) == 0.0;
     for (int r = 0; r < nOfRows; ++r) {
         allValid = allValid && shift[r] >= 0.0;
     }
@@ -194,13 +227,15 @@ bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* cost
     // The stars of StarInitialZerosByRow, each reduced cost formed as it is
     // tested; with a star in every row Step2b finds the search complete.
     colCovered.assign(static_cast<std::size_t>(nOfColumns), 0);
-    const auto starrable = [&](int r, int c) {
-        return !colCovered[c] && std::fabs(costs[r + stride * c] - rowShift[r]) < DBL_EPSILON;
-    };
+    unsigned char* const covered = colCovered.data();
     for (int r = 0; r < nOfRows; ++r) {
+        const double minimum = shift[r];
+        const double* entry = costs + r;
         int star = 0;
-        while (star < nOfColumns && !starrable(r, star)) {
+        while (star < nOfColumns &&
+               (covered[star] || !(std::fabs(*entry - minimum) < DBL_EPSILON))) {
             ++star;
+            entry += stride;
         }
         if (star == nOfColumns) {
             for (int k = 0; k < r; ++k) {
@@ -208,7 +243,7 @@ bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* cost
             }
             return false;
         }
-        colCovered[star] = 1;
+        covered[star] = 1;
         assignment[r] = star;
     }
     return true;
@@ -216,18 +251,8 @@ bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* cost
 
 void HungarianAlgorithm::StarInitialZerosByRow()
 {
-    // Column by column over the column-major costs; each row still meets
-    // its entries in ascending column order.
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    for (int r = 0; r < nOfRows; ++r) {
-        rowShift[r] = work[r];
-    }
-    for (int c = 1; c < nOfColumns; ++c) {
-        const double* column = work.data() + stride * c;
-        for (int r = 0; r < nOfRows; ++r) {
-            rowShift[r] = column[r] < rowShift[r] ? column[r] : rowShift[r];
-        }
-    }
+    RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
     for (int c = 0; c < nOfColumns; ++c) {
         double* column = work.data() + stride * c;
         for (int r = 0; r < nOfRows; ++r) {
