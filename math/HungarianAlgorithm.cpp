@@ -125,14 +125,20 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     nOfRows = rows;
     nOfColumns = columns;
     // The direct search logs no step, so it stands in only while debug
-    // logging is off.
-    if (rows <= columns && !VRL::DebugLogOn() && SolveByInitialStars(assignment, costs)) {
-        ComputeAssignmentCost(assignment, cost, costs);
-        return 0;
+    // logging is off. When it ends without a star in every row, the costs
+    // are valid and their row minima are in rowShift.
+    bool minimaKnown = false;
+    if (rows <= columns && !VRL::DebugLogOn()) {
+        const InitialStars stars = SolveByInitialStars(assignment, costs);
+        if (stars == InitialStars::Complete) {
+            ComputeAssignmentCost(assignment, cost, costs);
+            return 0;
+        }
+        minimaKnown = stars == InitialStars::Incomplete;
     }
     const auto count = static_cast<std::size_t>(elements);
     work.assign(costs, costs + count);
-    if (!ValidCosts(costs, count)) {
+    if (!minimaKnown && !ValidCosts(costs, count)) {
         return -1;
     }
     starred.assign(count, 0);
@@ -144,7 +150,7 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
 
     if (rows <= columns) {
         starGoal = rows;
-        StarInitialZerosByRow();
+        StarInitialZerosByRow(minimaKnown);
     } else {
         starGoal = columns;
         StarInitialZerosByColumn();
@@ -209,7 +215,8 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
     return false;
 }
 
-bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* costs)
+HungarianAlgorithm::InitialStars HungarianAlgorithm::SolveByInitialStars(int* assignment,
+                                                                         const double* costs)
 {
     // The row minima as StarInitialZerosByRow takes them, with the check of
     // ValidCosts folded in: once every cost is finite, the costs are
@@ -222,7 +229,7 @@ bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* cost
         allValid = allValid && shift[r] >= 0.0;
     }
     if (!allValid) {
-        return false;
+        return InitialStars::Invalid;
     }
     // The stars of StarInitialZerosByRow, each reduced cost formed as it is
     // tested; with a star in every row Step2b finds the search complete.
@@ -241,18 +248,20 @@ bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* cost
             for (int k = 0; k < r; ++k) {
                 assignment[k] = -1;
             }
-            return false;
+            return InitialStars::Incomplete;
         }
         covered[star] = 1;
         assignment[r] = star;
     }
-    return true;
+    return InitialStars::Complete;
 }
 
-void HungarianAlgorithm::StarInitialZerosByRow()
+void HungarianAlgorithm::StarInitialZerosByRow(bool minimaKnown)
 {
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
+    if (!minimaKnown) {
+        RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
+    }
     for (int c = 0; c < nOfColumns; ++c) {
         double* column = work.data() + stride * c;
         for (int r = 0; r < nOfRows; ++r) {

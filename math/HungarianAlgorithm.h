@@ -31,12 +31,15 @@ private:
 
     // False, after its message, when a cost is negative or not finite.
     static bool ValidCosts(const double* costs, std::size_t count);
+    enum class InitialStars { Complete, Incomplete, Invalid };
     // For nOfRows <= nOfColumns: the search when StarInitialZerosByRow
-    // stars a zero in every row, without the working matrices. True with
-    // the assignment written; false with assignment left all -1 when a row
-    // gets no star or a cost is not valid.
-    bool SolveByInitialStars(int* assignment, const double* costs);
-    void StarInitialZerosByRow();
+    // stars a zero in every row, without the working matrices. Complete
+    // with the assignment written. Otherwise assignment is left all -1:
+    // Incomplete when a row gets no star, with the row minima in rowShift;
+    // Invalid when a cost is negative or not finite.
+    InitialStars SolveByInitialStars(int* assignment, const double* costs);
+    // minimaKnown: rowShift already holds the row minima of the costs.
+    void StarInitialZerosByRow(bool minimaKnown);
     void StarInitialZerosByColumn();
     Next Step2a();
     Next Step2b(int* assignment);
