@@ -15,8 +15,10 @@ const char* const kTag = "BYTETracker";
 // 2^-52: a distance this close to 1 is no overlap.
 constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
 
-// IoU of boxes whose intersection is iw + 1 by ih + 1 pixels.
-float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
+// IoU of boxes whose intersection is iw + 1 by ih + 1 pixels. Inlined into
+// the pair loops, which a call would cost their registers.
+inline __attribute__((always_inline)) float OverlapIou(const PixelBox& a, const PixelBox& b,
+                                                       int64_t iw, int64_t ih)
 {
     const char* const kFunc = "Ious";
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
