@@ -1,9 +1,13 @@
 #include "AtomicFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "PartialFile.h"
+#include "RunOutputs.h"
 
 namespace veduz_tools {
 
@@ -22,21 +26,26 @@ void AtomicFile::Discard()
     partialPath.clear();
 }
 
-Status AtomicFile::Open(const std::string& path)
+Status AtomicFile::Open(const std::string& path, RunOutputs* outputs)
 {
     Discard();
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (ec) return Status::At(parent.string(), 0, "cannot create directory: " + ec.message());
     finalPath = path;
-    partialPath = path + ".partial";
-    file = std::fopen(partialPath.c_str(), "wb");
+    renamedByOutputs = outputs != nullptr;
+    std::string partial;
+    int fd = -1;
+    Status made = outputs != nullptr ? outputs->Begin(path, &partial)
+                                     : CreatePartialFile(path, &partial, &fd);
+    if (!made.ok()) return made;
+    // The outputs' file is this run's alone: opening it again by name is safe.
+    if (fd < 0) fd = open(partial.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd >= 0) file = fdopen(fd, "wb");
     if (file == nullptr) {
         const std::string why = std::strerror(errno);
-        partialPath.clear();
+        if (fd >= 0) close(fd);
+        std::remove(partial.c_str());
         return Status::At(path, 0, "cannot write: " + why);
     }
+    partialPath = partial;
     return Status::Ok();
 }
 
@@ -50,6 +59,10 @@ Status AtomicFile::Commit()
         Discard();
         return Status::At(finalPath, 0, "write failed");
     }
+    if (renamedByOutputs) {
+        partialPath.clear();
+        return Status::Ok();
+    }
     if (std::rename(partialPath.c_str(), finalPath.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         Discard();
@@ -59,10 +72,10 @@ Status AtomicFile::Commit()
     return Status::Ok();
 }
 
-Status WriteTextFile(const std::string& path, const std::string& text)
+Status WriteTextFile(const std::string& path, const std::string& text, RunOutputs* outputs)
 {
     AtomicFile out;
-    Status opened = out.Open(path);
+    Status opened = out.Open(path, outputs);
     if (!opened.ok()) return opened;
     std::fwrite(text.data(), 1, text.size(), out.stream());
     return out.Commit();

@@ -1,5 +1,7 @@
-// A file that appears under its name only when it is complete: written to
-// "<path>.partial" and renamed on Commit; removed if never committed.
+// A file that appears under its name only when it is complete: written to a
+// private "<path>.<pid>.<n>.partial" and renamed on Commit, or, as one of a
+// run's outputs, renamed with the others when the run commits; removed if
+// never committed.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +11,8 @@
 
 namespace veduz_tools {
 
+class RunOutputs;
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -16,10 +20,12 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the parent directories as needed.
-    Status Open(const std::string& path);
+    // Creates the parent directories as needed. With outputs, the file is
+    // one of theirs and is renamed only when they commit.
+    Status Open(const std::string& path, RunOutputs* outputs = nullptr);
     FILE* stream() const { return file; }
-    // Flushes, closes and renames; any write error seen so far fails it.
+    // Flushes, closes and renames (or leaves that to the outputs); any write
+    // error seen so far fails it.
     Status Commit();
 
 private:
@@ -27,9 +33,11 @@ private:
     std::string finalPath;
     std::string partialPath;
     FILE* file = nullptr;
+    bool renamedByOutputs = false;
 };
 
-// Writes text to path through an AtomicFile.
-Status WriteTextFile(const std::string& path, const std::string& text);
+// Writes text to path through an AtomicFile, as one of outputs when given.
+Status WriteTextFile(const std::string& path, const std::string& text,
+                     RunOutputs* outputs = nullptr);
 
 }  // namespace veduz_tools

@@ -16,6 +16,7 @@
 #include "AtomicFile.h"
 #include "EvalFiles.h"
 #include "EvalReport.h"
+#include "PartialFile.h"
 #include "ProgressBar.h"
 #include "ReplaySummary.h"
 #include "RunOutputs.h"
@@ -68,6 +69,11 @@ struct SequenceJob {
     std::string jsonPath;
     std::string stdoutPath;
     std::string stderrPath;
+    // Where the run's output goes until it ends: another run of the same
+    // sequence into the same folder has its own.
+    std::string stdoutPartial;
+    std::string stderrPartial;
+    std::string lastError;  // of a failed run
     pid_t pid = -1;
     int exitCode = -1;
 };
@@ -87,6 +93,16 @@ Status Spawn(const ReplayOptions& options, SequenceJob* job)
     std::error_code ec;
     fs::create_directories(job->outputDir, ec);
     if (ec) return Status::At(job->outputDir, 0, "cannot create: " + ec.message());
+    int outFd = -1;
+    int errFd = -1;
+    Status made = CreatePartialFile(job->stdoutPath, &job->stdoutPartial, &outFd);
+    if (!made.ok()) return made;
+    made = CreatePartialFile(job->stderrPath, &job->stderrPartial, &errFd);
+    if (!made.ok()) {
+        close(outFd);
+        std::remove(job->stdoutPartial.c_str());
+        return made;
+    }
     const std::vector<std::string> args = SequenceCommand(options, *job);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -94,19 +110,41 @@ Status Spawn(const ReplayOptions& options, SequenceJob* job)
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, job->stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, job->stderrPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, outFd, 1);
+    posix_spawn_file_actions_adddup2(&files, errFd, 2);
     const int failed =
         posix_spawn(&job->pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
+    close(outFd);
+    close(errFd);
     if (failed != 0) {
         job->pid = -1;
+        std::remove(job->stdoutPartial.c_str());
+        std::remove(job->stderrPartial.c_str());
         return Status::Error("cannot start the run of " + job->sequence.name + ": " +
                              std::strerror(failed));
     }
     return Status::Ok();
+}
+
+// The last line a failed sequence run printed on its error stream.
+std::string LastErrorLine(const std::string& stderrPath)
+{
+    std::string text;
+    if (!ReadWholeFile(stderrPath, &text).ok()) return "no error output";
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto cut = text.rfind('\n');
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// The run's output, read before it goes under its name, where a run of
+// the same sequence at the same time may replace it.
+void EndJob(int exitCode, SequenceJob* job)
+{
+    job->exitCode = exitCode;
+    if (exitCode != 0) job->lastError = LastErrorLine(job->stderrPartial);
+    std::rename(job->stdoutPartial.c_str(), job->stdoutPath.c_str());
+    std::rename(job->stderrPartial.c_str(), job->stderrPath.c_str());
 }
 
 // Runs the jobs, at most `parallel` at a time; the exit code of each is kept.
@@ -133,23 +171,12 @@ Status RunJobs(const ReplayOptions& options, int parallel, std::vector<SequenceJ
         }
         const auto found = running.find(pid);
         if (found == running.end()) continue;
-        found->second->exitCode =
-            WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        EndJob(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), found->second);
         running.erase(found);
         bar.Update(++done, total);
     }
     bar.Finish();
     return status;
-}
-
-// The last line a failed sequence run printed on its error stream.
-std::string LastErrorLine(const SequenceJob& job)
-{
-    std::string text;
-    if (!ReadWholeFile(job.stderrPath, &text).ok()) return "no error output";
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    const auto cut = text.rfind('\n');
-    return cut == std::string::npos ? text : text.substr(cut + 1);
 }
 
 // Copies the scored class's results into the tracker folder; a sequence in
@@ -164,7 +191,7 @@ Status CollectResults(const SequenceJob& job, const std::string& className, cons
         Status read = ReadWholeFile(produced.string(), &text);
         if (!read.ok()) return read;
     }
-    return WriteTextFile(outputs->Begin((data / (job.sequence.name + ".txt")).string()), text);
+    return WriteTextFile((data / (job.sequence.name + ".txt")).string(), text, outputs);
 }
 
 // Every sequence has ground truth, or none has; fails naming the first one
@@ -221,7 +248,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     for (const SequenceJob& job : jobs) {
         if (job.exitCode == 0) continue;
         std::fprintf(stderr, "veduz-replay: sequence %s failed (exit %d): %s (output in %s)\n",
-                     job.sequence.name.c_str(), job.exitCode, LastErrorLine(job).c_str(),
+                     job.sequence.name.c_str(), job.exitCode, job.lastError.c_str(),
                      job.outputDir.c_str());
         failed = true;
     }

@@ -10,6 +10,7 @@
 
 #include "AtomicFile.h"
 #include "MotDumpFormat.h"
+#include "PartialFile.h"
 
 namespace veduz_tools {
 namespace {
@@ -26,14 +27,23 @@ bool ReadWhole(const fs::path& path, std::string* text)
     return true;
 }
 
-// Rename, or copy and remove across file systems.
+// Rename, or across file systems a copy that appears whole under its name,
+// and the original removed.
 bool MoveFile(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return true;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
+    std::string partial;
+    int fd = -1;
+    if (!CreatePartialFile(to.string(), &partial, &fd).ok()) return false;
+    close(fd);
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(partial, to, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        return false;
+    }
     fs::remove(from, ec);
     return true;
 }

@@ -176,10 +176,10 @@ void DrawDumpBoxes(const DumpRecord& record, RgbImage* image)
     }
 }
 
-Status WritePng(const std::string& path, const RgbImage& image)
+Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs)
 {
     AtomicFile out;
-    Status opened = out.Open(path);
+    Status opened = out.Open(path, outputs);
     if (!opened.ok()) return opened;
     png_image png;
     std::memset(&png, 0, sizeof(png));

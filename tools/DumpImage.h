@@ -10,6 +10,8 @@
 
 namespace veduz_tools {
 
+class RunOutputs;
+
 enum class YuvLayout {
     Nv21,  // Y plane, then interleaved V,U at half resolution
     Nv12,  // Y plane, then interleaved U,V
@@ -32,6 +34,7 @@ Status ConvertDumpImage(const DumpRecord& record, YuvLayout layout, RgbImage* im
 // the id written above them. Boxes are clipped to the image.
 void DrawDumpBoxes(const DumpRecord& record, RgbImage* image);
 
-Status WritePng(const std::string& path, const RgbImage& image);
+// Appears only when complete, or, with outputs, when they commit.
+Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs = nullptr);
 
 }  // namespace veduz_tools

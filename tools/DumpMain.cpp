@@ -109,7 +109,7 @@ Status WriteFramePng(const DumpOptions& options, const std::string& dump, const 
     // The dump's name may come from an index file: it names one file in DIR.
     const fs::path png =
         fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png");
-    return WritePng(outputs->Begin(png.string()), image);
+    return WritePng(png.string(), image, outputs);
 }
 
 int Run(const DumpOptions& options)

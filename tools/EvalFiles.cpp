@@ -76,10 +76,10 @@ Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
                       const std::string& csvPath, RunOutputs* outputs)
 {
     if (!jsonPath.empty()) {
-        Status written = WriteTextFile(outputs->Begin(jsonPath), FormatEvalJson(report));
+        Status written = WriteTextFile(jsonPath, FormatEvalJson(report), outputs);
         if (!written.ok()) return written;
     }
-    if (!csvPath.empty()) return WriteTextFile(outputs->Begin(csvPath), FormatEvalCsv(report));
+    if (!csvPath.empty()) return WriteTextFile(csvPath, FormatEvalCsv(report), outputs);
     return Status::Ok();
 }
 

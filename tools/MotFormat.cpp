@@ -371,10 +371,11 @@ std::string FormatResultRow(const ResultRow& row)
     return text;
 }
 
-Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows)
+Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows,
+                       RunOutputs* outputs)
 {
     AtomicFile out;
-    Status opened = out.Open(path);
+    Status opened = out.Open(path, outputs);
     if (!opened.ok()) return opened;
     for (const ResultRow& row : rows) std::fputs(FormatResultRow(row).c_str(), out.stream());
     return out.Commit();

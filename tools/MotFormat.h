@@ -11,6 +11,8 @@
 
 namespace veduz_tools {
 
+class RunOutputs;
+
 // Box in pixels: top-left corner and size; may be fractional.
 struct MotBox {
     double left = 0;
@@ -112,8 +114,9 @@ struct ResultRow {
 // "frame,id,left,top,width,height,conf,-1,-1,-1" and a newline.
 std::string FormatResultRow(const ResultRow& row);
 // Writes the rows (already in frame order) so that the file appears only
-// when complete.
-Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows);
+// when complete, or, with outputs, when they commit.
+Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& rows,
+                       RunOutputs* outputs = nullptr);
 
 // The class name of a library label: human, cat, dog, or other.
 const char* ClassName(int label);

@@ -179,7 +179,7 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
     for (int label = 1; label < kClassSlots; ++label) {
         if (run.detections[label] == 0 && run.results[label].empty()) continue;
         const std::string path = (dir / ClassName(label) / (input.fileName + ".txt")).string();
-        Status status = WriteResultFile(outputs->Begin(path), run.results[label]);
+        Status status = WriteResultFile(path, run.results[label], outputs);
         if (!status.ok()) return status;
         written->results.push_back(path);
         const auto classLanes = BuildTimelineLanes(label, run.results[label]);
@@ -189,13 +189,12 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
     const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
     const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
     written->lanesLeftOut = picture.lanesLeftOut;
-    Status status = WriteTextFile(outputs->Begin(written->timeline), picture.svg);
+    Status status = WriteTextFile(written->timeline, picture.svg, outputs);
     if (!status.ok() || metrics.empty()) return status;
     written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
     const std::string curveTitle =
         "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
-    return WriteTextFile(outputs->Begin(written->hotaCurve),
-                         RenderHotaCurveSvg(curveTitle, metrics));
+    return WriteTextFile(written->hotaCurve, RenderHotaCurveSvg(curveTitle, metrics), outputs);
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
@@ -279,8 +278,10 @@ int RunReplayTool(ReplayOptions options)
     Status made = outputs.CreateDirectory(options.outputDir);
     if (!made.ok()) return Failed(made);
     std::string logPartial, tracePartial;
-    if (library.HasHostControls()) logPartial = outputs.Begin(logPath);
-    if (options.systrace) tracePartial = outputs.Begin(options.tracePath);
+    if (library.HasHostControls() && !outputs.Begin(logPath, &logPartial).ok())
+        return Failed(Status::At(logPath, 0, "cannot write the log"));
+    if (options.systrace && !outputs.Begin(options.tracePath, &tracePartial).ok())
+        return Failed(Status::At(options.tracePath, 0, "cannot write the trace"));
     Status configured = ConfigureLibrary(options, {logPartial, logPath},
                                          {tracePartial, options.tracePath}, library);
     if (!configured.ok()) return Failed(configured);

@@ -1,20 +1,16 @@
 #include "RunOutputs.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "PartialFile.h"
+
 namespace veduz_tools {
-namespace {
 
 namespace fs = std::filesystem;
-
-std::string Partial(const std::string& path)
-{
-    return path + ".partial";
-}
-
-}  // namespace
 
 RunOutputs::~RunOutputs()
 {
@@ -46,14 +42,25 @@ Status RunOutputs::CreateDirectory(const std::string& directory)
     return Status::Ok();
 }
 
-std::string RunOutputs::Begin(const std::string& path)
+Status RunOutputs::Begin(const std::string& path, std::string* partial)
 {
+    for (const Begun& file : begun) {
+        if (file.path != path) continue;
+        *partial = file.partial;
+        return Status::Ok();
+    }
     NoteMissingDirectories(path);
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    fs::remove(Partial(path), ec);
-    if (std::find(begun.begin(), begun.end(), path) == begun.end()) begun.push_back(path);
-    return Partial(path);
+    int fd = -1;
+    Status made = CreatePartialFile(path, partial, &fd);
+    if (!made.ok()) return made;
+    close(fd);
+    begun.push_back({path, *partial});
+    return Status::Ok();
+}
+
+void RunOutputs::RemoveFrom(std::size_t first)
+{
+    for (std::size_t k = first; k < begun.size(); ++k) std::remove(begun[k].partial.c_str());
 }
 
 Status RunOutputs::Commit()
@@ -61,15 +68,15 @@ Status RunOutputs::Commit()
     done = true;
     std::error_code ec;
     for (std::size_t k = 0; k < begun.size(); ++k) {
-        const std::string& path = begun[k];
-        if (fs::is_directory(path, ec)) {
+        const Begun& file = begun[k];
+        if (fs::is_directory(file.path, ec)) {
             // The rest stays unrenamed and goes.
-            for (std::size_t j = k; j < begun.size(); ++j) fs::remove(Partial(begun[j]), ec);
-            return Status::At(path, 0, "is a directory; cannot write the file here");
+            RemoveFrom(k);
+            return Status::At(file.path, 0, "is a directory; cannot write the file here");
         }
-        if (std::rename(Partial(path).c_str(), path.c_str()) != 0) {
-            for (std::size_t j = k; j < begun.size(); ++j) fs::remove(Partial(begun[j]), ec);
-            return Status::At(path, 0, "cannot rename into place");
+        if (std::rename(file.partial.c_str(), file.path.c_str()) != 0) {
+            RemoveFrom(k);
+            return Status::At(file.path, 0, "cannot rename into place");
         }
     }
     return Status::Ok();
@@ -95,11 +102,11 @@ void RunOutputs::Abandon(const std::vector<std::string>& keep)
 {
     done = true;
     std::error_code ec;
-    for (const std::string& path : begun) {
-        if (std::find(keep.begin(), keep.end(), path) != keep.end()) {
-            std::rename(Partial(path).c_str(), path.c_str());
+    for (const Begun& file : begun) {
+        if (std::find(keep.begin(), keep.end(), file.path) != keep.end()) {
+            std::rename(file.partial.c_str(), file.path.c_str());
         } else {
-            fs::remove(Partial(path), ec);
+            std::remove(file.partial.c_str());
         }
     }
     // Innermost first: longer paths below shorter ones.

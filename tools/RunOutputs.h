@@ -20,9 +20,10 @@ public:
     // Fails when the output directory is a file or cannot be created.
     Status CreateDirectory(const std::string& directory);
     // A file of the run (the library's log and trace, results, timeline):
-    // returns "<path>.partial" to write, with any stale one removed and its
-    // directory made; renamed to path on Commit.
-    std::string Begin(const std::string& path);
+    // creates the run's own empty "<path>.<pid>.<n>.partial" to write, and
+    // its directory; renamed to path on Commit. Beginning a path again gives
+    // the same file.
+    Status Begin(const std::string& path, std::string* partial);
     // Renames the begun files into place; on a failure the ones not yet
     // renamed are removed.
     Status Commit();
@@ -35,8 +36,13 @@ public:
     void Abandon(const std::vector<std::string>& keep = {});
 
 private:
+    struct Begun {
+        std::string path;
+        std::string partial;
+    };
     void NoteMissingDirectories(const std::string& path);
-    std::vector<std::string> begun;
+    void RemoveFrom(std::size_t first);
+    std::vector<Begun> begun;
     std::vector<std::string> createdDirectories;
     bool done = false;
 };

@@ -9,7 +9,7 @@
 namespace veduz_tools {
 
 // Longest name kept, in bytes; leaves room for suffixes such as
-// ".timeline.svg.partial" within the usual 255-byte limit.
+// ".timeline.svg.<pid>.<n>.partial" within the usual 255-byte limit.
 constexpr std::size_t kMaxSafeNameBytes = 200;
 
 // Separators ('/', '\\'), control characters and ':' become '_'; a name of

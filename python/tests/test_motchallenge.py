@@ -121,6 +121,34 @@ def test_a_failed_write_leaves_no_file(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
+@pytest.mark.parametrize("first_fails", [False, True])
+def test_two_writers_of_one_file_at_once_do_not_share_a_temporary(tmp_path, first_fails):
+    path = tmp_path / "seq.txt"
+    second = [(1, objects([(5, 1, (0, 0, 4, 4), 0.5)]))]
+
+    def first():
+        yield 2, objects([(3, 1, (10, 20, 50, 100), 0.5)])
+        veduz.write_results(path, second)  # while the first is still being written
+        if first_fails:
+            raise KeyError("the tracker went away")
+
+    if first_fails:
+        with pytest.raises(KeyError):
+            veduz.write_results(path, first())
+    else:
+        veduz.write_results(path, first())
+    expected = "1,5,0,0,4,4,0.5,-1,-1,-1\n" if first_fails else "2,3,10,20,40,80,0.5,-1,-1,-1\n"
+    assert path.read_text() == expected
+    assert [p.name for p in tmp_path.iterdir()] == ["seq.txt"]
+
+
+def test_the_longest_file_name_still_has_room_for_its_temporary_file(tmp_path):
+    path = tmp_path / ("x" * 255)
+    veduz.write_results(path, [(1, objects([(5, 1, (0, 0, 4, 4), 0.5)]))])
+    assert path.read_text() == "1,5,0,0,4,4,0.5,-1,-1,-1\n"
+    assert [p.name for p in tmp_path.iterdir()] == [path.name]
+
+
 @pytest.mark.parametrize("name, safe", [
     ("TUD-Campus", "TUD-Campus"),
     ("MOT17-05 (DPM)", "MOT17-05 (DPM)"),

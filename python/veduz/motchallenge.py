@@ -2,6 +2,7 @@
 detection files ("frame,id,left,top,width,height,conf,..." with frames from
 1) and tracker result files."""
 
+import itertools
 import math
 import os
 from pathlib import Path
@@ -230,18 +231,39 @@ def format_result_rows(frame: int, objects: np.ndarray) -> str:
     return "".join(lines)
 
 
+_partial_numbers = itertools.count()
+
+
+def _create_partial(path: Path) -> Tuple[Path, int]:
+    """A new empty file next to path, named as veduz-replay names its
+    temporary files, and a descriptor open for writing it. A name left by an
+    earlier process of the same id is skipped."""
+    flags = os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC
+    for _ in range(100):
+        suffix = ".%d.%d.partial" % (os.getpid(), next(_partial_numbers))
+        # The name is cut to leave room for the suffix within the usual 255 bytes.
+        name = os.fsdecode(os.fsencode(path.name)[:255 - len(suffix)])
+        partial = path.with_name(name + suffix)
+        try:
+            return partial, os.open(partial, flags, 0o666)
+        except FileExistsError:
+            continue
+    raise FileExistsError("no free temporary name next to %s" % path)
+
+
 def write_results(path: "os.PathLike[str]", tracks: Iterable[Tuple[int, np.ndarray]], *,
                   label: Optional[int] = None) -> None:
     """Writes a MOTChallenge result file from (frame number, objects) pairs,
     objects being Tracker.update() results. Only tracked objects (humans,
     cats, dogs) are written, or only those of `label`. The file appears only
-    when complete (written as path.partial, then renamed)."""
+    when complete (written to a file of its own, path.<pid>.<n>.partial, then
+    renamed, so that writers of the same path at once never share one)."""
     path = Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
-    partial = path.with_name(path.name + ".partial")
+    partial, fd = _create_partial(path)
     wanted = rec.TRACKED_LABELS if label is None else (label,)
     try:
-        with open(partial, "w", encoding="ascii", newline="\n") as out:
+        with os.fdopen(fd, "w", encoding="ascii", newline="\n") as out:
             for frame, objects in tracks:
                 selected = objects[np.isin(objects["label"], wanted)]
                 out.write(format_result_rows(int(frame), selected))

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "ToolTestFiles.h"
 
 namespace veduz_tools {
@@ -48,7 +51,10 @@ TEST(MotFormatTest, WrittenResultRowsReadBackUnchanged)
         {1, 3, 10, 20, 30, 40, 0.75f}, {2, 3, 12, 21, 30, 41, 0.5f}, {2, 4, 0, 0, 1, 1, 0.999f}};
     ASSERT_TRUE(WriteResultFile(path, written).ok());
     EXPECT_EQ(veduz_tools_test::ReadText(path).substr(0, 26), "1,3,10,20,30,40,0.75,-1,-1");
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    // Nothing else is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out" / "human"),
+                            std::filesystem::directory_iterator()),
+              1);
 
     std::vector<MotRow> rows;
     ASSERT_TRUE(ReadMotFile(path, MotReadOptions{MotFileKind::Results, false, 0}, &rows).ok());

@@ -1,0 +1,18 @@
+// The private temporary file an output is written to before it is renamed
+// into place: "<path>.<pid>.<n>.partial", created exclusively, so that runs
+// writing the same outputs at once never share one, and each removes only
+// its own.
+#pragma once
+
+#include <string>
+
+#include "ToolStatus.h"
+
+namespace veduz_tools {
+
+// Creates a new empty file under such a name, with the parent directories
+// as needed, and returns its name and a descriptor open for writing, which
+// the caller closes.
+Status CreatePartialFile(const std::string& path, std::string* partial, int* fd);
+
+}  // namespace veduz_tools
