@@ -79,6 +79,15 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
     }
 }
 
+// boxes = the pixel boxes of the tracks' boxTlbr, in order.
+template <typename List>
+void CollectBoxes(const List& tracks, std::vector<PixelBox>& boxes)
+{
+    boxes.resize(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        boxes[i] = PixelBoxOf(TrackOf(tracks[i]).boxTlbr);
+}
+
 }  // namespace
 
 void BYTETracker::Ious(const std::vector<TrackBox>& a, const std::vector<TrackBox>& b,
@@ -119,10 +128,8 @@ void BYTETracker::DistancesOfLists(const ListA& a, const ListB& b, DistanceMatri
     distSizeA = static_cast<int>(a.size());
     distSizeB = static_cast<int>(b.size());
     if (a.empty() || b.empty()) return;
-    work.boxesA.clear();
-    work.boxesB.clear();
-    for (const auto& track : a) work.boxesA.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
-    for (const auto& track : b) work.boxesB.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
+    CollectBoxes(a, work.boxesA);
+    CollectBoxes(b, work.boxesB);
     DistancesOfCollectedBoxes(dists);
 }
 
@@ -136,10 +143,8 @@ void BYTETracker::ClosePairs(const std::vector<STrack>& a, const std::vector<STr
 {
     pairs.clear();
     if (a.empty() || b.empty()) return;
-    work.boxesA.clear();
-    work.boxesB.clear();
-    for (const STrack& track : a) work.boxesA.push_back(PixelBoxOf(track.boxTlbr));
-    for (const STrack& track : b) work.boxesB.push_back(PixelBoxOf(track.boxTlbr));
+    CollectBoxes(a, work.boxesA);
+    CollectBoxes(b, work.boxesB);
     // The pairs in the order FillIous visits them, so that warnings come in
     // the same order as from a full distance matrix.
     for (std::size_t k = 0; k < work.boxesB.size(); ++k) {
