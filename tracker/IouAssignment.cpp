@@ -180,6 +180,9 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
                                            dists.rows);
     VRL_LOGD("matchRes_size: %d", 685, static_cast<int>(matchRes.size()));
 
+    // Tracks that some detection was assigned to, kept or not.
+    std::vector<unsigned char>& assigned = work.assignedTracks;
+    assigned.assign(static_cast<std::size_t>(std::max(distSizeA, 0)), 0);
     for (int j = 0; j < dists.cols; ++j) {
         const int t = matchRes[static_cast<std::size_t>(j)];
         if (t < 0) {
@@ -187,6 +190,7 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
             VRL_LOGD("unmatched_b_track: %d", 701, j);
             continue;
         }
+        if (t < distSizeA) assigned[static_cast<std::size_t>(t)] = 1;
         VRL_LOGD("matchRes[%d]: %d", 688, j, t);
         if (std::fabs(dists.at(t, j) - 1.0) < kNoOverlapTolerance) {
             uDetection.push_back(j);
@@ -198,12 +202,6 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     }
 
     if (distSizeA == 1 && distSizeB == 1) return;
-    // Tracks that some detection was assigned to, kept or not.
-    std::vector<unsigned char>& assigned = work.assignedTracks;
-    assigned.assign(static_cast<std::size_t>(std::max(distSizeA, 0)), 0);
-    for (int t : matchRes) {
-        if (t >= 0 && t < distSizeA) assigned[static_cast<std::size_t>(t)] = 1;
-    }
     for (int i = 0; i < distSizeA; ++i) {
         if (!assigned[static_cast<std::size_t>(i)]) {
             uTrack.push_back(i);
