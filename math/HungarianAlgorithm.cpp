@@ -141,9 +141,9 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     if (!minimaKnown && !ValidCosts(costs, count)) {
         return -1;
     }
-    starred.assign(count, 0);
-    newStarred.assign(count, 0);
-    primed.assign(count, 0);
+    starColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
+    starRowOfColumn.assign(static_cast<std::size_t>(columns), -1);
+    primeColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
     rowCovered.assign(static_cast<std::size_t>(rows), 0);
     colCovered.assign(static_cast<std::size_t>(columns), 0);
     rowShift.resize(static_cast<std::size_t>(rows));
@@ -271,7 +271,7 @@ void HungarianAlgorithm::StarInitialZerosByRow(bool minimaKnown)
     for (int r = 0; r < nOfRows; ++r) {
         for (int c = 0; c < nOfColumns; ++c) {
             if (!colCovered[c] && IsZero(r, c)) {
-                starred[r + stride * c] = 1;
+                Star(r, c);
                 colCovered[c] = 1;
                 break;
             }
@@ -296,7 +296,7 @@ void HungarianAlgorithm::StarInitialZerosByColumn()
     for (int c = 0; c < nOfColumns; ++c) {
         for (int r = 0; r < nOfRows; ++r) {
             if (IsZero(r, c) && !rowCovered[r]) {
-                starred[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                Star(r, c);
                 colCovered[c] = 1;
                 rowCovered[r] = 1;
                 break;
@@ -313,11 +313,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
     const char* const kFunc = "Step2a";
     VRL_LOGD("enter", 248);
     for (int c = 0; c < nOfColumns; ++c) {
-        for (int r = 0; r < nOfRows; ++r) {
-            if (Starred(r, c)) {
-                colCovered[c] = 1;
-                break;
-            }
+        if (starRowOfColumn[c] >= 0) {
+            colCovered[c] = 1;
         }
     }
     return Next::Step2b;
@@ -355,12 +352,9 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step3()
                 if (rowCovered[r] || !(std::fabs(column[r]) < DBL_EPSILON)) {
                     continue;
                 }
-                primed[r + stride * c] = 1;
-                int starCol = 0;
-                while (starCol < nOfColumns && !Starred(r, starCol)) {
-                    ++starCol;
-                }
-                if (starCol == nOfColumns) {
+                primeColumnOfRow[r] = c;
+                const int starCol = starColumnOfRow[r];
+                if (starCol < 0) {
                     primeRow = r;
                     primeCol = c;
                     return Next::Step4;
@@ -379,40 +373,30 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 {
     const char* const kFunc = "Step4";
     VRL_LOGD("enter", 360);
-    const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    newStarred = starred;
-    newStarred[primeRow + stride * primeCol] = 1;
+    // Along the path from the new prime: each prime becomes a star, and the
+    // star it meets in its column gives way to the prime in that star's row.
+    // The path meets every column once, so the stars still to be looked up
+    // are the ones from before.
+    int row = primeRow;
     int c = primeCol;
-    int starRow = 0;
-    while (starRow < nOfRows && !Starred(starRow, c)) {
-        ++starRow;
-    }
-    while (starRow < nOfRows) {
-        newStarred[starRow + stride * c] = 0;
-        int primeC = 0;
-        while (primeC < nOfColumns && !primed[starRow + stride * primeC]) {
-            ++primeC;
+    for (;;) {
+        const int starRow = starRowOfColumn[c];
+        Star(row, c);
+        if (starRow < 0) {
+            break;
         }
         // A starred zero's row always holds a primed zero here; without one
         // the path cannot continue.
-        if (primeC == nOfColumns) {
+        const int primeC = primeColumnOfRow[starRow];
+        if (primeC < 0) {
             VRL_LOGE("no primed zero in row[%d]", 392, starRow);
             return Next::Failed;
         }
-        newStarred[starRow + stride * primeC] = 1;
+        row = starRow;
         c = primeC;
-        starRow = 0;
-        while (starRow < nOfRows && !Starred(starRow, c)) {
-            ++starRow;
-        }
     }
-    starred.swap(newStarred);
-    for (auto& p : primed) {
-        p = 0;
-    }
-    for (int r = 0; r < nOfRows; ++r) {
-        rowCovered[r] = 0;
-    }
+    primeColumnOfRow.assign(primeColumnOfRow.size(), -1);
+    rowCovered.assign(rowCovered.size(), 0);
     return Next::Step2a;
 }
 
@@ -472,11 +456,8 @@ void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
     const char* const kFunc = "BuildAssignmentVector";
     VRL_LOGD("enter", 215);
     for (int r = 0; r < nOfRows; ++r) {
-        for (int c = 0; c < nOfColumns; ++c) {
-            if (Starred(r, c)) {
-                assignment[r] = c;
-                break;
-            }
+        if (starColumnOfRow[r] >= 0) {
+            assignment[r] = starColumnOfRow[r];
         }
     }
 }
@@ -501,9 +482,10 @@ bool HungarianAlgorithm::IsZero(int r, int c) const
     return std::fabs(work[r + static_cast<std::size_t>(nOfRows) * c]) < DBL_EPSILON;
 }
 
-bool HungarianAlgorithm::Starred(int r, int c) const
+void HungarianAlgorithm::Star(int r, int c)
 {
-    return starred[r + static_cast<std::size_t>(nOfRows) * c] != 0;
+    starColumnOfRow[r] = c;
+    starRowOfColumn[c] = r;
 }
 
 }  // namespace ZQCF

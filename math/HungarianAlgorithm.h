@@ -50,7 +50,9 @@ private:
     void ComputeAssignmentCost(const int* assignment, double* cost, const double* costs) const;
 
     bool IsZero(int r, int c) const;
-    bool Starred(int r, int c) const;
+    // Stars (r, c); the row's and the column's earlier stars, if any, are
+    // left to the caller to replace.
+    void Star(int r, int c);
 
     int nOfRows = 0;
     int nOfColumns = 0;
@@ -60,9 +62,12 @@ private:
     std::vector<double> inputCosts;  // column-major copy made by Solve
     std::vector<int> rowAssignment;
     std::vector<double> work;  // reduced costs, column-major
-    std::vector<unsigned char> starred;
-    std::vector<unsigned char> newStarred;
-    std::vector<unsigned char> primed;
+    // The stars are independent zeros, at most one to a row and one to a
+    // column; a row holds at most one prime until Step4 clears them. -1 for
+    // none.
+    std::vector<int> starColumnOfRow;
+    std::vector<int> starRowOfColumn;
+    std::vector<int> primeColumnOfRow;
     std::vector<unsigned char> rowCovered;
     std::vector<unsigned char> colCovered;
     std::vector<double> rowShift;  // per row: its minimum, or what Step5 adds
