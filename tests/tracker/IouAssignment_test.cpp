@@ -3,11 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "LogCapture.h"
 #include "TrackerProbe.h"
+#include "math/FloatToInt.h"
 
 namespace {
 
@@ -132,6 +138,77 @@ TEST(Ious, RowsAreTheFirstListColumnsTheSecond)
     const float expected[2][3] = {{0, same, 0}, {same, 0, 0}};
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 3; ++j) EXPECT_EQ(ious.at(i, j), expected[i][j]) << i << "," << j;
+    }
+}
+
+// The IoU as defined, one pair at a time and with no shortcut: corners
+// truncated toward zero, inclusive pixel ranges, then the clamps; warning
+// receives the line logged, if any.
+float PlainIou(const TrackBox& a, const TrackBox& b, std::string& warning)
+{
+    using ZQCF::FloatToIntTowardZero;
+    const int64_t iw = std::min<int64_t>(FloatToIntTowardZero(a[2]), FloatToIntTowardZero(b[2])) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[0]), FloatToIntTowardZero(b[0]));
+    const int64_t ih = std::min<int64_t>(FloatToIntTowardZero(a[3]), FloatToIntTowardZero(b[3])) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[1]), FloatToIntTowardZero(b[1]));
+    if (iw < 0 || ih < 0) return 0.0f;
+    const float areaA = (a[2] - a[0] + 1.0f) * (a[3] - a[1] + 1.0f);
+    const float areaB = (b[2] - b[0] + 1.0f) * (b[3] - b[1] + 1.0f);
+    const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
+    const double ua = static_cast<double>((areaB + areaA) - inter);
+    if (ua < 1e-9) {
+        char text[64];
+        std::snprintf(text, sizeof text, "[Ious         , 797] IOU: ua: %f", ua);
+        warning = text;
+        return 0.0f;
+    }
+    const double quotient = static_cast<double>(inter) / (ua + 1e-6);
+    if (std::isnan(quotient)) {
+        warning = "[Ious         , 805] iou is nan";
+        return 0.0f;
+    }
+    const float iou = static_cast<float>(std::min(quotient, 2.0));
+    if (iou > 1.0f) {
+        warning = "[Ious         , 802] iou larger 1: 1.000000";
+        return 1.0f;
+    }
+    return iou;
+}
+
+// Random lists of boxes from corner values that make boxes meet, touch,
+// miss by one, invert, overflow and turn into NaN.
+TEST(Ious, EveryPairAsThePlainDefinitionInTheSameWarningOrder)
+{
+    const float corners[] = {-0.0f, 0.0f, 0.5f,  9.0f, 9.9f, 10.0f, 10.2f, 20.0f,
+                             -5.0f, 1e9f, -3e9f, 3e9f, kNaN, kInf,  -kInf};
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<std::size_t> corner(0, std::size(corners) - 1);
+    std::uniform_int_distribution<int> count(0, 7);
+    const auto randomBoxes = [&] {
+        std::vector<TrackBox> boxes(static_cast<std::size_t>(count(rng)));
+        for (TrackBox& box : boxes) {
+            for (float& c : box) c = corners[corner(rng)];
+        }
+        return boxes;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::vector<TrackBox> a = randomBoxes();
+        const std::vector<TrackBox> b = randomBoxes();
+        LogCapture capture;
+        const DistanceMatrix ious = BYTETrackerProbe::Ious(a, b);
+        std::vector<std::string> warnings;
+        std::vector<double> expected(a.size() * b.size());
+        for (std::size_t k = 0; k < b.size(); ++k) {
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                std::string warning;
+                expected[i * b.size() + k] = PlainIou(a[i], b[k], warning);
+                if (!warning.empty()) warnings.push_back(warning);
+            }
+        }
+        ASSERT_EQ(ious.size(), expected.size()) << trial;
+        ASSERT_EQ(std::memcmp(ious.data(), expected.data(), expected.size() * sizeof(double)), 0)
+            << trial;
+        ASSERT_EQ(capture.Texts("VRL.VeDuz.BYTETracker"), warnings) << trial;
     }
 }
 
