@@ -126,34 +126,40 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     nOfColumns = columns;
     // The direct search logs no step, so it stands in only while debug
     // logging is off. When it ends without a star in every row, the costs
-    // are valid and their row minima are in rowShift.
-    bool minimaKnown = false;
+    // are valid, and its stars and row minima are those that
+    // StarInitialZerosByRow would find.
+    bool starsKnown = false;
     if (rows <= columns && !VRL::DebugLogOn()) {
         const InitialStars stars = SolveByInitialStars(assignment, costs);
         if (stars == InitialStars::Complete) {
             ComputeAssignmentCost(assignment, cost, costs);
             return 0;
         }
-        minimaKnown = stars == InitialStars::Incomplete;
+        starsKnown = stars == InitialStars::Incomplete;
     }
     const auto count = static_cast<std::size_t>(elements);
-    work.assign(costs, costs + count);
-    if (!minimaKnown && !ValidCosts(costs, count)) {
-        return -1;
-    }
     starColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
     starRowOfColumn.assign(static_cast<std::size_t>(columns), -1);
     primeColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
     rowCovered.assign(static_cast<std::size_t>(rows), 0);
-    colCovered.assign(static_cast<std::size_t>(columns), 0);
-    rowShift.resize(static_cast<std::size_t>(rows));
 
-    if (rows <= columns) {
+    if (starsKnown) {
         starGoal = rows;
-        StarInitialZerosByRow(minimaKnown);
+        TakeInitialStars(assignment, costs);
     } else {
-        starGoal = columns;
-        StarInitialZerosByColumn();
+        work.assign(costs, costs + count);
+        if (!ValidCosts(costs, count)) {
+            return -1;
+        }
+        colCovered.assign(static_cast<std::size_t>(columns), 0);
+        rowShift.resize(static_cast<std::size_t>(rows));
+        if (rows <= columns) {
+            starGoal = rows;
+            StarInitialZerosByRow();
+        } else {
+            starGoal = columns;
+            StarInitialZerosByColumn();
+        }
     }
 
     Next next = Next::Step2b;
@@ -235,6 +241,7 @@ HungarianAlgorithm::InitialStars HungarianAlgorithm::SolveByInitialStars(int* as
     // tested; with a star in every row Step2b finds the search complete.
     colCovered.assign(static_cast<std::size_t>(nOfColumns), 0);
     unsigned char* const covered = colCovered.data();
+    bool complete = true;
     for (int r = 0; r < nOfRows; ++r) {
         const double minimum = shift[r];
         const double* entry = costs + r;
@@ -245,23 +252,40 @@ HungarianAlgorithm::InitialStars HungarianAlgorithm::SolveByInitialStars(int* as
             entry += stride;
         }
         if (star == nOfColumns) {
-            for (int k = 0; k < r; ++k) {
-                assignment[k] = -1;
-            }
-            return InitialStars::Incomplete;
+            complete = false;
+            continue;
         }
         covered[star] = 1;
         assignment[r] = star;
     }
-    return InitialStars::Complete;
+    return complete ? InitialStars::Complete : InitialStars::Incomplete;
 }
 
-void HungarianAlgorithm::StarInitialZerosByRow(bool minimaKnown)
+void HungarianAlgorithm::TakeInitialStars(int* assignment, const double* costs)
+{
+    // The reduced costs as StarInitialZerosByRow forms them.
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    work.resize(stride * static_cast<std::size_t>(nOfColumns));
+    for (int c = 0; c < nOfColumns; ++c) {
+        const double* from = costs + stride * c;
+        double* column = work.data() + stride * c;
+        for (int r = 0; r < nOfRows; ++r) {
+            column[r] = from[r] - rowShift[r];
+        }
+    }
+    // colCovered already marks the stars' columns.
+    for (int r = 0; r < nOfRows; ++r) {
+        if (assignment[r] >= 0) {
+            Star(r, assignment[r]);
+        }
+        assignment[r] = -1;
+    }
+}
+
+void HungarianAlgorithm::StarInitialZerosByRow()
 {
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    if (!minimaKnown) {
-        RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
-    }
+    RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
     for (int c = 0; c < nOfColumns; ++c) {
         double* column = work.data() + stride * c;
         for (int r = 0; r < nOfRows; ++r) {

@@ -32,14 +32,17 @@ private:
     // False, after its message, when a cost is negative or not finite.
     static bool ValidCosts(const double* costs, std::size_t count);
     enum class InitialStars { Complete, Incomplete, Invalid };
-    // For nOfRows <= nOfColumns: the search when StarInitialZerosByRow
-    // stars a zero in every row, without the working matrices. Complete
-    // with the assignment written. Otherwise assignment is left all -1:
-    // Incomplete when a row gets no star, with the row minima in rowShift;
-    // Invalid when a cost is negative or not finite.
+    // For nOfRows <= nOfColumns: the stars of StarInitialZerosByRow,
+    // without the working matrices, written to assignment (-1 for a row
+    // without one); the search when every row gets one. Complete: a star
+    // in every row. Incomplete: some row has none; the costs are valid, the
+    // row minima are in rowShift and the stars' columns in colCovered.
+    // Invalid: a cost is negative or not finite, assignment left all -1.
     InitialStars SolveByInitialStars(int* assignment, const double* costs);
-    // minimaKnown: rowShift already holds the row minima of the costs.
-    void StarInitialZerosByRow(bool minimaKnown);
+    // After an Incomplete direct search: its stars and reduced costs as
+    // StarInitialZerosByRow would leave them; assignment reset to all -1.
+    void TakeInitialStars(int* assignment, const double* costs);
+    void StarInitialZerosByRow();
     void StarInitialZerosByColumn();
     Next Step2a();
     Next Step2b(int* assignment);
