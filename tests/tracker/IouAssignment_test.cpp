@@ -206,8 +206,10 @@ TEST(Ious, EveryPairAsThePlainDefinitionInTheSameWarningOrder)
             }
         }
         ASSERT_EQ(ious.size(), expected.size()) << trial;
-        ASSERT_EQ(std::memcmp(ious.data(), expected.data(), expected.size() * sizeof(double)), 0)
-            << trial;
+        // Bit for bit, so that a zero of the other sign shows too.
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            ASSERT_EQ(std::memcmp(ious.data() + n, &expected[n], sizeof(double)), 0) << trial;
+        }
         ASSERT_EQ(capture.Texts("VRL.VeDuz.BYTETracker"), warnings) << trial;
     }
 }
