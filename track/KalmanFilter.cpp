@@ -26,6 +26,14 @@ std::pair<CMatrix, CMatrix> KalmanFilter::CreateState(const CMatrix& measurement
     return kalman_reference::CreateState(*this, measurement);
 }
 
+void KalmanFilter::CreateState(const std::array<float, 4>& measurement, CMatrix& mean,
+                               KalmanCovariance& covariance) const
+{
+    CovarianceBlocks blocks;
+    kalman_structured::CreateState(*this, measurement.data(), mean, blocks);
+    covariance.AssignBlocks(blocks);
+}
+
 void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
 {
     if (!kalman_structured::Predict(*this, mean, covariance)) {
@@ -79,6 +87,31 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
     CMatrix row(1, 4, 0.0f);
     for (int k = 0; k < 4; ++k) row.data[k] = measurement[k];
     Correct(mean, covariance, row);
+}
+
+void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (blocks == nullptr || !kalman_structured::Predict(*this, mean, *blocks)) {
+        PredictWhole(mean, covariance);
+    }
+}
+
+// Where the blocks alone do not do, the whole matrix takes the matrix path
+// and is held in block form again when it has one.
+void KalmanFilter::PredictWhole(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CMatrix whole = covariance.Matrix();
+    Predict(mean, whole);
+    covariance.Assign(whole);
+}
+
+void KalmanFilter::CorrectWhole(CMatrix& mean, KalmanCovariance& covariance,
+                                const std::array<float, 4>& measurement) const
+{
+    CMatrix whole = covariance.Matrix();
+    Correct(mean, whole, measurement);
+    covariance.Assign(whole);
 }
 
 }  // namespace ZQCF

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "math/CMatrix.h"
+#include "track/KalmanCovariance.h"
+#include "track/KalmanStructured.h"
 
 namespace ZQCF {
 
@@ -36,6 +38,12 @@ public:
     // Correct for a measurement (cx, cy, a, h) given as values; a 1x4 matrix
     // is built only where the structured shortcut does not apply.
     void Correct(CMatrix& mean, CMatrix& covariance, const std::array<float, 4>& measurement) const;
+    // The same for a track's covariance: the same bits as with its matrix.
+    void CreateState(const std::array<float, 4>& measurement, CMatrix& mean,
+                     KalmanCovariance& covariance) const;
+    void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
+    void Correct(CMatrix& mean, KalmanCovariance& covariance,
+                 const std::array<float, 4>& measurement) const;
 
     // Predictions of many states with the model examined once, for a run in
     // which the filter does not change; the results of Predict.
@@ -43,6 +51,7 @@ public:
     public:
         explicit PredictionRun(const KalmanFilter& filter);
         void Predict(CMatrix& mean, CMatrix& covariance) const;
+        void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
 
     private:
         const KalmanFilter& filter;
@@ -57,6 +66,12 @@ public:
     float velStdWeight;
     CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
     CMatrix observationMat;  // 4x8: the first half of the state
+
+private:
+    // The steps for a covariance that its blocks alone do not cover.
+    void PredictWhole(CMatrix& mean, KalmanCovariance& covariance) const;
+    void CorrectWhole(CMatrix& mean, KalmanCovariance& covariance,
+                      const std::array<float, 4>& measurement) const;
 };
 
 // Inline: the tracks ask for it on every correction.
@@ -64,6 +79,27 @@ inline const KalmanFilter& KalmanFilter::Standard()
 {
     static const KalmanFilter standard{KalmanFilter::BuildTag{}};
     return standard;
+}
+
+// Inline, as the tracks take these steps for every track of every frame.
+inline void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    if (!standardModel || blocks == nullptr ||
+        !kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
+        filter.PredictWhole(mean, covariance);
+    }
+}
+
+inline void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
+                                  const std::array<float, 4>& measurement) const
+{
+    CovarianceBlocks* blocks = covariance.Blocks();
+    const bool standardModel = this == &Standard() || kalman_structured::UsesStandardModel(*this);
+    if (!standardModel || blocks == nullptr ||
+        !kalman_structured::UpdateWithStandardModel(*this, mean, *blocks, measurement.data())) {
+        CorrectWhole(mean, covariance, measurement);
+    }
 }
 
 }  // namespace ZQCF

@@ -10,15 +10,6 @@ namespace {
 
 const char* const kTag = "STrack";
 
-CMatrix MeasurementRow(const std::array<float, 4>& measurement)
-{
-    CMatrix row(1, 4, 0.0f);
-    for (int k = 0; k < 4; ++k) {
-        row.data[k] = measurement[k];
-    }
-    return row;
-}
-
 // Guards the number of counter shares and orders a restart of the counters
 // with the creation and destruction of instances.
 std::mutex& ShareMutex()
@@ -72,10 +63,7 @@ void STrack::Activate(const KalmanFilter& filter, int frame)
 {
     kalmanFilter = &filter;
     trackId = NextId();
-    const std::pair<CMatrix, CMatrix> created =
-        kalmanFilter->CreateState(MeasurementRow(MeasurementFromBox(detBox)));
-    mean = created.first;
-    covariance = created.second;
+    kalmanFilter->CreateState(MeasurementFromBox(detBox), mean, covariance);
     RefreshBox();
     updateCount = 0;
     state = Tracked;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "math/CMatrix.h"
+#include "track/KalmanCovariance.h"
 #include "track/KalmanFilter.h"
 #include "track/ObjectInfo.h"
 
@@ -72,8 +73,8 @@ public:
     int frameId;
     int updateCount;
     int firstFrame;
-    CMatrix mean;        // 1x8
-    CMatrix covariance;  // 8x8
+    CMatrix mean;                 // 1x8
+    KalmanCovariance covariance;  // 8x8
     float conf;
     int classLabel;
     // The model of the track's updates: the standard one until Activate

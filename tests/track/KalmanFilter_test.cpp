@@ -19,6 +19,7 @@
 namespace {
 
 using ZQCF::CMatrix;
+using ZQCF::KalmanCovariance;
 using ZQCF::KalmanFilter;
 using State = std::pair<CMatrix, CMatrix>;
 namespace reference = ZQCF::kalman_reference;
@@ -194,15 +195,30 @@ void PrintTo(const PathCase& c, std::ostream* os)
 
 class KalmanFilterPaths : public ::testing::TestWithParam<PathCase> {};
 
+KalmanCovariance Held(const CMatrix& matrix)
+{
+    KalmanCovariance held;
+    held.Assign(matrix);
+    return held;
+}
+
+// A typical state and measurement after one step, then the case's set-up.
+State CaseState(const PathCase& c, KalmanFilter& filter, CMatrix& z)
+{
+    State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
+    filter.Predict(state.first, state.second);
+    state = filter.Update(state.first, state.second, Row({322.5f, 238, 0.47f, 121}));
+    z = Row({318, 244.25f, 0.44f, 118.5f});
+    c.setUp(filter, state, z);
+    return state;
+}
+
 TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
 {
     const PathCase& c = GetParam();
     KalmanFilter filter;
-    State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
-    filter.Predict(state.first, state.second);
-    state = filter.Update(state.first, state.second, Row({322.5f, 238, 0.47f, 121}));
-    CMatrix z = Row({318, 244.25f, 0.44f, 118.5f});
-    c.setUp(filter, state, z);
+    CMatrix z;
+    const State state = CaseState(c, filter, z);
 
     State plain = state;
     State fast = state;
@@ -242,6 +258,27 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
                    std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
     EXPECT_TRUE(SameBits(byValues.first, plainUpdate.first));
     EXPECT_TRUE(SameBits(byValues.second, plainUpdate.second));
+
+    // A track's covariance, held in block form or whole, gives the same bits,
+    // and is held in block form exactly when the result has that form.
+    CMatrix mean = state.first;
+    KalmanCovariance held = Held(state.second);
+    filter.Predict(mean, held);
+    EXPECT_TRUE(SameBits(mean, plain.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plain.second));
+    EXPECT_EQ(held.Blocks() != nullptr, MixedElements(plain.second) == 0);
+    mean = state.first;
+    held = Held(state.second);
+    KalmanFilter::PredictionRun(filter).Predict(mean, held);
+    EXPECT_TRUE(SameBits(mean, plain.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plain.second));
+    mean = state.first;
+    held = Held(state.second);
+    filter.Correct(mean, held,
+                   std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
+    EXPECT_TRUE(SameBits(mean, plainUpdate.first));
+    EXPECT_TRUE(SameBits(held.Matrix(), plainUpdate.second));
+    EXPECT_EQ(held.Blocks() != nullptr, MixedElements(plainUpdate.second) == 0);
 }
 
 void Scale(CMatrix& m, float factor)
@@ -317,6 +354,95 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
+// A track's state starts with the bits of CreateState for any measurement
+// and weights, whatever its mean held before.
+TEST(KalmanFilterPaths, TrackStateStartsWithCreateStatesBits)
+{
+    KalmanFilter other;
+    other.posStdWeight = 0.3f;
+    other.velStdWeight = -2.5f;
+    const std::array<float, 4> measurements[] = {
+        {320, 240, 0.45f, 120},  {-5, 0, 3, 7},
+        {0, 0, kInf, 0},         {1, 2, std::nanf(""), -0.0f},
+        {5, -10, -0.5f, -20},    {1e30f, -1e30f, 2, 3e37f},
+        {0, 0, 1, 1e-42f},       {0, 0, 1, -kInf},
+        {0, 0, 1, std::nanf("")}};
+    const KalmanFilter* const filters[] = {&KalmanFilter::Standard(), &other};
+    for (const KalmanFilter* filter : filters) {
+        for (const auto& z : measurements) {
+            const State created = filter->CreateState(Row({z[0], z[1], z[2], z[3]}));
+            for (CMatrix mean : {CMatrix(), Row({9, 9, 9, 9, 9, 9, 9, 9}), CMatrix(2, 3, 1.0f)}) {
+                KalmanCovariance covariance = Held(Row({1, 2}));
+                filter->CreateState(z, mean, covariance);
+                EXPECT_TRUE(SameBits(mean, created.first)) << z[3];
+                EXPECT_TRUE(SameBits(covariance.Matrix(), created.second)) << z[3];
+                EXPECT_NE(covariance.Blocks(), nullptr);
+            }
+        }
+    }
+}
+
+// Special values put anywhere in a typical state or measurement: wherever
+// the structured path answers, it gives the plain path's bits, for a matrix
+// and for a track's covariance; the trials reach both answers of each step.
+TEST(KalmanFilterPaths, SpecialValuesAgreeBitForBit)
+{
+    const float specials[] = {kInf,  -kInf,  std::nanf(""), 0.0f,   -0.0f,   3e38f, -3e38f,
+                              1e30f, -1e19f, 1e-30f,        1e-40f, -1e-45f, 1.0f};
+    const KalmanFilter filter;
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> pick(0, 8 + 64 + 4 - 1);
+    std::uniform_int_distribution<std::size_t> special(0, std::size(specials) - 1);
+    int answered[2][2] = {};
+    for (int trial = 0; trial < 3000; ++trial) {
+        State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
+        filter.Predict(state.first, state.second);
+        std::array<float, 4> z = {318, 244.25f, 0.44f, 118.5f};
+        for (int n = 1 + trial % 3; n > 0; --n) {
+            const int at = pick(rng);
+            const float value = specials[special(rng)];
+            if (at < 8) {
+                state.first.data[at] = value;
+            } else if (at < 8 + 64) {
+                state.second.data[at - 8] = value;
+            } else {
+                z[static_cast<std::size_t>(at - 8 - 64)] = value;
+            }
+        }
+        const CMatrix zRow = Row({z[0], z[1], z[2], z[3]});
+
+        State plain = state;
+        reference::Predict(filter, plain.first, plain.second);
+        State fast = state;
+        ++answered[0][structured::Predict(filter, fast.first, fast.second) ? 1 : 0];
+        fast = state;
+        filter.Predict(fast.first, fast.second);
+        CMatrix heldMean = state.first;
+        KalmanCovariance held = Held(state.second);
+        KalmanFilter::PredictionRun(filter).Predict(heldMean, held);
+        ASSERT_TRUE(SameBits(fast.first, plain.first)) << trial;
+        ASSERT_TRUE(SameBits(fast.second, plain.second)) << trial;
+        ASSERT_TRUE(SameBits(heldMean, plain.first)) << trial;
+        ASSERT_TRUE(SameBits(held.Matrix(), plain.second)) << trial;
+
+        const State plainUpdate = reference::Update(filter, state.first, state.second, zRow);
+        State probe = state;
+        ++answered[1][structured::Update(filter, probe.first, probe.second, zRow) ? 1 : 0];
+        const State fastUpdate = filter.Update(state.first, state.second, zRow);
+        heldMean = state.first;
+        held = Held(state.second);
+        filter.Correct(heldMean, held, z);
+        ASSERT_TRUE(SameBits(fastUpdate.first, plainUpdate.first)) << trial;
+        ASSERT_TRUE(SameBits(fastUpdate.second, plainUpdate.second)) << trial;
+        ASSERT_TRUE(SameBits(heldMean, plainUpdate.first)) << trial;
+        ASSERT_TRUE(SameBits(held.Matrix(), plainUpdate.second)) << trial;
+    }
+    for (const auto& step : answered) {
+        EXPECT_GT(step[0], 0);
+        EXPECT_GT(step[1], 0);
+    }
+}
+
 TEST(KalmanFilterPaths, RandomSequencesAgreeBitForBit)
 {
     const KalmanFilter filter;
@@ -326,14 +452,22 @@ TEST(KalmanFilterPaths, RandomSequencesAgreeBitForBit)
     for (int track = 0; track < 50; ++track) {
         State fast = filter.CreateState(Row({value(rng), value(rng), 0.6f, height(rng)}));
         State plain = fast;
+        CMatrix heldMean = fast.first;
+        KalmanCovariance held = Held(fast.second);
         for (int step = 0; step < 60; ++step) {
             filter.Predict(fast.first, fast.second);
             reference::Predict(filter, plain.first, plain.second);
-            const CMatrix z = Row({value(rng), value(rng), height(rng) / 300.0f, height(rng)});
-            fast = filter.Update(fast.first, fast.second, z);
-            plain = reference::Update(filter, plain.first, plain.second, z);
+            filter.Predict(heldMean, held);
+            const std::array<float, 4> z = {value(rng), value(rng), height(rng) / 300.0f,
+                                            height(rng)};
+            fast = filter.Update(fast.first, fast.second, Row({z[0], z[1], z[2], z[3]}));
+            plain =
+                reference::Update(filter, plain.first, plain.second, Row({z[0], z[1], z[2], z[3]}));
+            filter.Correct(heldMean, held, z);
             ASSERT_TRUE(SameBits(fast.first, plain.first)) << track << " " << step;
             ASSERT_TRUE(SameBits(fast.second, plain.second)) << track << " " << step;
+            ASSERT_TRUE(SameBits(heldMean, plain.first)) << track << " " << step;
+            ASSERT_TRUE(SameBits(held.Matrix(), plain.second)) << track << " " << step;
         }
     }
 }

@@ -158,7 +158,7 @@ TEST_F(STrackTest, UpdateRefreshesTheBoxFromTheCorrectedMean)
     track.Activate(filter, 1);
     std::vector<STrack*> pool = {&track};
     STrack::PredictAll(pool, filter);
-    const auto expected = filter.Update(track.mean, track.covariance, [] {
+    const auto expected = filter.Update(track.mean, track.covariance.Matrix(), [] {
         ZQCF::CMatrix z(1, 4, 0.0f);
         const Box m = STrack::MeasurementFromBox({110, 100, 40, 80});
         for (int k = 0; k < 4; ++k) {
@@ -291,11 +291,9 @@ TEST_F(STrackTest, CopiesAreDeep)
     list.push_back(list[0]);
     list.reserve(64);
     for (const STrack& t : list) {
-        for (const ZQCF::CMatrix* m : {&t.mean, &t.covariance}) {
-            const char* object = reinterpret_cast<const char*>(m);
-            const char* elements = reinterpret_cast<const char*>(m->data);
-            EXPECT_TRUE(elements >= object && elements < object + sizeof(ZQCF::CMatrix));
-        }
+        const char* object = reinterpret_cast<const char*>(&t.mean);
+        const char* elements = reinterpret_cast<const char*>(t.mean.data);
+        EXPECT_TRUE(elements >= object && elements < object + sizeof(ZQCF::CMatrix));
     }
     EXPECT_EQ(list[2].mean.get(0, 0), 10.0f);
 }
@@ -354,7 +352,7 @@ TEST_F(STrackTest, DegenerateBoxesKeepTheLifeCycleGoing)
         track.Reactivate(Detection(box), 3, {0, 0, 10, 0}, false);
         EXPECT_EQ(track.state, ZQCF::Tracked);
         EXPECT_EQ(track.mean.GetCol(), 8);
-        EXPECT_EQ(track.covariance.GetRow(), 8);
+        EXPECT_EQ(track.covariance.Matrix().GetRow(), 8);
     }
 }
 
