@@ -8,8 +8,9 @@ namespace ZQCF {
 
 inline int FloatToIntTowardZero(float value)
 {
-    // In range: two comparisons, both false for NaN.
-    if (value > -2147483648.0f && value < 2147483648.0f) {
+    // In range: two comparisons, both false for NaN. Marked as the common
+    // case, so that it is the path without jumps.
+    if (__builtin_expect(value > -2147483648.0f && value < 2147483648.0f, 1)) {
         return static_cast<int>(value);
     }
     if (value != value) {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "diag/Logger.h"
@@ -12,6 +13,54 @@ namespace ZQCF {
 namespace {
 
 const char* const kTag = "Hungarian";
+
+// Two doubles a lane each, on x86-64 and arm64 alike.
+using DoublePair = double __attribute__((vector_size(16)));
+
+DoublePair LoadPair(const double* from)
+{
+    DoublePair pair;
+    std::memcpy(&pair, from, sizeof pair);
+    return pair;
+}
+
+// minima[r] = the smallest cost of row r of the column-major costs, each row
+// meeting its costs in ascending column order as value < minimum ? value :
+// minimum. Returns the sum of value - value over every cost: +0 exactly when
+// every cost is finite. Two rows at a time, each lane doing what one row
+// alone would.
+double RowMinima(const double* costs, int rows, int columns, double* minima)
+{
+    const auto stride = static_cast<std::size_t>(rows);
+    DoublePair pairProbe = {0.0, 0.0};
+    int r = 0;
+    for (; r + 2 <= rows; r += 2) {
+        const double* entry = costs + r;
+        DoublePair minimum = LoadPair(entry);
+        pairProbe += minimum - minimum;
+        for (int c = 1; c < columns; ++c) {
+            entry += stride;
+            const DoublePair value = LoadPair(entry);
+            pairProbe += value - value;
+            minimum = value < minimum ? value : minimum;
+        }
+        std::memcpy(minima + r, &minimum, sizeof minimum);
+    }
+    double probe = pairProbe[0] + pairProbe[1];
+    for (; r < rows; ++r) {
+        const double* entry = costs + r;
+        double minimum = *entry;
+        probe = probe + (minimum - minimum);
+        for (int c = 1; c < columns; ++c) {
+            entry += stride;
+            const double value = *entry;
+            probe = probe + (value - value);
+            minimum = value < minimum ? value : minimum;
+        }
+        minima[r] = minimum;
+    }
+    return probe;
+}
 
 }  // namespace
 
@@ -76,29 +125,41 @@ int HungarianAlgorithm::AssignmentOptimal(int* assignment, double* cost, const d
     nOfRows = rows;
     nOfColumns = columns;
     // The direct search logs no step, so it stands in only while debug
-    // logging is off.
-    if (rows <= columns && !VRL::DebugLogOn() && SolveByInitialStars(assignment, costs)) {
-        ComputeAssignmentCost(assignment, cost, costs);
-        return 0;
+    // logging is off. When it ends without a star in every row, the costs
+    // are valid, and its stars and row minima are those that
+    // StarInitialZerosByRow would find.
+    bool starsKnown = false;
+    if (rows <= columns && !VRL::DebugLogOn()) {
+        const InitialStars stars = SolveByInitialStars(assignment, costs);
+        if (stars == InitialStars::Complete) {
+            ComputeAssignmentCost(assignment, cost, costs);
+            return 0;
+        }
+        starsKnown = stars == InitialStars::Incomplete;
     }
     const auto count = static_cast<std::size_t>(elements);
-    work.assign(costs, costs + count);
-    if (!ValidCosts(costs, count)) {
-        return -1;
-    }
-    starred.assign(count, 0);
-    newStarred.assign(count, 0);
-    primed.assign(count, 0);
+    starColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
+    starRowOfColumn.assign(static_cast<std::size_t>(columns), -1);
+    primeColumnOfRow.assign(static_cast<std::size_t>(rows), -1);
     rowCovered.assign(static_cast<std::size_t>(rows), 0);
-    colCovered.assign(static_cast<std::size_t>(columns), 0);
-    rowShift.resize(static_cast<std::size_t>(rows));
 
-    if (rows <= columns) {
+    if (starsKnown) {
         starGoal = rows;
-        StarInitialZerosByRow();
+        TakeInitialStars(assignment, costs);
     } else {
-        starGoal = columns;
-        StarInitialZerosByColumn();
+        work.assign(costs, costs + count);
+        if (!ValidCosts(costs, count)) {
+            return -1;
+        }
+        colCovered.assign(static_cast<std::size_t>(columns), 0);
+        rowShift.resize(static_cast<std::size_t>(rows));
+        if (rows <= columns) {
+            starGoal = rows;
+            StarInitialZerosByRow();
+        } else {
+            starGoal = columns;
+            StarInitialZerosByColumn();
+        }
     }
 
     Next next = Next::Step2b;
@@ -160,74 +221,71 @@ bool HungarianAlgorithm::ValidCosts(const double* costs, std::size_t count)
     return false;
 }
 
-bool HungarianAlgorithm::SolveByInitialStars(int* assignment, const double* costs)
+HungarianAlgorithm::InitialStars HungarianAlgorithm::SolveByInitialStars(int* assignment,
+                                                                         const double* costs)
 {
-    // The row minima in the order StarInitialZerosByRow takes them. The
-    // check of ValidCosts is folded in: value - value is +0 for a finite
-    // value and NaN otherwise, so the probe stays +0 exactly when every cost
-    // is finite, and then the costs are non-negative exactly when every row
-    // minimum is.
+    // The row minima as StarInitialZerosByRow takes them, with the check of
+    // ValidCosts folded in: once every cost is finite, the costs are
+    // non-negative exactly when every row minimum is.
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
     rowShift.resize(stride);
-    double* const shift = rowShift.data();
-    double probe = 0.0;
-    for (int r = 0; r < nOfRows; ++r) {
-        const double value = costs[r];
-        probe = probe + (value - value);
-        shift[r] = value;
-    }
-    for (int c = 1; c < nOfColumns; ++c) {
-        const double* column = costs + stride * c;
-        for (int r = 0; r < nOfRows; ++r) {
-            const double value = column[r];
-            probe = probe + (value - value);
-            shift[r] = value < shift[r] ? value : shift[r];
-        }
-    }
-    bool allValid = probe == 0.0;
+    const double* const shift = rowShift.data();
+    bool allValid = RowMinima(costs, nOfRows, nOfColumns, rowShift.data()) == 0.0;
     for (int r = 0; r < nOfRows; ++r) {
         allValid = allValid && shift[r] >= 0.0;
     }
     if (!allValid) {
-        return false;
+        return InitialStars::Invalid;
     }
     // The stars of StarInitialZerosByRow, each reduced cost formed as it is
     // tested; with a star in every row Step2b finds the search complete.
     colCovered.assign(static_cast<std::size_t>(nOfColumns), 0);
-    const auto starrable = [&](int r, int c) {
-        return !colCovered[c] && std::fabs(costs[r + stride * c] - rowShift[r]) < DBL_EPSILON;
-    };
+    unsigned char* const covered = colCovered.data();
+    bool complete = true;
     for (int r = 0; r < nOfRows; ++r) {
+        const double minimum = shift[r];
+        const double* entry = costs + r;
         int star = 0;
-        while (star < nOfColumns && !starrable(r, star)) {
+        while (star < nOfColumns &&
+               (covered[star] || !(std::fabs(*entry - minimum) < DBL_EPSILON))) {
             ++star;
+            entry += stride;
         }
         if (star == nOfColumns) {
-            for (int k = 0; k < r; ++k) {
-                assignment[k] = -1;
-            }
-            return false;
+            complete = false;
+            continue;
         }
-        colCovered[star] = 1;
+        covered[star] = 1;
         assignment[r] = star;
     }
-    return true;
+    return complete ? InitialStars::Complete : InitialStars::Incomplete;
+}
+
+void HungarianAlgorithm::TakeInitialStars(int* assignment, const double* costs)
+{
+    // The reduced costs as StarInitialZerosByRow forms them.
+    const std::size_t stride = static_cast<std::size_t>(nOfRows);
+    work.resize(stride * static_cast<std::size_t>(nOfColumns));
+    for (int c = 0; c < nOfColumns; ++c) {
+        const double* from = costs + stride * c;
+        double* column = work.data() + stride * c;
+        for (int r = 0; r < nOfRows; ++r) {
+            column[r] = from[r] - rowShift[r];
+        }
+    }
+    // colCovered already marks the stars' columns.
+    for (int r = 0; r < nOfRows; ++r) {
+        if (assignment[r] >= 0) {
+            Star(r, assignment[r]);
+        }
+        assignment[r] = -1;
+    }
 }
 
 void HungarianAlgorithm::StarInitialZerosByRow()
 {
-    // Column by column over the column-major costs; each row still meets
-    // its entries in ascending column order.
     const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    for (int r = 0; r < nOfRows; ++r) {
-        rowShift[r] = work[r];
-    }
-    for (int c = 1; c < nOfColumns; ++c) {
-        const double* column = work.data() + stride * c;
-        for (int r = 0; r < nOfRows; ++r) {
-            rowShift[r] = column[r] < rowShift[r] ? column[r] : rowShift[r];
-        }
-    }
+    RowMinima(work.data(), nOfRows, nOfColumns, rowShift.data());
     for (int c = 0; c < nOfColumns; ++c) {
         double* column = work.data() + stride * c;
         for (int r = 0; r < nOfRows; ++r) {
@@ -237,7 +295,7 @@ void HungarianAlgorithm::StarInitialZerosByRow()
     for (int r = 0; r < nOfRows; ++r) {
         for (int c = 0; c < nOfColumns; ++c) {
             if (!colCovered[c] && IsZero(r, c)) {
-                starred[r + stride * c] = 1;
+                Star(r, c);
                 colCovered[c] = 1;
                 break;
             }
@@ -262,7 +320,7 @@ void HungarianAlgorithm::StarInitialZerosByColumn()
     for (int c = 0; c < nOfColumns; ++c) {
         for (int r = 0; r < nOfRows; ++r) {
             if (IsZero(r, c) && !rowCovered[r]) {
-                starred[r + static_cast<std::size_t>(nOfRows) * c] = 1;
+                Star(r, c);
                 colCovered[c] = 1;
                 rowCovered[r] = 1;
                 break;
@@ -279,11 +337,8 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step2a()
     const char* const kFunc = "Step2a";
     VRL_LOGD("enter", 248);
     for (int c = 0; c < nOfColumns; ++c) {
-        for (int r = 0; r < nOfRows; ++r) {
-            if (Starred(r, c)) {
-                colCovered[c] = 1;
-                break;
-            }
+        if (starRowOfColumn[c] >= 0) {
+            colCovered[c] = 1;
         }
     }
     return Next::Step2b;
@@ -321,12 +376,9 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step3()
                 if (rowCovered[r] || !(std::fabs(column[r]) < DBL_EPSILON)) {
                     continue;
                 }
-                primed[r + stride * c] = 1;
-                int starCol = 0;
-                while (starCol < nOfColumns && !Starred(r, starCol)) {
-                    ++starCol;
-                }
-                if (starCol == nOfColumns) {
+                primeColumnOfRow[r] = c;
+                const int starCol = starColumnOfRow[r];
+                if (starCol < 0) {
                     primeRow = r;
                     primeCol = c;
                     return Next::Step4;
@@ -345,40 +397,30 @@ HungarianAlgorithm::Next HungarianAlgorithm::Step4()
 {
     const char* const kFunc = "Step4";
     VRL_LOGD("enter", 360);
-    const std::size_t stride = static_cast<std::size_t>(nOfRows);
-    newStarred = starred;
-    newStarred[primeRow + stride * primeCol] = 1;
+    // Along the path from the new prime: each prime becomes a star, and the
+    // star it meets in its column gives way to the prime in that star's row.
+    // The path meets every column once, so the stars still to be looked up
+    // are the ones from before.
+    int row = primeRow;
     int c = primeCol;
-    int starRow = 0;
-    while (starRow < nOfRows && !Starred(starRow, c)) {
-        ++starRow;
-    }
-    while (starRow < nOfRows) {
-        newStarred[starRow + stride * c] = 0;
-        int primeC = 0;
-        while (primeC < nOfColumns && !primed[starRow + stride * primeC]) {
-            ++primeC;
+    for (;;) {
+        const int starRow = starRowOfColumn[c];
+        Star(row, c);
+        if (starRow < 0) {
+            break;
         }
         // A starred zero's row always holds a primed zero here; without one
         // the path cannot continue.
-        if (primeC == nOfColumns) {
+        const int primeC = primeColumnOfRow[starRow];
+        if (primeC < 0) {
             VRL_LOGE("no primed zero in row[%d]", 392, starRow);
             return Next::Failed;
         }
-        newStarred[starRow + stride * primeC] = 1;
+        row = starRow;
         c = primeC;
-        starRow = 0;
-        while (starRow < nOfRows && !Starred(starRow, c)) {
-            ++starRow;
-        }
     }
-    starred.swap(newStarred);
-    for (auto& p : primed) {
-        p = 0;
-    }
-    for (int r = 0; r < nOfRows; ++r) {
-        rowCovered[r] = 0;
-    }
+    primeColumnOfRow.assign(primeColumnOfRow.size(), -1);
+    rowCovered.assign(rowCovered.size(), 0);
     return Next::Step2a;
 }
 
@@ -438,11 +480,8 @@ void HungarianAlgorithm::BuildAssignmentVector(int* assignment)
     const char* const kFunc = "BuildAssignmentVector";
     VRL_LOGD("enter", 215);
     for (int r = 0; r < nOfRows; ++r) {
-        for (int c = 0; c < nOfColumns; ++c) {
-            if (Starred(r, c)) {
-                assignment[r] = c;
-                break;
-            }
+        if (starColumnOfRow[r] >= 0) {
+            assignment[r] = starColumnOfRow[r];
         }
     }
 }
@@ -467,9 +506,10 @@ bool HungarianAlgorithm::IsZero(int r, int c) const
     return std::fabs(work[r + static_cast<std::size_t>(nOfRows) * c]) < DBL_EPSILON;
 }
 
-bool HungarianAlgorithm::Starred(int r, int c) const
+void HungarianAlgorithm::Star(int r, int c)
 {
-    return starred[r + static_cast<std::size_t>(nOfRows) * c] != 0;
+    starColumnOfRow[r] = c;
+    starRowOfColumn[c] = r;
 }
 
 }  // namespace ZQCF

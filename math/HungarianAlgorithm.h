@@ -31,11 +31,17 @@ private:
 
     // False, after its message, when a cost is negative or not finite.
     static bool ValidCosts(const double* costs, std::size_t count);
-    // For nOfRows <= nOfColumns: the search when StarInitialZerosByRow
-    // stars a zero in every row, without the working matrices. True with
-    // the assignment written; false with assignment left all -1 when a row
-    // gets no star or a cost is not valid.
-    bool SolveByInitialStars(int* assignment, const double* costs);
+    enum class InitialStars { Complete, Incomplete, Invalid };
+    // For nOfRows <= nOfColumns: the stars of StarInitialZerosByRow,
+    // without the working matrices, written to assignment (-1 for a row
+    // without one); the search when every row gets one. Complete: a star
+    // in every row. Incomplete: some row has none; the costs are valid, the
+    // row minima are in rowShift and the stars' columns in colCovered.
+    // Invalid: a cost is negative or not finite, assignment left all -1.
+    InitialStars SolveByInitialStars(int* assignment, const double* costs);
+    // After an Incomplete direct search: its stars and reduced costs as
+    // StarInitialZerosByRow would leave them; assignment reset to all -1.
+    void TakeInitialStars(int* assignment, const double* costs);
     void StarInitialZerosByRow();
     void StarInitialZerosByColumn();
     Next Step2a();
@@ -47,7 +53,9 @@ private:
     void ComputeAssignmentCost(const int* assignment, double* cost, const double* costs) const;
 
     bool IsZero(int r, int c) const;
-    bool Starred(int r, int c) const;
+    // Stars (r, c); the row's and the column's earlier stars, if any, are
+    // left to the caller to replace.
+    void Star(int r, int c);
 
     int nOfRows = 0;
     int nOfColumns = 0;
@@ -57,9 +65,12 @@ private:
     std::vector<double> inputCosts;  // column-major copy made by Solve
     std::vector<int> rowAssignment;
     std::vector<double> work;  // reduced costs, column-major
-    std::vector<unsigned char> starred;
-    std::vector<unsigned char> newStarred;
-    std::vector<unsigned char> primed;
+    // The stars are independent zeros, at most one to a row and one to a
+    // column; a row holds at most one prime until Step4 clears them. -1 for
+    // none.
+    std::vector<int> starColumnOfRow;
+    std::vector<int> starRowOfColumn;
+    std::vector<int> primeColumnOfRow;
     std::vector<unsigned char> rowCovered;
     std::vector<unsigned char> colCovered;
     std::vector<double> rowShift;  // per row: its minimum, or what Step5 adds

@@ -1,6 +1,7 @@
 #include "PartialFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,9 +38,10 @@ bool Retry(int error)
     return error == EEXIST || error == ENOENT || error == EINTR;
 }
 
-}  // namespace
-
-Status CreatePartialFile(const std::string& path, std::string* partial, int* fd)
+// Makes a new entry under a fresh private name for path: make(name) returns
+// 0 when it made it, or else an errno.
+template <typename Make>
+Status CreatePartial(const std::string& path, std::string* partial, const Make& make)
 {
     const fs::path parent = fs::path(path).parent_path();
     const std::string pid = "." + std::to_string(getpid()) + ".";
@@ -50,16 +52,31 @@ Status CreatePartialFile(const std::string& path, std::string* partial, int* fd)
         if (ec) return Status::At(parent.string(), 0, "cannot create directory: " + ec.message());
         const std::string name =
             PartialName(path, pid + std::to_string(g_nextPartial++) + ".partial");
-        const int opened = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (opened >= 0) {
+        error = make(name);
+        if (error == 0) {
             *partial = name;
-            *fd = opened;
             return Status::Ok();
         }
-        error = errno;
         if (!Retry(error)) break;
     }
     return Status::At(path, 0, std::string("cannot write: ") + std::strerror(error));
+}
+
+}  // namespace
+
+Status CreatePartialFile(const std::string& path, std::string* partial, int* fd)
+{
+    return CreatePartial(path, partial, [fd](const std::string& name) {
+        *fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return *fd >= 0 ? 0 : errno;
+    });
+}
+
+Status CreatePartialDirectory(const std::string& path, std::string* partial)
+{
+    return CreatePartial(path, partial, [](const std::string& name) {
+        return mkdir(name.c_str(), 0777) == 0 ? 0 : errno;
+    });
 }
 
 }  // namespace veduz_tools

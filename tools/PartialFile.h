@@ -15,4 +15,8 @@ namespace veduz_tools {
 // the caller closes.
 Status CreatePartialFile(const std::string& path, std::string* partial, int* fd);
 
+// The same for a directory whose files are put in place together: a new
+// empty directory under such a name.
+Status CreatePartialDirectory(const std::string& path, std::string* partial);
+
 }  // namespace veduz_tools

@@ -142,22 +142,6 @@ void WarnIfTooLargeToDump(const ReplayInput& input)
         kDumpPixelCapacity);
 }
 
-// Earlier dumps in the run's dump folder go, so that runs do not mix.
-void ClearDumpFolder(const fs::path& folder)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return;
-    std::vector<fs::path> stale;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if ((name.rfind("00_", 0) == 0 && entry.path().extension() == ".bin") ||
-            name == kDumpIndexName) {
-            stale.push_back(entry.path());
-        }
-    }
-    for (const fs::path& path : stale) fs::remove(path, ec);
-}
-
 using MetricRows = std::vector<std::pair<std::string, MotMetrics>>;
 
 struct WrittenFiles {
@@ -318,9 +302,12 @@ int RunReplayTool(ReplayOptions options)
     WrittenFiles written;
     Status saved = WriteOutputs(options, input, run, metrics, &outputs, &written);
     if (saved.ok() && collecting) {
+        // Gathered beside the folder and put in its place, the earlier set
+        // going whole, only when the run commits.
         const fs::path folder = dir / "dumps";
-        ClearDumpFolder(folder);
-        saved = dumps.Finish(folder.string(), &written.framesDumped);
+        std::string staging;
+        saved = outputs.BeginDirectory(folder.string(), &staging);
+        if (saved.ok()) saved = dumps.Finish(staging, &written.framesDumped);
         written.dumpIndex = (folder / kDumpIndexName).string();
     }
     if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);

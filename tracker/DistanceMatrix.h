@@ -4,6 +4,7 @@
 // assignment solver reads the distances where they are.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -16,26 +17,31 @@ using TrackBox = std::array<float, 4>;
 struct DistanceMatrix {
     int rows = 0;
     int cols = 0;
-    std::vector<double> values;  // rows * cols, row-major
 
-    bool empty() const { return values.empty(); }
-    double at(int i, int j) const { return values[Index(i, j)]; }
-    double& at(int i, int j) { return values[Index(i, j)]; }
-    // rows x cols elements all set to value; keeps the storage's capacity.
+    bool empty() const { return size() == 0; }
+    std::size_t size() const
+    {
+        return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    }
+    // The rows * cols values, row-major.
+    const double* data() const { return storage.data(); }
+    double* data() { return storage.data(); }
+    double at(int i, int j) const { return storage[Index(i, j)]; }
+    double& at(int i, int j) { return storage[Index(i, j)]; }
+    // rows x cols elements all set to value.
     void Assign(int rowCount, int colCount, double value)
     {
-        rows = rowCount;
-        cols = colCount;
-        values.assign(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount),
-                      value);
+        Reshape(rowCount, colCount);
+        std::fill(storage.begin(), storage.begin() + static_cast<std::ptrdiff_t>(size()), value);
     }
-    // The same with every element +0, set by a plain clear of the storage.
-    void AssignZeros(int rowCount, int colCount)
+    // rows x cols elements holding earlier values, for a caller that writes
+    // every one. The storage only grows, so that matrices of changing sizes
+    // cost no clearing.
+    void Reshape(int rowCount, int colCount)
     {
         rows = rowCount;
         cols = colCount;
-        values.clear();
-        values.resize(static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(colCount));
+        if (storage.size() < size()) storage.resize(size());
     }
     void Clear() { Assign(0, 0, 0.0f); }
 
@@ -45,6 +51,8 @@ private:
         return static_cast<std::size_t>(i) * static_cast<std::size_t>(cols) +
                static_cast<std::size_t>(j);
     }
+
+    std::vector<double> storage;  // at least rows * cols
 };
 
 }  // namespace ZQCF

@@ -15,8 +15,10 @@ const char* const kTag = "BYTETracker";
 // 2^-52: a distance this close to 1 is no overlap.
 constexpr double kNoOverlapTolerance = 2.220446049250313e-16;
 
-// IoU of boxes whose intersection is iw + 1 by ih + 1 pixels.
-float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
+// IoU of boxes whose intersection is iw + 1 by ih + 1 pixels. Inlined into
+// the pair loops, which a call would cost their registers.
+inline __attribute__((always_inline)) float OverlapIou(const PixelBox& a, const PixelBox& b,
+                                                       int64_t iw, int64_t ih)
 {
     const char* const kFunc = "Ious";
     const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
@@ -42,6 +44,9 @@ float OverlapIou(const PixelBox& a, const PixelBox& b, int64_t iw, int64_t ih)
 // Most pairs do not overlap: that test is kept small enough to be inlined.
 inline float Iou(const PixelBox& a, const PixelBox& b)
 {
+    // Apart on x, the commonest case, told by two comparisons: then the
+    // smaller end lies before the larger start and iw below is negative.
+    if (a.x1 > b.x2 || b.x1 > a.x2) return 0.0f;
     const int64_t iw = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
     if (iw < 0) return 0.0f;
     const int64_t ih = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
@@ -58,8 +63,8 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
         out.Clear();
         return;
     }
-    out.AssignZeros(static_cast<int>(a.size()), static_cast<int>(b.size()));
-    double* values = out.values.data();
+    out.Reshape(static_cast<int>(a.size()), static_cast<int>(b.size()));
+    double* values = out.data();
     const PixelBox* rowBoxes = a.data();
     const PixelBox* columnBoxes = b.data();
     const std::size_t rows = a.size();
@@ -72,6 +77,15 @@ void FillIous(const std::vector<PixelBox>& a, const std::vector<PixelBox>& b, Di
             column[i * cols] = valueOf(Iou(rowBoxes[i], box));
         }
     }
+}
+
+// boxes = the pixel boxes of the tracks' boxTlbr, in order.
+template <typename List>
+void CollectBoxes(const List& tracks, std::vector<PixelBox>& boxes)
+{
+    boxes.resize(tracks.size());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        boxes[i] = PixelBoxOf(TrackOf(tracks[i]).boxTlbr);
 }
 
 }  // namespace
@@ -114,10 +128,8 @@ void BYTETracker::DistancesOfLists(const ListA& a, const ListB& b, DistanceMatri
     distSizeA = static_cast<int>(a.size());
     distSizeB = static_cast<int>(b.size());
     if (a.empty() || b.empty()) return;
-    work.boxesA.clear();
-    work.boxesB.clear();
-    for (const auto& track : a) work.boxesA.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
-    for (const auto& track : b) work.boxesB.push_back(PixelBoxOf(TrackOf(track).boxTlbr));
+    CollectBoxes(a, work.boxesA);
+    CollectBoxes(b, work.boxesB);
     DistancesOfCollectedBoxes(dists);
 }
 
@@ -131,11 +143,10 @@ void BYTETracker::ClosePairs(const std::vector<STrack>& a, const std::vector<STr
 {
     pairs.clear();
     if (a.empty() || b.empty()) return;
+    CollectBoxes(a, work.boxesA);
+    const PixelBox* const boxesA = work.boxesA.data();
     const std::size_t rows = a.size();
     const std::size_t cols = b.size();
-    work.boxesA.resize(rows);
-    PixelBox* const boxesA = work.boxesA.data();
-    for (std::size_t i = 0; i < rows; ++i) boxesA[i] = PixelBoxOf(a[i].boxTlbr);
     // The pairs in the order FillIous visits them, so that warnings come in
     // the same order as from a full distance matrix.
     for (std::size_t k = 0; k < cols; ++k) {
@@ -167,10 +178,13 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     std::vector<int>& matchRes = work.matchRes;
     matchRes.assign(static_cast<std::size_t>(dists.cols), -1);
     double totalCost = 0.0;
-    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.values.data(),
-                                           dists.cols, dists.rows);
+    mHungarianAlgorithm->AssignmentOptimal(matchRes.data(), &totalCost, dists.data(), dists.cols,
+                                           dists.rows);
     VRL_LOGD("matchRes_size: %d", 685, static_cast<int>(matchRes.size()));
 
+    // Tracks that some detection was assigned to, kept or not.
+    std::vector<unsigned char>& assigned = work.assignedTracks;
+    assigned.assign(static_cast<std::size_t>(std::max(distSizeA, 0)), 0);
     for (int j = 0; j < dists.cols; ++j) {
         const int t = matchRes[static_cast<std::size_t>(j)];
         if (t < 0) {
@@ -178,6 +192,7 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
             VRL_LOGD("unmatched_b_track: %d", 701, j);
             continue;
         }
+        if (t < distSizeA) assigned[static_cast<std::size_t>(t)] = 1;
         VRL_LOGD("matchRes[%d]: %d", 688, j, t);
         if (std::fabs(dists.at(t, j) - 1.0) < kNoOverlapTolerance) {
             uDetection.push_back(j);
@@ -189,12 +204,6 @@ void BYTETracker::LinearAssignment(const DistanceMatrix& dists, int distSizeA, i
     }
 
     if (distSizeA == 1 && distSizeB == 1) return;
-    // Tracks that some detection was assigned to, kept or not.
-    std::vector<unsigned char>& assigned = work.assignedTracks;
-    assigned.assign(static_cast<std::size_t>(std::max(distSizeA, 0)), 0);
-    for (int t : matchRes) {
-        if (t >= 0 && t < distSizeA) assigned[static_cast<std::size_t>(t)] = 1;
-    }
     for (int i = 0; i < distSizeA; ++i) {
         if (!assigned[static_cast<std::size_t>(i)]) {
             uTrack.push_back(i);

@@ -173,17 +173,20 @@ TEST(HungarianDebugLines, SameStepsAndAssignmentAsThePlainSearch)
 }
 
 // With debug logging off a search that the initial stars complete takes a
-// direct path; every search still ends as the plain one does.
+// direct path; every search still ends as the plain one does. The last
+// trials have the sizes of a crowded scene.
 TEST(HungarianWithoutDebugLines, SameAssignmentAndCostAsThePlainSearch)
 {
     VEDUZ_USE_DEBUG_SWITCHES(false);
     std::mt19937 rng(29);
     std::uniform_int_distribution<int> size(1, 12);
+    std::uniform_int_distribution<int> crowdedSize(13, 40);
     HungarianAlgorithm solver;
     bool initialStarsFinished = false;
     bool furtherStepsRan = false;
-    for (int trial = 0; trial < 400; ++trial) {
-        const auto costs = RandomCosts(rng, size(rng), size(rng), trial % 2);
+    for (int trial = 0; trial < 460; ++trial) {
+        auto& sizeOf = trial < 400 ? size : crowdedSize;
+        const auto costs = RandomCosts(rng, sizeOf(rng), sizeOf(rng), trial % 2);
         const plain_munkres::Result expected = plain_munkres::Search(costs).Run();
         (expected.steps.size() == 1 ? initialStarsFinished : furtherStepsRan) = true;
         std::vector<int> assignment = {7};
@@ -234,15 +237,23 @@ const std::string kNotFinite = "[AssignmentOpt, 118] All matrix elements have to
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HungarianReject,
-    ::testing::Values(RejectCase{"NoRows", {}, {}}, RejectCase{"EmptyFirstRow", {{}, {1.0}}, {}},
-                      RejectCase{"Negative", {{1, -0.5}, {0, 1}}, {kNegative, kFailed}},
-                      RejectCase{"MinusInfinity", {{1, 2}, {-kInf, 1}}, {kNegative, kFailed}},
-                      RejectCase{"NaN", {{1, kNaN}, {0, 1}}, {kNotFinite, kFailed}},
-                      RejectCase{"Infinity", {{kInf, 1}, {0, 1}}, {kNotFinite, kFailed}},
-                      RejectCase{
-                          "ShortRow",
-                          {{1, 2, 3}, {1, 2}},
-                          {"[Solve        ,  40] row[1] holds 2 costs, fewer than nOfColumns[3]"}}),
+    ::testing::Values(
+        RejectCase{"NoRows", {}, {}}, RejectCase{"EmptyFirstRow", {{}, {1.0}}, {}},
+        RejectCase{"Negative", {{1, -0.5}, {0, 1}}, {kNegative, kFailed}},
+        RejectCase{"MinusInfinity", {{1, 2}, {-kInf, 1}}, {kNegative, kFailed}},
+        RejectCase{"NaN", {{1, kNaN}, {0, 1}}, {kNotFinite, kFailed}},
+        RejectCase{"Infinity", {{kInf, 1}, {0, 1}}, {kNotFinite, kFailed}},
+        // Rows are scanned two at a time, an odd last row alone.
+        RejectCase{"InfinityInTheSecondOfTwoRows",
+                   {{1, 2, 3}, {0, 1, kInf}, {2, 0, 1}},
+                   {kNotFinite, kFailed}},
+        RejectCase{
+            "NaNInTheOddLastRow", {{1, 2, 3}, {0, 1, 2}, {2, 0, kNaN}}, {kNotFinite, kFailed}},
+        RejectCase{
+            "NegativeInTheOddLastRow", {{1, 2, 3}, {0, 1, 2}, {2, -1, 0}}, {kNegative, kFailed}},
+        RejectCase{"ShortRow",
+                   {{1, 2, 3}, {1, 2}},
+                   {"[Solve        ,  40] row[1] holds 2 costs, fewer than nOfColumns[3]"}}),
     [](const ::testing::TestParamInfo<RejectCase>& param) { return param.param.name; });
 
 // A search over NaN costs would never end; the test's timeout catches a hang.

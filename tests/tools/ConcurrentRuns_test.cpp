@@ -4,14 +4,11 @@
 // takes none of the others' files.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <condition_variable>
 #include <filesystem>
 #include <map>
-#include <mutex>
+#include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ToolRunner.h"
@@ -22,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::ReadText;
+using veduz_tools_test::RunAtOnce;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 using veduz_tools_test::ToolRun;
@@ -31,10 +29,12 @@ const std::string kSequence = kGt + "/MOT15-train/TUD-Campus";
 constexpr int kRounds = 3;
 
 // The file without what differs from run to run: the times and process ids
-// that start each log line, the numbers of the trace (times and ids), and
-// the measured latency.
+// that start each log line, the numbers of the trace (times and ids, whose
+// width and padding follow the process id's digits), and the measured
+// latency.
 std::string WithoutTimings(const fs::path& path, const std::string& text)
 {
+    static const std::regex kNumber("[0-9][0-9 ]*");
     std::istringstream lines(text);
     std::string kept;
     for (std::string line; std::getline(lines, line);) {
@@ -48,9 +48,7 @@ std::string WithoutTimings(const fs::path& path, const std::string& text)
             fields >> date >> time >> pid >> tid;
             std::getline(fields, line);
         }
-        if (path.extension() == ".trace") {
-            for (char& c : line) c = std::isdigit(static_cast<unsigned char>(c)) ? '0' : c;
-        }
+        if (path.extension() == ".trace") line = std::regex_replace(line, kNumber, "0");
         kept += line + "\n";
     }
     return kept;
@@ -73,33 +71,6 @@ std::vector<std::string> ReplayArgs(const std::vector<std::string>& args)
     std::vector<std::string> all = {"--no-progress", "--library", VEDUZ_LIBRARY};
     all.insert(all.end(), args.begin(), args.end());
     return all;
-}
-
-// Starts the tool once per argument list, all at the same moment: each
-// thread waits until every one is ready.
-std::vector<ToolRun> RunAtOnce(const std::vector<std::vector<std::string>>& launches,
-                               const ScratchDir& scratch)
-{
-    std::vector<ToolRun> runs(launches.size());
-    std::mutex mutex;
-    std::condition_variable allReady;
-    std::size_t ready = 0;
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < launches.size(); ++k) {
-        const std::string own = (scratch.path() / ("launch" + std::to_string(k))).string();
-        fs::create_directories(own);
-        threads.emplace_back([&, k, own] {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                ++ready;
-                allReady.notify_all();
-                allReady.wait(lock, [&] { return ready == launches.size(); });
-            }
-            runs[k] = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(launches[k]), own);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    return runs;
 }
 
 struct Concurrent {
@@ -139,11 +110,12 @@ TEST_P(ConcurrentRunsTest, AllSucceedAndTheFolderHoldsALoneRunsFiles)
     // CSV below a file.
     std::vector<std::string> failing = args;
     failing.insert(failing.end(), {"--csv", (scratch.path() / "file" / "r.csv").string()});
-    std::vector<std::vector<std::string>> launches(c.succeeding, args);
-    launches.insert(launches.end(), c.failing, failing);
+    std::vector<std::vector<std::string>> launches(c.succeeding, ReplayArgs(args));
+    launches.insert(launches.end(), c.failing, ReplayArgs(failing));
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::vector<ToolRun> runs = RunAtOnce(launches, scratch);
+        const std::vector<ToolRun> runs =
+            RunAtOnce(VEDUZ_REPLAY_TOOL, launches, scratch.path().string());
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const bool fails = static_cast<int>(k) >= c.succeeding;
             EXPECT_EQ(runs[k].exitCode, fails ? 1 : 0) << runs[k].err;

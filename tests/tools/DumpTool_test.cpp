@@ -1,8 +1,10 @@
 // The dump inspector on dumps that the library itself wrote during a
-// replay, how the replay keeps runs' dumps apart, and a file that is no dump.
+// replay, how the replay keeps runs' dumps apart and puts them in place only
+// when the run succeeds, and a file that is no dump.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@ namespace veduz_tools {
 namespace {
 
 namespace fs = std::filesystem;
+using veduz_tools_test::RunAtOnce;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
@@ -92,13 +95,23 @@ private:
     std::string indexBefore, earlierBefore;
 };
 
-TEST(DumpToolTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
-{
+// A test that replays with --dump: a scratch folder, and the dump directory
+// as it was before, which the test puts back at its end.
+class DumpingReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
+        before = DirectoryState();
+    }
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     DumpDirectoryGuard guard;
-    if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
-    const auto before = DirectoryState();
+    std::map<std::string, std::string> before;
+};
+
+TEST_F(DumpingReplayTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
+{
     const std::string out = dir + "/out";
     for (int runs = 1; runs <= 2; ++runs) {
         const auto replay = RunTool(
@@ -140,13 +153,8 @@ TEST(DumpToolTest, EachRunTakesItsOwnDumpsAndLeavesTheDumpDirectoryAsItWas)
     png_image_free(&png);
 }
 
-TEST(DumpToolTest, ImagesTooLargeToDumpAreNamedAtTheStart)
+TEST_F(DumpingReplayTest, ImagesTooLargeToDumpAreNamedAtTheStart)
 {
-    ScratchDir scratch;
-    const std::string dir = scratch.path().string();
-    DumpDirectoryGuard guard;
-    if (!guard.usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
-    const auto before = DirectoryState();
     const std::string det =
         scratch.Write("det.txt", "1,-1,10,10,50,80,0.9\n2,-1,12,10,50,80,0.9\n");
     const auto replay = RunTool(VEDUZ_REPLAY_TOOL,
@@ -167,6 +175,138 @@ TEST(DumpToolTest, ImagesTooLargeToDumpAreNamedAtTheStart)
         std::string::npos)
         << replay.out;
     EXPECT_FALSE(fs::exists(dir + "/out/dumps"));
+    EXPECT_EQ(DirectoryState(), before);
+}
+
+// A --dump run of input (the input and its options) into out.
+std::vector<std::string> ReplayArgs(const std::vector<std::string>& input, const std::string& out,
+                                    const std::vector<std::string>& more = {})
+{
+    std::vector<std::string> args = input;
+    args.insert(args.end(), {"-o", out, "--no-progress", "--dump", "--library", VEDUZ_LIBRARY});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// Every file below folder, relative to it, with its content; with
+// addressless, each dump's pixel address, which differs from run to run,
+// cleared.
+std::map<std::string, std::string> FilesBelow(const fs::path& folder, bool addressless = false)
+{
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return files;
+    constexpr std::size_t kAddress = offsetof(MotDumpRecord, image) + offsetof(MotImage, pixelData);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::string content = veduz_tools_test::ReadText(entry.path().string());
+        if (addressless && content.size() == sizeof(MotDumpRecord)) {
+            content.replace(kAddress, sizeof(void*), sizeof(void*), '\0');
+        }
+        files[fs::relative(entry.path(), folder).string()] = content;
+    }
+    return files;
+}
+
+// Entries of out named as a run's dumps folder is on its way in or out.
+std::vector<std::string> DumpFoldersLeft(const fs::path& out)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("dumps.", 0) == 0) left.push_back(name);
+    }
+    return left;
+}
+
+// Two frames at 25 fps, other dump names than the 8-frame sequence's.
+std::vector<std::string> TwoFrames(const ScratchDir& scratch)
+{
+    return {scratch.Write("det.txt", "1,-1,10,10,50,80,0.9\n2,-1,12,10,50,80,0.9\n"), "--size",
+            "320x240"};
+}
+
+struct FailingDumpRun {
+    const char* name;
+    std::vector<std::string> args;  // "$DIR" is the scratch folder
+    const char* blocked;            // made a directory first: an output that cannot be put in place
+    const char* error;
+};
+VEDUZ_PRINT_CASE_NAME(FailingDumpRun)
+
+class FailingDumpRunTest : public DumpingReplayTest,
+                           public ::testing::WithParamInterface<FailingDumpRun> {};
+
+TEST_P(FailingDumpRunTest, LeavesTheEarlierDumpsAsTheyWereAndTheNextRunReplacesThemWhole)
+{
+    const FailingDumpRun& c = GetParam();
+    scratch.Write("file", "x");
+    const std::vector<std::string> det = TwoFrames(scratch);
+    const auto lone = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(det, dir + "/lone"), dir);
+    ASSERT_EQ(lone.exitCode, 0) << lone.err;
+    const auto loneDumps = FilesBelow(dir + "/lone/dumps", true);
+    ASSERT_EQ(loneDumps.size(), 3u);
+
+    const std::string out = dir + "/out";
+    const auto earlier = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs({kData + "/tiny-seq"}, out), dir);
+    ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+    const auto earlierDumps = FilesBelow(out + "/dumps");
+    ASSERT_EQ(earlierDumps.size(), 9u);
+
+    if (c.blocked != nullptr) fs::create_directories(dir + "/" + c.blocked);
+    std::vector<std::string> more;
+    for (const std::string& arg : c.args) more.push_back(veduz_tools_test::Expand(arg, dir));
+    const auto failed = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(det, out, more), dir);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find(c.error), std::string::npos) << failed.err;
+    EXPECT_TRUE(FilesBelow(out + "/dumps") == earlierDumps) << "the earlier run's dumps changed";
+    EXPECT_EQ(DumpFoldersLeft(out), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryState(), before);
+
+    if (c.blocked != nullptr) fs::remove(dir + "/" + c.blocked);
+    const auto next = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(det, out), dir);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(FilesBelow(out + "/dumps", true) == loneDumps) << "not a lone run's dumps";
+    EXPECT_EQ(DumpFoldersLeft(out), std::vector<std::string>{});
+    EXPECT_EQ(DirectoryState(), before);
+}
+
+const FailingDumpRun kFailingDumpRuns[] = {
+    {"CsvBelowAFile", {"--csv", "$DIR/file/r.csv"}, nullptr, "cannot create directory"},
+    {"TimelineWhereADirectoryIs",
+     {},
+     "out/det.timeline.svg",
+     "is a directory; cannot write the file here"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingDumpRunTest, ::testing::ValuesIn(kFailingDumpRuns),
+                         veduz_tools_test::CaseName<FailingDumpRun>);
+
+TEST_F(DumpingReplayTest, RunsIntoOneFolderAtOnceEachEndWithTheWholeDumpsOfOne)
+{
+    const std::vector<std::vector<std::string>> inputs = {{kData + "/tiny-seq"},
+                                                          TwoFrames(scratch)};
+    std::vector<std::map<std::string, std::string>> lone;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+        const std::string own = dir + "/lone" + std::to_string(k);
+        const auto run = RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs(inputs[k], own), dir);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        lone.push_back(FilesBelow(own + "/dumps", true));
+    }
+    const std::string out = dir + "/out";
+    std::vector<std::vector<std::string>> launches;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (const auto& input : inputs) launches.push_back(ReplayArgs(input, out));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const auto& run : RunAtOnce(VEDUZ_REPLAY_TOOL, launches, dir)) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        const auto dumps = FilesBelow(out + "/dumps", true);
+        EXPECT_TRUE(dumps == lone[0] || dumps == lone[1]) << dumps.size() << " files, a mix";
+        EXPECT_EQ(DumpFoldersLeft(out), std::vector<std::string>{});
+    }
     EXPECT_EQ(DirectoryState(), before);
 }
 

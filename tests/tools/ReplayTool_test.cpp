@@ -493,13 +493,16 @@ TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer needs far more address space than the limit leaves";
 #endif
-    // A million frames is within the limits but needs more than 30 MB.
+    // A million frames is within the limits, but their table alone takes 24 MB,
+    // more than the 20 MB the tool may map: the allocation fails whatever the
+    // size of the tool and the library (a limit near the table's size would
+    // let it through and leave too little for the library's first frame).
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     scratch.Write("seq/seqinfo.ini",
                   "[Sequence]\nname=s\nseqLength=1000000\nimWidth=64\nimHeight=48\nframeRate=25\n");
     scratch.Write("seq/det/det.txt", kGoodDet);
-    const std::string command = "ulimit -v 30000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) +
+    const std::string command = "ulimit -v 20000 && exec '" + std::string(VEDUZ_REPLAY_TOOL) +
                                 "' '" + dir + "/seq' -o '" + dir +
                                 "/out' --no-progress --library '" + VEDUZ_LIBRARY + "'";
     const auto run = RunTool("/bin/sh", {"-c", command}, dir);

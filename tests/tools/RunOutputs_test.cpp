@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -74,8 +75,9 @@ VEDUZ_PRINT_CASE_NAME(Interleaving)
 
 class InterleavedRunsTest : public ::testing::TestWithParam<Interleaving> {};
 
-// Each run writes a result through a file writer and a log as the library
-// does, by the name it was given.
+// Each run writes a result through a file writer, a log as the library
+// does, by the name it was given, and a folder of dumps (other names for
+// each run), over an earlier run's folder.
 TEST_P(InterleavedRunsTest, FolderEndsWithTheFilesOfTheLastCommittedRun)
 {
     const Interleaving& c = GetParam();
@@ -83,16 +85,23 @@ TEST_P(InterleavedRunsTest, FolderEndsWithTheFilesOfTheLastCommittedRun)
     const fs::path out = scratch.path() / "out";
     const std::string result = (out / "human" / "s.txt").string();
     const std::string log = (out / "s.log").string();
+    const std::string dumps = (out / "dumps").string();
+    const std::string earlier = "dumps/earlier/00_1_1.bin";
+    scratch.Write("out/" + earlier, "earlier");
     const char* const texts[] = {"first", "second"};
     RunOutputs runs[2];
     for (const Step& step : c.steps) {
         RunOutputs& run = runs[step.run];
+        const std::string text = texts[step.run];
         if (step.what == Step::Write) {
             ASSERT_TRUE(run.CreateDirectory(out.string()).ok());
-            ASSERT_TRUE(WriteTextFile(result, texts[step.run], &run).ok());
+            ASSERT_TRUE(WriteTextFile(result, text, &run).ok());
             std::string partial;
             ASSERT_TRUE(run.Begin(log, &partial).ok());
-            std::ofstream(partial, std::ios::binary) << texts[step.run] << " log";
+            std::ofstream(partial, std::ios::binary) << text << " log";
+            ASSERT_TRUE(run.BeginDirectory(dumps, &partial).ok());
+            std::ofstream(fs::path(partial) / (text + ".bin"), std::ios::binary) << text;
+            std::ofstream(fs::path(partial) / "test_images.txt", std::ios::binary) << text;
         } else if (step.what == Step::Commit) {
             const Status committed = run.Commit();
             EXPECT_TRUE(committed.ok()) << committed.message();
@@ -100,9 +109,13 @@ TEST_P(InterleavedRunsTest, FolderEndsWithTheFilesOfTheLastCommittedRun)
             run.Abandon();
         }
     }
-    std::map<std::string, std::string> expected;
+    std::map<std::string, std::string> expected = {{earlier, "earlier"}};
     if (c.winner != nullptr) {
-        expected = {{"human/s.txt", c.winner}, {"s.log", std::string(c.winner) + " log"}};
+        const std::string winner = c.winner;
+        expected = {{"human/s.txt", winner},
+                    {"s.log", winner + " log"},
+                    {"dumps/" + winner + ".bin", winner},
+                    {"dumps/test_images.txt", winner}};
     }
     EXPECT_EQ(FilesBelow(out), expected);
 }
@@ -128,6 +141,73 @@ const Interleaving kInterleavings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterleavedRunsTest, ::testing::ValuesIn(kInterleavings),
                          veduz_tools_test::CaseName<Interleaving>);
+
+struct FolderCommit {
+    const char* name;
+    std::map<std::string, std::string> planted;  // below the output folder, before the run
+    std::vector<std::string> staged;             // files of the run's dumps folder
+    const char* error;                           // nullptr when the commit succeeds
+    std::map<std::string, std::string> expected;
+};
+VEDUZ_PRINT_CASE_NAME(FolderCommit)
+
+class FolderCommitTest : public ::testing::TestWithParam<FolderCommit> {};
+
+// A run with a log and a dumps folder; what is left of the run and the
+// earlier one.
+TEST_P(FolderCommitTest, ReplacesTheEarlierFolderOnlyWhenEverythingCanGoInPlace)
+{
+    const FolderCommit& c = GetParam();
+    ScratchDir scratch;
+    const fs::path out = scratch.path() / "out";
+    for (const auto& file : c.planted) scratch.Write("out/" + file.first, file.second);
+    RunOutputs run;
+    ASSERT_TRUE(run.CreateDirectory(out.string()).ok());
+    std::string partial;
+    ASSERT_TRUE(run.Begin((out / "s.log").string(), &partial).ok());
+    std::ofstream(partial, std::ios::binary) << "log";
+    ASSERT_TRUE(run.BeginDirectory((out / "dumps").string(), &partial).ok());
+    for (const std::string& name : c.staged)
+        std::ofstream(fs::path(partial) / name, std::ios::binary) << "new";
+
+    const Status committed = run.Commit();
+    if (c.error == nullptr) {
+        EXPECT_TRUE(committed.ok()) << committed.message();
+    } else {
+        EXPECT_EQ(committed.message(), (out / c.error).string());
+    }
+    EXPECT_EQ(FilesBelow(out), c.expected);
+    const bool dumpsExpected =
+        std::any_of(c.expected.begin(), c.expected.end(),
+                    [](const auto& file) { return file.first.rfind("dumps", 0) == 0; });
+    EXPECT_EQ(fs::exists(out / "dumps"), dumpsExpected) << "an empty folder left or none made";
+}
+
+const FolderCommit kFolderCommits[] = {
+    {"FirstFolder",
+     {},
+     {"00_1_1.bin", "test_images.txt"},
+     nullptr,
+     {{"s.log", "log"}, {"dumps/00_1_1.bin", "new"}, {"dumps/test_images.txt", "new"}}},
+    {"EmptyFolderLeavesNone",
+     {{"dumps/00_1_1.bin", "earlier"}, {"dumps/png/00_1_1.png", "earlier"}},
+     {},
+     nullptr,
+     {{"s.log", "log"}}},
+    {"FileWhereTheFolderGoes",
+     {{"dumps", "a file"}},
+     {"00_1_1.bin"},
+     "dumps: exists and is not a directory",
+     {{"dumps", "a file"}}},
+    {"DirectoryWhereAFileGoes",
+     {{"dumps/00_1_1.bin", "earlier"}, {"s.log/x", "x"}},
+     {"00_2_2.bin"},
+     "s.log: is a directory; cannot write the file here",
+     {{"dumps/00_1_1.bin", "earlier"}, {"s.log/x", "x"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderCommitTest, ::testing::ValuesIn(kFolderCommits),
+                         veduz_tools_test::CaseName<FolderCommit>);
 
 TEST(AtomicFileTest, WritersOfOnePathAtOnceNeverShareATemporaryFile)
 {

@@ -2,7 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "ToolTestFiles.h"
 
@@ -40,6 +44,32 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args,
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return run;
+}
+
+std::vector<ToolRun> RunAtOnce(const std::string& tool,
+                               const std::vector<std::vector<std::string>>& launches,
+                               const std::string& scratchDir)
+{
+    std::vector<ToolRun> runs(launches.size());
+    std::mutex mutex;
+    std::condition_variable allReady;
+    std::size_t ready = 0;
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < launches.size(); ++k) {
+        const std::string own = scratchDir + "/launch" + std::to_string(k);
+        std::filesystem::create_directories(own);
+        threads.emplace_back([&, k, own] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++ready;
+                allReady.notify_all();
+                allReady.wait(lock, [&] { return ready == launches.size(); });
+            }
+            runs[k] = RunTool(tool, launches[k], own);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return runs;
 }
 
 }  // namespace veduz_tools_test

@@ -16,4 +16,11 @@ struct ToolRun {
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args,
                 const std::string& scratchDir);
 
+// Runs tool once per argument list, all started at the same moment (each on
+// a thread that waits until every one is ready); each run's output goes
+// through a folder of its own in scratchDir.
+std::vector<ToolRun> RunAtOnce(const std::string& tool,
+                               const std::vector<std::vector<std::string>>& launches,
+                               const std::string& scratchDir);
+
 }  // namespace veduz_tools_test

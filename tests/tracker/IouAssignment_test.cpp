@@ -1,12 +1,19 @@
 // IoU of inclusive pixel boxes, the IoU distance and the linear assignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "LogCapture.h"
 #include "TrackerProbe.h"
+#include "math/FloatToInt.h"
 
 namespace {
 
@@ -66,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         IouCase{"Identical", {10, 10, 19, 19}, {10, 10, 19, 19}, Quotient(100, 100), ""},
         IouCase{"SharedPixelColumn", {0, 0, 9, 9}, {9, 0, 18, 9}, Quotient(10, 190), ""},
         IouCase{"AdjacentColumns", {0, 0, 9, 9}, {10, 0, 19, 9}, 0.0f, ""},
+        IouCase{"AdjacentColumnsTheOtherWay", {10, 0, 19, 9}, {0, 0, 9, 9}, 0.0f, ""},
+        IouCase{"SameColumnsAdjacentRows", {0, 0, 9, 9}, {0, 10, 9, 19}, 0.0f, ""},
+        // Not apart on x by the corners alone, yet no width of its own.
+        IouCase{"InvertedCornersWithinTheOther", {10, 0, 5, 9}, {0, 0, 20, 9}, 0.0f, ""},
         IouCase{"TruncatedEdgesMeet",
                 {0.9f, 0, 9.9f, 9},
                 {9.5f, 0, 20, 9},
@@ -130,6 +141,79 @@ TEST(Ious, RowsAreTheFirstListColumnsTheSecond)
     }
 }
 
+// The IoU as defined, one pair at a time and with no shortcut: corners
+// truncated toward zero, inclusive pixel ranges, then the clamps; warning
+// receives the line logged, if any.
+float PlainIou(const TrackBox& a, const TrackBox& b, std::string& warning)
+{
+    using ZQCF::FloatToIntTowardZero;
+    const int64_t iw = std::min<int64_t>(FloatToIntTowardZero(a[2]), FloatToIntTowardZero(b[2])) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[0]), FloatToIntTowardZero(b[0]));
+    const int64_t ih = std::min<int64_t>(FloatToIntTowardZero(a[3]), FloatToIntTowardZero(b[3])) -
+                       std::max<int64_t>(FloatToIntTowardZero(a[1]), FloatToIntTowardZero(b[1]));
+    if (iw < 0 || ih < 0) return 0.0f;
+    const float areaA = (a[2] - a[0] + 1.0f) * (a[3] - a[1] + 1.0f);
+    const float areaB = (b[2] - b[0] + 1.0f) * (b[3] - b[1] + 1.0f);
+    const float inter = static_cast<float>(iw + 1) * static_cast<float>(ih + 1);
+    const double ua = static_cast<double>((areaB + areaA) - inter);
+    if (ua < 1e-9) {
+        char text[64];
+        std::snprintf(text, sizeof text, "[Ious         , 797] IOU: ua: %f", ua);
+        warning = text;
+        return 0.0f;
+    }
+    const double quotient = static_cast<double>(inter) / (ua + 1e-6);
+    if (std::isnan(quotient)) {
+        warning = "[Ious         , 805] iou is nan";
+        return 0.0f;
+    }
+    const float iou = static_cast<float>(std::min(quotient, 2.0));
+    if (iou > 1.0f) {
+        warning = "[Ious         , 802] iou larger 1: 1.000000";
+        return 1.0f;
+    }
+    return iou;
+}
+
+// Random lists of boxes from corner values that make boxes meet, touch,
+// miss by one, invert, overflow and turn into NaN.
+TEST(Ious, EveryPairAsThePlainDefinitionInTheSameWarningOrder)
+{
+    const float corners[] = {-0.0f, 0.0f, 0.5f,  9.0f, 9.9f, 10.0f, 10.2f, 20.0f,
+                             -5.0f, 1e9f, -3e9f, 3e9f, kNaN, kInf,  -kInf};
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<std::size_t> corner(0, std::size(corners) - 1);
+    std::uniform_int_distribution<int> count(0, 7);
+    const auto randomBoxes = [&] {
+        std::vector<TrackBox> boxes(static_cast<std::size_t>(count(rng)));
+        for (TrackBox& box : boxes) {
+            for (float& c : box) c = corners[corner(rng)];
+        }
+        return boxes;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::vector<TrackBox> a = randomBoxes();
+        const std::vector<TrackBox> b = randomBoxes();
+        LogCapture capture;
+        const DistanceMatrix ious = BYTETrackerProbe::Ious(a, b);
+        std::vector<std::string> warnings;
+        std::vector<double> expected(a.size() * b.size());
+        for (std::size_t k = 0; k < b.size(); ++k) {
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                std::string warning;
+                expected[i * b.size() + k] = PlainIou(a[i], b[k], warning);
+                if (!warning.empty()) warnings.push_back(warning);
+            }
+        }
+        ASSERT_EQ(ious.size(), expected.size()) << trial;
+        // Bit for bit, so that a zero of the other sign shows too.
+        for (std::size_t n = 0; n < expected.size(); ++n) {
+            ASSERT_EQ(std::memcmp(ious.data() + n, &expected[n], sizeof(double)), 0) << trial;
+        }
+        ASSERT_EQ(capture.Texts("VRL.VeDuz.BYTETracker"), warnings) << trial;
+    }
+}
+
 class IouDistanceTest : public ::testing::Test {
 protected:
     BYTETracker tracker{30, 15};
@@ -151,7 +235,32 @@ TEST_F(IouDistanceTest, IsOneMinusIouInBothForms)
     ASSERT_EQ(dists.cols, 1);
     EXPECT_EQ(dists.at(0, 0), 1.0f - Quotient(10, 190));
     EXPECT_EQ(dists.at(1, 0), 1.0f - Quotient(100, 10000));
-    EXPECT_EQ(probe.IouDistance(a, b).values, dists.values);
+    const DistanceMatrix values = probe.IouDistance(a, b);
+    ASSERT_EQ(values.size(), dists.size());
+    EXPECT_TRUE(std::equal(dists.data(), dists.data() + dists.size(), values.data()));
+}
+
+// The matrix's storage is reused: a smaller matrix after a larger one must
+// hold its own values only.
+TEST_F(IouDistanceTest, ReusedMatrixHoldsTheNewValues)
+{
+    std::vector<STrack> big = {TrackWith(1, {0, 0, 9, 9}), TrackWith(2, {5, 5, 14, 14}),
+                               TrackWith(3, {0, 0, 99, 99})};
+    std::vector<STrack> small = {TrackWith(4, {500, 0, 509, 9}), TrackWith(5, {3, 3, 12, 12})};
+    std::vector<STrack*> bigPointers = {&big[0], &big[1], &big[2]};
+    std::vector<STrack*> smallPointers = {&small[0], &small[1]};
+    DistanceMatrix reused;
+    int rows = 0;
+    int cols = 0;
+    probe.IouDistance(bigPointers, big, reused, rows, cols);
+    probe.IouDistance(smallPointers, small, reused, rows, cols);
+    const DistanceMatrix fresh = probe.IouDistance(small, small);
+    ASSERT_EQ(reused.rows, 2);
+    ASSERT_EQ(reused.cols, 2);
+    ASSERT_EQ(fresh.size(), reused.size());
+    EXPECT_TRUE(std::equal(fresh.data(), fresh.data() + fresh.size(), reused.data()));
+    EXPECT_EQ(reused.at(0, 1), 1.0);
+    EXPECT_LT(reused.at(1, 1), 1.0);
 }
 
 TEST_F(IouDistanceTest, EmptyListReportsDimensionsAndLeavesTheMatrixEmpty)
@@ -197,8 +306,9 @@ TEST_P(LinearAssignmentOf, PairsAnyOverlapInDetectionOrder)
     ASSERT_EQ(tracker.Init(), 0);
     DistanceMatrix dists;
     if (!c.dists.empty()) {
+        ASSERT_EQ(c.dists.size(), static_cast<std::size_t>(c.rows * c.cols));
         dists.Assign(c.rows, c.cols, 0.0f);
-        dists.values.assign(c.dists.begin(), c.dists.end());
+        std::copy(c.dists.begin(), c.dists.end(), dists.data());
     }
     std::vector<TrackMatch> matches;
     std::vector<int> uTrack;
@@ -244,7 +354,9 @@ TEST_F(IouDistanceTest, AssignmentWritesItsDebugLines)
     ASSERT_EQ(tracker.Init(), 0);
     DistanceMatrix dists;
     dists.Assign(3, 1, 0.0f);
-    dists.values = {0.9f, 1.0f, 0.1f};
+    dists.at(0, 0) = 0.9f;
+    dists.at(1, 0) = 1.0f;
+    dists.at(2, 0) = 0.1f;
     std::vector<TrackMatch> matches;
     std::vector<int> uTrack;
     std::vector<int> uDetection;
