@@ -10,6 +10,7 @@ constexpr const char* kTag = "CBaseAlgo";
 
 void LogEntry(const char* operation, int line)
 {
+    if (!VRL::DebugLogOn()) return;
     VRL::LogDebug(kTag, "Enter Func: %s line: %d", operation, line);
 }
 

@@ -123,7 +123,9 @@ void LogAcceptedHuman(const MotProcessParam* param, int index, const MotObjectIn
 }
 
 // Fills one output record from a returned track: the matched detection's
-// box, score and data with the track's identifier.
+// box, score and data with the track's identifier. Every byte of the packed
+// record is written (head centre and keypoints zero for cats and dogs), so
+// the storage needs no clearing first.
 MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo& out)
 {
     const ZQCF::ObjectInfo& info = track.objectInfo;
@@ -133,6 +135,9 @@ MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo&
             VRL_LOGE("humanKypts fail !!!", 210);
             return RC_Error;
         }
+    } else {
+        out.headCenter = MotPoint{};
+        std::memset(out.kypts, 0, sizeof(out.kypts));
     }
     out.extra = info.extra;
     out.mass = info.mass;
@@ -156,8 +161,9 @@ void LogOutputRecord(const TrackedClass& cls, const MotObjectInfo& out)
              static_cast<double>(out.headCenter.score));
 }
 
+// debug: the debug switch, as the caller found it for the whole pass.
 void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int index,
-                      const MotObjectInfo& out)
+                      const MotObjectInfo& out, bool debug)
 {
     if (cls.isHuman) {
         VRL_LOGI(
@@ -165,6 +171,7 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
             "%f],[index: %d,%d,%d,%d]\n",
             cls.resultLine, cls.name, FrameNo(param), index, out.id, static_cast<double>(out.conf),
             out.left, out.top, out.right, out.bottom);
+        if (!debug) return;
         VRL_LOGD(
             "process human result:[frameNumber: %d], [index: %d], [id: %d], [mass: %d, %d, "
             "%f], [headcenter: %d, %d, %f]",
@@ -173,6 +180,7 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
             static_cast<double>(out.headCenter.score));
         return;
     }
+    if (!debug) return;
     VRL_LOGD(
         "process %s result:[frameNumber: %d],[index: %d], [id: %d], [conf: %f],[index: "
         "%d,%d,%d,%d]\n",
@@ -180,13 +188,13 @@ void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int
         out.left, out.top, out.right, out.bottom);
 }
 
-// Moves the other objects among the first n entries to the front, in order.
-int PassThroughOthers(const MotProcessParam* param, int n)
+// Moves the other objects, at the given ascending indices, to the front.
+int PassThroughOthers(const MotProcessParam* param, const int* others, int count)
 {
     MotObjectInfo* objs = param->objects->objs;
     int other = 0;
-    for (int j = 0; j < n; ++j) {
-        if (TrackerOfLabel(objs[j].label) >= 0) continue;
+    for (int r = 0; r < count; ++r) {
+        const int j = others[r];
         if (memcpy_s(&objs[other], kRecordBytes, &objs[j], kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("memcpy processParams->objects->objs[i] fail!!", 272);
         }
@@ -243,7 +251,7 @@ MotResultCode MotAlgo::MotProcess(MotProcessParam* param)
     }
     UpdateTrackers();
     if (BuildOutputs() != RC_OK) return RC_Error;
-    if (WriteOutputs(param, n) != RC_OK) return RC_Error;
+    if (WriteOutputs(param) != RC_OK) return RC_Error;
 
     if (GetDebugSwitches().dumpfileEnable) {
         VRL_LOGD("Dump starting ...", 333);
@@ -262,30 +270,31 @@ MotAlgo::FrameWorkspace::FrameWorkspace()
 
 MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 {
-    for (std::vector<MotObjectInfo>& detections : work.detections) {
-        detections.clear();
-        detections.reserve(MOT_TRACKED_PER_CLASS);
-    }
+    const bool debug = VRL::DebugLogOn();
+    for (std::size_t& count : work.detectionCount) count = 0;
+    work.otherCount = 0;
     for (int i = 0; i < n; ++i) {
         const MotObjectInfo& o = param->objects->objs[i];
-        if (!IsValidBox(o)) continue;
         const int k = TrackerOfLabel(o.label);
+        // Other objects are passed through whatever their box.
+        if (k < 0) work.others[work.otherCount++] = i;
+        if (!IsValidBox(o)) continue;
         if (k < 0) {
-            LogEntry(151, "other", "input", param, i, o);
+            if (debug) LogEntry(151, "other", "input", param, i, o);
             continue;
         }
         const TrackedClass& cls = kClasses[k];
-        std::vector<MotObjectInfo>& detections = work.detections[k];
-        if (detections.size() >= MOT_TRACKED_PER_CLASS) {
+        std::size_t& count = work.detectionCount[k];
+        if (count >= MOT_TRACKED_PER_CLASS) {
             VRL_LOGE("%s count >= 15", cls.fullLine, cls.name);
             continue;
         }
-        detections.emplace_back();
-        if (memcpy_s(&detections.back(), kRecordBytes, &o, kRecordBytes) != VRL::kMemOk) {
-            detections.pop_back();
+        if (memcpy_s(&work.detections[k][count], kRecordBytes, &o, kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("%s failed!!!!!!!!!!!!!", cls.copyFailLine, cls.copyFailText);
             return RC_Error;
         }
+        ++count;
+        if (!debug) continue;
         if (cls.isHuman) {
             LogAcceptedHuman(param, i, o);
         } else {
@@ -297,8 +306,8 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
 
 bool MotAlgo::NothingToTrack() const
 {
-    for (const std::vector<MotObjectInfo>& detections : work.detections) {
-        if (!detections.empty()) return false;
+    for (std::size_t count : work.detectionCount) {
+        if (count != 0) return false;
     }
     return true;
 }
@@ -307,49 +316,53 @@ void MotAlgo::UpdateTrackers()
 {
     for (int k = 0; k < kTrackerCount; ++k) {
         work.tracks[k].clear();
-        if (work.detections[k].empty()) continue;
+        if (work.detectionCount[k] == 0) continue;
         const TrackedClass& cls = kClasses[k];
         ZQCF::ResetAssociationRecord(work.records[k]);
         VRL_LOGD("%s", cls.updateLine, cls.name);
-        trackers[k].Update(work.detections[k], &work.records[k], cls.isHuman, cls.label,
-                           work.tracks[k]);
+        trackers[k].Update(work.detections[k], work.detectionCount[k], &work.records[k],
+                           cls.isHuman, cls.label, work.tracks[k]);
     }
 }
 
 MotResultCode MotAlgo::BuildOutputs()
 {
+    const bool debug = VRL::DebugLogOn();
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
         const std::vector<const ZQCF::STrack*>& tracks = work.tracks[k];
-        const std::size_t m = std::min<std::size_t>(
-            {tracks.size(), MOT_TRACKED_PER_CLASS, work.detections[k].size()});
-        std::vector<MotObjectInfo>& outputs = work.outputs[k];
-        outputs.assign(m, MotObjectInfo{});
+        const std::size_t m =
+            std::min<std::size_t>({tracks.size(), MOT_TRACKED_PER_CLASS, work.detectionCount[k]});
+        MotObjectInfo* outputs = work.outputs[k];
+        work.outputCount[k] = 0;
         for (std::size_t r = 0; r < m; ++r) {
             if (FillOutput(*tracks[r], cls.isHuman, outputs[r]) != RC_OK) return RC_Error;
-            LogOutputRecord(cls, outputs[r]);
+            work.outputCount[k] = r + 1;
+            if (debug) LogOutputRecord(cls, outputs[r]);
         }
     }
     VRL_LOGD("humanoutCount: %d, catOutCount: %d, dogOutCount: %d", 262,
-             static_cast<int>(work.outputs[kHumanTracker].size()),
-             static_cast<int>(work.outputs[kCatTracker].size()),
-             static_cast<int>(work.outputs[kDogTracker].size()));
+             static_cast<int>(work.outputCount[kHumanTracker]),
+             static_cast<int>(work.outputCount[kCatTracker]),
+             static_cast<int>(work.outputCount[kDogTracker]));
     return RC_OK;
 }
 
-MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
+MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param)
 {
-    const int other = PassThroughOthers(param, n);
+    const bool debug = VRL::DebugLogOn();
+    const int other = PassThroughOthers(param, work.others, work.otherCount);
     MotObjectInfo* objs = param->objects->objs;
     int index = other;
     for (int k = 0; k < kTrackerCount; ++k) {
         const TrackedClass& cls = kClasses[k];
-        for (const MotObjectInfo& out : work.outputs[k]) {
+        for (std::size_t r = 0; r < work.outputCount[k]; ++r) {
+            const MotObjectInfo& out = work.outputs[k][r];
             if (memcpy_s(&objs[index], kRecordBytes, &out, kRecordBytes) != VRL::kMemOk) {
                 VRL_LOGE("%s", cls.writeFailLine, cls.writeFailText);
                 return RC_Error;
             }
-            LogWrittenRecord(cls, param, index, out);
+            LogWrittenRecord(cls, param, index, out, debug);
             ++index;
         }
     }
@@ -357,8 +370,8 @@ MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param, int n)
     VRL_LOGD(
         "process result:[frameNumber: %d][humanCount: %d][catCount: %d][dogCount: "
         "%d][other: %d][all: %d]",
-        329, FrameNo(param), static_cast<int>(work.outputs[kHumanTracker].size()),
-        static_cast<int>(work.outputs[kCatTracker].size()),
-        static_cast<int>(work.outputs[kDogTracker].size()), other, index);
+        329, FrameNo(param), static_cast<int>(work.outputCount[kHumanTracker]),
+        static_cast<int>(work.outputCount[kCatTracker]),
+        static_cast<int>(work.outputCount[kDogTracker]), other, index);
     return RC_OK;
 }

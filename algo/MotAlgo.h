@@ -2,6 +2,7 @@
 // dog) and the operations the exported functions call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,11 +44,19 @@ public:
 
 private:
     // Storage the frame driver reuses from frame to frame; nothing in it
-    // carries over between frames.
+    // carries over between frames. Fixed capacity: a class never has more
+    // than MOT_TRACKED_PER_CLASS detections or records in a frame.
     struct FrameWorkspace {
         FrameWorkspace();
-        std::vector<MotObjectInfo> detections[kTrackerCount];  // accepted, per class
-        std::vector<MotObjectInfo> outputs[kTrackerCount];     // records to write, per class
+        // Accepted detections per class, the first detectionCount[k] valid.
+        MotObjectInfo detections[kTrackerCount][MOT_TRACKED_PER_CLASS];
+        std::size_t detectionCount[kTrackerCount] = {};
+        // Indices of the other objects among the first n entries, in order.
+        int others[MOT_OBJECT_LIST_CAPACITY];
+        int otherCount = 0;
+        // Records to write per class, the first outputCount[k] valid.
+        MotObjectInfo outputs[kTrackerCount][MOT_TRACKED_PER_CLASS];
+        std::size_t outputCount[kTrackerCount] = {};
         // Confirmed tracks of this frame, pointing into the trackers; valid
         // until their next update, reset or deinit.
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
@@ -58,15 +67,17 @@ private:
     };
 
     // Steps of MotProcess, in order; each logs its own failure.
-    // Copies the valid detections among the first n entries to their class.
+    // Copies the valid detections among the first n entries to their class
+    // and notes where the other objects are.
     MotResultCode ScanInput(const MotProcessParam* param, int n);
     bool NothingToTrack() const;
     // Updates the tracker of every class that has detections.
     void UpdateTrackers();
     // Makes the records of the confirmed tracks.
     MotResultCode BuildOutputs();
-    // Rewrites the host's list: the other objects, then the records.
-    MotResultCode WriteOutputs(MotProcessParam* param, int n);
+    // Rewrites the host's list: the other objects ScanInput noted, then the
+    // records.
+    MotResultCode WriteOutputs(MotProcessParam* param);
 
     // First member: registered before any tracker can draw an identifier.
     ZQCF::STrack::CounterShare counterShare;

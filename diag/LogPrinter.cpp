@@ -2,7 +2,6 @@
 
 #include <sys/time.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,16 +16,19 @@ namespace {
 // Android tags longer than this are cut.
 constexpr std::size_t kAndroidTagMax = 40;
 
-// Built on the stack: every message of the library passes here.
+// Built on the stack: every message of the library passes here. A level
+// that is not one level bit has no priority, and its message is dropped.
 void PrintToSystemLog(int level, const char* tag, const char* format, va_list args)
 {
+    const int priority = AndroidPriorityOfLevel(level);
+    if (priority == 0) return;
+    constexpr std::size_t kPrefix = sizeof(kLogTagPrefix) - 1;
+    static_assert(kPrefix <= kAndroidTagMax, "the prefix fits a tag");
     char androidTag[kAndroidTagMax + 1];
-    const std::size_t prefix = std::min(kLogTagPrefix.size(), kAndroidTagMax);
-    std::memcpy(androidTag, kLogTagPrefix.data(), prefix);
-    std::size_t length = prefix;
-    for (; length < kAndroidTagMax && *tag != '\0'; ++tag) androidTag[length++] = *tag;
-    androidTag[length] = '\0';
-    const int priority = kAndroidPriorityOfLevel.at(level);
+    std::memcpy(androidTag, kLogTagPrefix, kPrefix);
+    const std::size_t length = strnlen(tag, kAndroidTagMax - kPrefix);
+    std::memcpy(androidTag + kPrefix, tag, length);
+    androidTag[kPrefix + length] = '\0';
     __android_log_vprint(priority, androidTag, format, args);
 }
 

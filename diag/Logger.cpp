@@ -7,13 +7,21 @@
 
 namespace VRL {
 
-const std::string kLogTagPrefix = "VRL.VeDuz.";
-const std::unordered_map<int, int> kAndroidPriorityOfLevel = {
-    {LOG_LEVEL_DEBUG, kAndroidLogDebug},
-    {LOG_LEVEL_INFO, kAndroidLogInfo},
-    {LOG_LEVEL_WARN, kAndroidLogWarn},
-    {LOG_LEVEL_ERROR, kAndroidLogError},
-};
+int AndroidPriorityOfLevel(int level)
+{
+    switch (level) {
+        case LOG_LEVEL_DEBUG:
+            return kAndroidLogDebug;
+        case LOG_LEVEL_INFO:
+            return kAndroidLogInfo;
+        case LOG_LEVEL_WARN:
+            return kAndroidLogWarn;
+        case LOG_LEVEL_ERROR:
+            return kAndroidLogError;
+        default:
+            return 0;
+    }
+}
 
 Logger& Logger::Instance()
 {

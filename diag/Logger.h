@@ -12,8 +12,6 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 
 #include "diag/DebugProperties.h"
 
@@ -35,10 +33,11 @@ enum LogLevel : int {
     LOG_LEVEL_ERROR = 8,
 };
 
-// Put in front of every tag: "VRL.VeDuz.".
-extern const std::string kLogTagPrefix;
-// Level bit to Android log priority (3 debug, 4 info, 5 warning, 6 error).
-extern const std::unordered_map<int, int> kAndroidPriorityOfLevel;
+// Put in front of every tag.
+constexpr char kLogTagPrefix[] = "VRL.VeDuz.";
+// Level bit to Android log priority (3 debug, 4 info, 5 warning, 6 error);
+// 0 for anything that is not one level bit.
+int AndroidPriorityOfLevel(int level);
 
 // Process-wide log state, created on first use and destroyed at exit.
 class Logger {

@@ -53,6 +53,8 @@ ScopeTimer::ScopeTimer(std::string_view tag, int unit, bool accumulateRecords, C
       accumulate(accumulateRecords),
       clock(clockSource != nullptr ? clockSource : MonotonicNanoseconds)
 {
+    // The name is only ever printed with the time switch on.
+    if (!GetDebugSwitches().timeEnable) return;
     if (tag.size() > kInlineTagBytes) {
         longName.assign(tag.data(), tag.size());
         longName.append(kTimerSuffix.data(), kTimerSuffix.size());
@@ -60,6 +62,7 @@ ScopeTimer::ScopeTimer(std::string_view tag, int unit, bool accumulateRecords, C
     }
     if (!tag.empty()) std::memcpy(inlineName, tag.data(), tag.size());
     std::memcpy(inlineName + tag.size(), kTimerSuffix.data(), kTimerSuffix.size());
+    inlineName[tag.size() + kTimerSuffix.size()] = '\0';
 }
 
 ScopeTimer::~ScopeTimer()
@@ -68,16 +71,14 @@ ScopeTimer::~ScopeTimer()
     for (const auto& record : timeRecords) WriteLine(record.first, record.second);
 }
 
-void ScopeTimer::Start(std::string_view label)
+void ScopeTimer::StartClock(std::string_view label)
 {
-    if (!GetDebugSwitches().timeEnable) return;
     stepLabel.assign(label.data(), label.size());
     startTime = clock();
 }
 
-void ScopeTimer::Stop()
+void ScopeTimer::StopClock()
 {
-    if (!GetDebugSwitches().timeEnable) return;
     const int64_t now = clock();
     stopTime = now;
     const int64_t elapsed = (now - startTime) / UnitDivisor(reportUnit);

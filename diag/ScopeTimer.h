@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "diag/DebugProperties.h"
+
 enum TimeUnit : int {
     TIME_UNIT_S = 0,
     TIME_UNIT_MS = 1,
@@ -35,17 +37,28 @@ public:
     ScopeTimer(const ScopeTimer&) = delete;
     ScopeTimer& operator=(const ScopeTimer&) = delete;
 
-    void Start(std::string_view label);
-    void Stop();
+    // Both do nothing with the time switch off; inline, so that every
+    // scope of every frame costs no call then.
+    void Start(std::string_view label)
+    {
+        if (GetDebugSwitches().timeEnable) StartClock(label);
+    }
+    void Stop()
+    {
+        if (GetDebugSwitches().timeEnable) StopClock();
+    }
     // Orders the accumulated records by elapsed value, ascending.
     void SortRecords();
 
 private:
+    void StartClock(std::string_view label);
+    void StopClock();
     void WriteLine(const std::string& label, int64_t elapsed) const;
     const char* TimerName() const;
 
     // The tag followed by ".Timer": inline when it fits, else in longName.
-    char inlineName[kInlineTagBytes + sizeof ".Timer"] = {};
+    // Made only when the time switch is on.
+    char inlineName[kInlineTagBytes + sizeof ".Timer"];
     std::string longName;
     std::string stepLabel;
     int64_t startTime = 0;  // monotonic nanoseconds

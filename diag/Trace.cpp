@@ -14,12 +14,12 @@ bool CameraTraceOn()
 
 }  // namespace
 
-void TraceBegin(const char* name)
+void BeginCameraTrace(const char* name)
 {
     if (CameraTraceOn()) atrace_begin_body(name != nullptr ? name : "");
 }
 
-void TraceEnd()
+void EndCameraTrace()
 {
     if (CameraTraceOn()) atrace_end_body();
 }

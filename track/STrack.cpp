@@ -39,13 +39,21 @@ STrack::CounterShare::~CounterShare()
 
 STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int label,
                const std::array<int, 4>& detectionBox, float score)
+    : STrack(tlwh, label, detectionBox, score)
+{
+    objectInfo = info;
+    LogCreation();
+}
+
+STrack::STrack(const std::array<float, 4>& tlwh, int label, const std::array<int, 4>& detectionBox,
+               float score)
     : is_activated(false),
       trackId(0),
       state(New),
-      objectInfo(info),
       detBox(tlwh),
-      boxTlwh{},
-      boxTlbr{},
+      // What RefreshBox gives a New track.
+      boxTlwh(tlwh),
+      boxTlbr(CornersOf(tlwh)),
       outDet(detectionBox),
       frameId(0),
       updateCount(0),
@@ -53,7 +61,11 @@ STrack::STrack(const std::array<float, 4>& tlwh, const ObjectInfo& info, int lab
       conf(score),
       classLabel(label)
 {
-    RefreshBox();
+}
+
+void STrack::LogCreation() const
+{
+    if (!VRL::DebugLogOn()) return;
     const char* const kFunc = "STrack";
     VRL_LOGD("outDet: %d", 34, static_cast<int>(outDet.size()));
     VRL_LOGD("outDet: %d, %d, %d, %d", 35, outDet[0], outDet[1], outDet[2], outDet[3]);
@@ -168,7 +180,7 @@ void STrack::RefreshBox()
         const float w = h * a;
         boxTlwh = {cx + w * -0.5f, cy + h * -0.5f, w, h};
     }
-    boxTlbr = {boxTlwh[0], boxTlwh[1], boxTlwh[0] + boxTlwh[2], boxTlwh[1] + boxTlwh[3]};
+    boxTlbr = CornersOf(boxTlwh);
 }
 
 std::array<float, 4> STrack::MeasurementFromBox(std::array<float, 4> tlwh)

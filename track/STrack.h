@@ -23,6 +23,13 @@ public:
     // detection's attributes, class label, corner box and score.
     STrack(const std::array<float, 4>& tlwh, const ObjectInfo& objectInfo, int classLabel,
            const std::array<int, 4>& outDet, float conf);
+    // The same track with objectInfo left for the caller to fill, and
+    // without the constructor's debug lines: LogCreation prints them once
+    // the caller is done.
+    STrack(const std::array<float, 4>& tlwh, int classLabel, const std::array<int, 4>& outDet,
+           float conf);
+    // The debug lines of a new track: its corner box.
+    void LogCreation() const;
     STrack(const STrack&) = default;
     STrack& operator=(const STrack&) = default;
 
@@ -57,6 +64,11 @@ public:
     static std::array<float, 4> BoxFromCorners(const std::array<float, 4>& corners)
     {
         return {corners[0], corners[1], corners[2] - corners[0], corners[3] - corners[1]};
+    }
+    // tlwh box as corners (left, top, right, bottom).
+    static std::array<float, 4> CornersOf(const std::array<float, 4>& tlwh)
+    {
+        return {tlwh[0], tlwh[1], tlwh[0] + tlwh[2], tlwh[1] + tlwh[3]};
     }
     // tlwh box to measurement (cx, cy, width / height, height).
     static std::array<float, 4> MeasurementFromBox(std::array<float, 4> tlwh);

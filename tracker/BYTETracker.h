@@ -2,6 +2,7 @@
 // detections associated with Kalman-predicted tracks in three passes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     // pointers that stay valid until the next Update, Reset or Deinit.
     void Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record, bool isHuman,
                 int label, std::vector<const STrack*>& output_stracks);
+    // The same with the detections given as count records from objects.
+    void Update(const MotObjectInfo* objects, std::size_t count, AssociationRecord* record,
+                bool isHuman, int label, std::vector<const STrack*>& output_stracks);
     // Forgets all tracks and restarts the identifiers of every class (unless
     // another algorithm instance shares them, see STrack::CounterShare). 0.
     int Reset();
@@ -45,7 +49,7 @@ private:
     friend class BYTETrackerProbe;  // white-box tests of the private operations
 
     // Update steps, in order; a non-zero result ends the update.
-    int BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label);
+    int BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman, int label);
     void SplitTrackedStracks();
     int FirstAssociation(AssociationRecord* record);
     void SecondAssociation(AssociationRecord* record);
@@ -102,15 +106,16 @@ private:
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost);
     // The marking half of it: work.markedA and work.markedB flag the
-    // elements of a and b that go.
-    void MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
+    // elements of a and b that go. False when none goes.
+    bool MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b);
     // kept = the unmarked elements of list, in order; filtered in place when
     // kept is list itself.
     static void KeepUnmarked(const std::vector<STrack>& list,
                              const std::vector<unsigned char>& marked, std::vector<STrack>& kept);
     // rest = the tracks of a at the kept entries of work.idOrder, in that
     // order; compacted in place when rest is a and the order allows.
-    void KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest);
+    // whole: the entries are all of a, in its order, none erased.
+    void KeepInIdOrder(const std::vector<STrack>& a, bool whole, std::vector<STrack>& rest);
     // Drops from removedStracks every id that no tracked or lost track
     // carries: such an id can never again take a track out of the lost list.
     void ForgetDeadRemovedIds();

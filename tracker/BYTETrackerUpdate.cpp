@@ -91,6 +91,12 @@ std::vector<STrack> BYTETracker::Update(const std::vector<MotObjectInfo>& object
 void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationRecord* record,
                          bool isHuman, int label, std::vector<const STrack*>& output_stracks)
 {
+    Update(objects.data(), objects.size(), record, isHuman, label, output_stracks);
+}
+
+void BYTETracker::Update(const MotObjectInfo* objects, std::size_t count, AssociationRecord* record,
+                         bool isHuman, int label, std::vector<const STrack*>& output_stracks)
+{
     ScopeTimer timer(kTag, TIME_UNIT_MS, false);
     timer.Start(kFunc);
     ++frameId;
@@ -100,7 +106,7 @@ void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationR
         return;
     }
 
-    if (BuildDetections(objects, isHuman, label) != 0) return;
+    if (BuildDetections(objects, count, isHuman, label) != 0) return;
     SplitTrackedStracks();
     if (FirstAssociation(record) != 0) return;
     SecondAssociation(record);
@@ -114,43 +120,48 @@ void BYTETracker::Update(const std::vector<MotObjectInfo>& objects, AssociationR
                                        output_stracks)});
     }
     timer.Stop();
-    LogOutput(output_stracks);
+    if (VRL::DebugLogOn()) LogOutput(output_stracks);
 }
 
-int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool isHuman, int label)
+int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count, bool isHuman,
+                                 int label)
 {
+    const bool debug = VRL::DebugLogOn();
     work.highDetections.clear();
     work.lowDetections.clear();
-    VRL_LOGD("objects.size() of MOT input: %d", 84, static_cast<int>(objects.size()));
-    for (const MotObjectInfo& d : objects) {
+    VRL_LOGD("objects.size() of MOT input: %d", 84, static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const MotObjectInfo& d = objects[i];
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
-        VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
+        if (debug) VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
         const std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
-        ObjectInfo info;
-        if (CarriedObjectInfo(d, isHuman, info) != 0) {
-            VRL_LOGE("humanKypts memecpy fail!!!!", 99);
-            return -1;
-        }
         const float conf = d.conf;
-        VRL_LOGD("detection score: %f", 103, static_cast<double>(conf));
         const std::array<float, 4> tlwh = STrack::BoxFromCorners(corners);
         // A score that is not a number is not high.
         const bool high = conf >= splitThresh;
-        (high ? work.highDetections : work.lowDetections)
-            .emplace_back(tlwh, info, label, outDet, conf);
-        if (!VRL::DebugLogOn()) continue;
+        std::vector<STrack>& detections = high ? work.highDetections : work.lowDetections;
+        // Made in place, the attributes then copied straight into it.
+        STrack& det = detections.emplace_back(tlwh, label, outDet, conf);
+        if (CarriedObjectInfo(d, isHuman, det.objectInfo) != 0) {
+            detections.pop_back();
+            VRL_LOGE("humanKypts memecpy fail!!!!", 99);
+            return -1;
+        }
+        if (!debug) continue;
+        VRL_LOGD("detection score: %f", 103, static_cast<double>(conf));
+        det.LogCreation();
         const double x = static_cast<double>(tlwh[0]);
         const double y = static_cast<double>(tlwh[1]);
         const double w = static_cast<double>(tlwh[2]);
         const double h = static_cast<double>(tlwh[3]);
         if (high) {
             VRL_LOGD("highScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 110,
-                     static_cast<double>(conf), x, y, w, h, info.id);
+                     static_cast<double>(conf), x, y, w, h, det.objectInfo.id);
         } else {
             VRL_LOGD("lowScore_objectInfo_input: %f, %f, %f, %f, %f, id: %d", 114,
-                     static_cast<double>(conf), x, y, w, h, info.id);
+                     static_cast<double>(conf), x, y, w, h, det.objectInfo.id);
         }
     }
     return 0;
@@ -158,14 +169,15 @@ int BYTETracker::BuildDetections(const std::vector<MotObjectInfo>& objects, bool
 
 void BYTETracker::SplitTrackedStracks()
 {
+    const bool debug = VRL::DebugLogOn();
     work.trackedStracks.clear();
     work.unconfirmed.clear();
     // Counted after the clearing, so always 0: a fixed line.
-    LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
+    if (debug) LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
     for (STrack& track : trackedStracks) {
         (track.is_activated ? work.trackedStracks : work.unconfirmed).push_back(&track);
     }
-    if (!VRL::DebugLogOn()) return;
+    if (!debug) return;
     LogSummary(
         frameId,
         {ListEntry(129, "unconfirmed_stracks_num", 131, "unconfirmed[i]", work.unconfirmed),
@@ -181,7 +193,7 @@ void BYTETracker::Associate(const std::vector<STrack*>& tracks, const Detections
     int cols = 0;
     work.dists.Clear();
     IouDistance(tracks, detections, work.dists, rows, cols);
-    LogDistanceLines(distanceLine, work.dists);
+    if (VRL::DebugLogOn()) LogDistanceLines(distanceLine, work.dists);
     work.matches.clear();
     unmatchedTracks.clear();
     work.uDetection.clear();
@@ -225,7 +237,7 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
 {
     LogBanner(150, "=========First association using high score dets=========");
     JointStracks(work.trackedStracks, lostStracks, work.strackPool);
-    LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
+    if (VRL::DebugLogOn()) LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
     STrack::PredictAll(work.strackPool, kalmanFilter);
 
     VRL_LOGD("IoU_dist_firstAssociation", 160);
@@ -388,7 +400,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     if (debug) LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
     trackedStracks.insert(trackedStracks.end(), work.joining.begin(), work.joining.end());
-    LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
+    if (debug) LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
     SubStracks(lostStracks, trackedStracks, lostStracks);
@@ -409,13 +421,14 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
 
     // Both lists filtered in place; the lost list is logged before its
     // duplicates go.
-    MarkDuplicateStracks(trackedStracks, lostStracks);
-    KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
-    LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
+    // Usually no pair is close, and both lists stay as they are.
+    const bool duplicates = MarkDuplicateStracks(trackedStracks, lostStracks);
+    if (duplicates) KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
+    if (debug) LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
     if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
-    KeepUnmarked(lostStracks, work.markedB, lostStracks);
+    if (duplicates) KeepUnmarked(lostStracks, work.markedB, lostStracks);
     ForgetDeadRemovedIds();
-    LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
+    if (debug) LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
     if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
     output_stracks.reserve(trackedStracks.size());

@@ -144,13 +144,15 @@ void BYTETracker::ClosePairs(const std::vector<STrack>& a, const std::vector<STr
     pairs.clear();
     if (a.empty() || b.empty()) return;
     CollectBoxes(a, work.boxesA);
-    CollectBoxes(b, work.boxesB);
+    const PixelBox* const boxesA = work.boxesA.data();
+    const std::size_t rows = a.size();
+    const std::size_t cols = b.size();
     // The pairs in the order FillIous visits them, so that warnings come in
     // the same order as from a full distance matrix.
-    for (std::size_t k = 0; k < work.boxesB.size(); ++k) {
-        const PixelBox box = work.boxesB[k];
-        for (std::size_t i = 0; i < work.boxesA.size(); ++i) {
-            if (1.0f - Iou(work.boxesA[i], box) < below) {
+    for (std::size_t k = 0; k < cols; ++k) {
+        const PixelBox box = PixelBoxOf(b[k].boxTlbr);
+        for (std::size_t i = 0; i < rows; ++i) {
+            if (1.0f - Iou(boxesA[i], box) < below) {
                 pairs.push_back({static_cast<int>(i), static_cast<int>(k)});
             }
         }

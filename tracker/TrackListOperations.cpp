@@ -31,10 +31,14 @@ void BYTETracker::KeepUnmarked(const std::vector<STrack>& list,
         }
         return;
     }
+    // The tracks before the first marked one stay where they are; usually
+    // none is marked and nothing moves.
+    const std::size_t size = kept.size();
     std::size_t next = 0;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
+    while (next < size && !marked[next]) ++next;
+    for (std::size_t k = next; k < size; ++k) {
         if (marked[k]) continue;
-        if (next != k) kept[next] = kept[k];
+        kept[next] = kept[k];
         ++next;
     }
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(next), kept.end());
@@ -86,15 +90,24 @@ void BYTETracker::CollectJoining()
 namespace {
 
 // The first occurrence of each id of a, ascending by id, as (id, index).
-void SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
+// True when that is all of a in its own order.
+bool SortedFirstIds(const std::vector<STrack>& a, std::vector<std::pair<int, int>>& order)
 {
     order.clear();
-    for (std::size_t k = 0; k < a.size(); ++k)
-        order.emplace_back(a[k].trackId, static_cast<int>(k));
+    bool ascending = true;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const int id = a[k].trackId;
+        ascending = ascending && (order.empty() || order.back().first < id);
+        order.emplace_back(id, static_cast<int>(k));
+    }
+    // A list in strictly ascending id order (as the lost list is kept) is
+    // its own order, with no repeated id: sorting would change nothing.
+    if (ascending) return true;
     std::sort(order.begin(), order.end());
     order.erase(std::unique(order.begin(), order.end(),
                             [](const auto& x, const auto& y) { return x.first == y.first; }),
                 order.end());
+    return false;
 }
 
 // True when the kept entries of order (index >= 0) come in list order, so
@@ -112,8 +125,10 @@ bool KeptInListOrder(const std::vector<std::pair<int, int>>& order)
 
 }  // namespace
 
-void BYTETracker::KeepInIdOrder(const std::vector<STrack>& a, std::vector<STrack>& rest)
+void BYTETracker::KeepInIdOrder(const std::vector<STrack>& a, bool whole, std::vector<STrack>& rest)
 {
+    // A list in id order that loses nothing is its own result.
+    if (whole && &rest == &a) return;
     const std::vector<std::pair<int, int>>& order = work.idOrder;
     // Usually the list is in id order already (it was made so a frame
     // before), and nothing moves; otherwise the tracks are copied in order.
@@ -144,13 +159,15 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<STr
         return;
     }
     std::vector<std::pair<int, int>>& order = work.idOrder;
-    SortedFirstIds(a, order);
+    bool whole = SortedFirstIds(a, order);
     // An erased entry keeps its id with index -1.
     for (const STrack& track : b) {
         auto it = std::lower_bound(order.begin(), order.end(), std::make_pair(track.trackId, -1));
-        if (it != order.end() && it->first == track.trackId) it->second = -1;
+        if (it == order.end() || it->first != track.trackId) continue;
+        it->second = -1;
+        whole = false;
     }
-    KeepInIdOrder(a, rest);
+    KeepInIdOrder(a, whole, rest);
 }
 
 void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int>& sortedIds,
@@ -161,11 +178,13 @@ void BYTETracker::SubStracks(const std::vector<STrack>& a, const std::vector<int
         return;
     }
     std::vector<std::pair<int, int>>& order = work.idOrder;
-    SortedFirstIds(a, order);
+    bool whole = SortedFirstIds(a, order);
     for (auto& entry : order) {
-        if (std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) entry.second = -1;
+        if (!std::binary_search(sortedIds.begin(), sortedIds.end(), entry.first)) continue;
+        entry.second = -1;
+        whole = false;
     }
-    KeepInIdOrder(a, rest);
+    KeepInIdOrder(a, whole, rest);
 }
 
 void BYTETracker::ForgetDeadRemovedIds()
@@ -186,7 +205,7 @@ void BYTETracker::RemoveDuplicateStracks(const std::vector<STrack>& a, const std
     KeepUnmarked(b, work.markedB, keptLost);
 }
 
-void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
+bool BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b)
 {
     ClosePairs(a, b, kDuplicateDistance, work.closePairs);
     work.markedA.assign(a.size(), 0);
@@ -203,6 +222,7 @@ void BYTETracker::MarkDuplicateStracks(const std::vector<STrack>& a, const std::
             work.markedA[static_cast<std::size_t>(pair[0])] = 1;
         }
     }
+    return !work.closePairs.empty();
 }
 
 }  // namespace ZQCF

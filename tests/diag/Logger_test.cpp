@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+
 #include "LogCapture.h"
+#include "diag/LogPrinter.h"
 
 namespace {
 
@@ -102,6 +105,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678",
                               "VRL.VeDuz.ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
                       TagCase{"", "VRL.VeDuz."}, TagCase{nullptr, "VRL.VeDuz."}));
+
+void PrintThroughSystemLog(int level, const char* format, ...)
+{
+    VRL::AndroidSystemLogPrinter printer;
+    va_list args;
+    va_start(args, format);
+    printer.Print(level, "? ", "T", format, args);
+    va_end(args);
+}
+
+struct PriorityCase {
+    int level;
+    int priority;  // 0: nothing printed
+};
+
+class SystemLogPriority : public ::testing::TestWithParam<PriorityCase> {};
+
+TEST_P(SystemLogPriority, IsTheLevelsOwnAndNoneForAnythingElse)
+{
+    LogCapture capture;
+    PrintThroughSystemLog(GetParam().level, "n%d", 5);
+    const auto lines = capture.Lines();
+    if (GetParam().priority == 0) {
+        EXPECT_TRUE(lines.empty());
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].prio, GetParam().priority);
+    EXPECT_EQ(lines[0].tag, "VRL.VeDuz.T");
+    EXPECT_EQ(lines[0].text, "n5");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SystemLogPriority,
+    ::testing::Values(PriorityCase{VRL::LOG_LEVEL_DEBUG, 3}, PriorityCase{VRL::LOG_LEVEL_INFO, 4},
+                      PriorityCase{VRL::LOG_LEVEL_WARN, 5}, PriorityCase{VRL::LOG_LEVEL_ERROR, 6},
+                      PriorityCase{0, 0},
+                      PriorityCase{VRL::LOG_LEVEL_DEBUG | VRL::LOG_LEVEL_INFO, 0},
+                      PriorityCase{16, 0}, PriorityCase{-1, 0}));
 
 TEST(LoggerNullFormat, IsDropped)
 {

@@ -117,31 +117,32 @@ TEST_F(FrameDriverTest, OtherObjectsComeFirstUnchangedAndKeepTheirIds)
     EXPECT_EQ(+frame.Object(3).id, 2);
 }
 
+// Whole records compared, over two frames with different attribute bytes:
+// a byte the driver leaves unwritten would show the first frame's value.
 TEST_F(FrameDriverTest, KeypointsAndHeadCentreAreReturnedForHumansOnly)
 {
-    frame.SetFrame(1);
-    frame.SetObjects({Grid(H, 0), Grid(C, 1), Grid(D, 2)});
-    for (int i = 0; i < 3; ++i) {
-        MotObjectInfo& o = frame.list()->objs[i];
-        o.mass = MotPoint{100 + i, 200 + i, 0.5f};
-        o.headCenter = MotPoint{300 + i, 400 + i, 0.25f};
-        std::memset(o.kypts, 0x11 * (i + 1), sizeof(o.kypts));
-        o.extra = static_cast<uint8_t>(0xE0 + i);
-    }
-    ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
-    ASSERT_EQ(frame.count(), 3);
-    const unsigned char zeros[MOT_KEYPOINT_BYTES] = {};
-    for (int i = 0; i < 3; ++i) {
-        const MotObjectInfo o = frame.Object(i);
-        EXPECT_EQ(+o.mass.x, 100 + i);
-        EXPECT_EQ(+o.extra, 0xE0 + i);
-        if (i == 0) {
-            EXPECT_EQ(+o.headCenter.x, 300);
-            EXPECT_EQ(+o.kypts[100], 0x11);
-        } else {
-            EXPECT_EQ(+o.headCenter.x, 0);
-            EXPECT_EQ(+o.headCenter.score, 0.0f);
-            EXPECT_EQ(std::memcmp(o.kypts, zeros, sizeof(zeros)), 0);
+    for (int f = 0; f < 2; ++f) {
+        frame.SetFrame(++frameNumber);
+        frame.SetObjects({Grid(H, 0), Grid(C, 1), Grid(D, 2)});
+        MotObjectInfo expected[3];
+        for (int i = 0; i < 3; ++i) {
+            MotObjectInfo& o = frame.list()->objs[i];
+            o.mass = MotPoint{100 + i + 10 * f, 200 + i, 0.5f};
+            o.headCenter = MotPoint{300 + i + 10 * f, 400 + i, 0.25f};
+            std::memset(o.kypts, 0x11 * (i + 1) + f, sizeof(o.kypts));
+            o.extra = static_cast<uint8_t>(0xE0 + i + 8 * f);
+            expected[i] = o;
+            expected[i].id = 1;
+            if (i == 0) continue;
+            expected[i].headCenter = MotPoint{0, 0, 0.0f};
+            std::memset(expected[i].kypts, 0, sizeof(expected[i].kypts));
+        }
+        ASSERT_EQ(lib.Process(handle, frame.param(), sizeof(MotProcessParam)), RC_OK);
+        ASSERT_EQ(frame.count(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const MotObjectInfo o = frame.Object(i);
+            EXPECT_EQ(std::memcmp(&o, &expected[i], sizeof(o)), 0)
+                << "frame " << f << " entry " << i;
         }
     }
 }

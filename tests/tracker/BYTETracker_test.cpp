@@ -632,6 +632,34 @@ TEST_F(DebugLogOn, LinesDescribeTheUpdate)
     EXPECT_NE(std::find(texts.begin(), texts.end(), dist), texts.end()) << dist;
 }
 
+// The lines of the detections, the tracker's own and each new detection
+// track's, interleaved as hosts' log parsers read them.
+TEST_F(DebugLogOn, DetectionLinesComeInTheirOrderWithEachTracksOwn)
+{
+    LogCapture capture;
+    Step({Moved(0, 2, 0), Cell(8, 0.2f)});
+    std::vector<std::string> lines;
+    for (const veduz_test::CapturedLog& line : capture.Lines()) {
+        if (line.text.find(", 121] ") != std::string::npos) break;
+        lines.push_back(line.tag + " " + line.text);
+    }
+    const std::vector<std::string> expected = {
+        "VRL.VeDuz.BYTETracker [Update       ,  84] objects.size() of MOT input: 2",
+        "VRL.VeDuz.BYTETracker [Update       ,  89] det: 12, 10, 112, 210",
+        "VRL.VeDuz.BYTETracker [Update       , 103] detection score: 0.900000",
+        "VRL.VeDuz.STrack [STrack       ,  34] outDet: 4",
+        "VRL.VeDuz.STrack [STrack       ,  35] outDet: 12, 10, 112, 210",
+        "VRL.VeDuz.BYTETracker [Update       , 110] highScore_objectInfo_input: 0.900000, "
+        "12.000000, 10.000000, 100.000000, 200.000000, id: 100",
+        "VRL.VeDuz.BYTETracker [Update       ,  89] det: 970, 10, 1070, 210",
+        "VRL.VeDuz.BYTETracker [Update       , 103] detection score: 0.200000",
+        "VRL.VeDuz.STrack [STrack       ,  34] outDet: 4",
+        "VRL.VeDuz.STrack [STrack       ,  35] outDet: 970, 10, 1070, 210",
+        "VRL.VeDuz.BYTETracker [Update       , 114] lowScore_objectInfo_input: 0.200000, "
+        "970.000000, 10.000000, 100.000000, 200.000000, id: 101"};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(DebugLogOff, NothingIsLogged)
 {
     Step({Cell(0)});

@@ -131,7 +131,44 @@ INSTANTIATE_TEST_SUITE_P(
                       SubCase{"RepeatedIdRemovedWhole", {6, 6, 1}, {6}, {A(2)}},
                       SubCase{"AscendingListKeepsItsOrder", {1, 4, 6, 9}, {4}, {A(0), A(2), A(3)}},
                       SubCase{"AscendingWithARepeat", {3, 3, 5}, {}, {A(0), A(2)}},
+                      SubCase{"AscendingUntilTheLast", {1, 5, 3}, {}, {A(0), A(2), A(1)}},
                       SubCase{"NothingRemoved", {2, 8}, {5}, {A(0), A(1)}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct KeepCase {
+    const char* name;
+    std::vector<unsigned char> marked;
+    std::vector<float> kept;
+};
+
+// Printed by name: gtest would otherwise dump the padding bytes too.
+void PrintTo(const KeepCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class KeepUnmarkedOf : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeepUnmarkedOf, KeepsTheUnmarkedInOrderCopiedOrInPlace)
+{
+    const KeepCase& c = GetParam();
+    const std::vector<STrack> list = Tracks(std::vector<int>(c.marked.size(), 7), 1.0f);
+    std::vector<STrack> copied;
+    BYTETrackerProbe::KeepUnmarked(list, c.marked, copied);
+    EXPECT_EQ(MarksOf(copied), c.kept);
+    std::vector<STrack> inPlace = list;
+    BYTETrackerProbe::KeepUnmarked(inPlace, c.marked, inPlace);
+    EXPECT_EQ(MarksOf(inPlace), c.kept) << "filtered in place";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, KeepUnmarkedOf,
+    ::testing::Values(KeepCase{"NoneMarked", {0, 0, 0}, {A(0), A(1), A(2)}},
+                      KeepCase{"FirstMarked", {1, 0, 0}, {A(1), A(2)}},
+                      KeepCase{"MiddleMarked", {0, 1, 0, 0}, {A(0), A(2), A(3)}},
+                      KeepCase{"LastMarked", {0, 0, 1}, {A(0), A(1)}},
+                      KeepCase{"MarksApart", {0, 1, 0, 1, 0}, {A(0), A(2), A(4)}},
+                      KeepCase{"AllMarked", {1, 1}, {}}, KeepCase{"Empty", {}, {}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct DuplicateCase {

@@ -58,6 +58,11 @@ public:
     {
         tracker.SubStracks(a, sortedIds, a);
     }
+    static void KeepUnmarked(const std::vector<STrack>& list,
+                             const std::vector<unsigned char>& marked, std::vector<STrack>& kept)
+    {
+        BYTETracker::KeepUnmarked(list, marked, kept);
+    }
     void RemoveDuplicateStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                                 std::vector<STrack>& keptTracked, std::vector<STrack>& keptLost)
     {
