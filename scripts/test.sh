@@ -3,7 +3,8 @@
 #   host; AddressSanitizer + UndefinedBehaviorSanitizer; ThreadSanitizer on
 #   the concurrency tests (instances on parallel threads); arm64 under
 #   qemu-aarch64 (the recorded stream must come out bit for bit as on the
-#   host); the frame driver and tracker under valgrind's memcheck; and the
+#   host); a clang build (the device's compiler: the same stream, and no
+#   warning); the frame driver and tracker under valgrind's memcheck; and the
 #   libFuzzer targets for a bounded time.
 # FUZZ_SECONDS (per target, default 20) bounds the fuzzing.
 set -euo pipefail
@@ -23,6 +24,7 @@ run_preset host
 run_preset asan
 run_preset tsan
 run_preset arm64
+run_preset clang
 
 echo "==== Android.bp ===="
 # The platform's own Blueprint parser and formatter: a syntax error or an
@@ -49,4 +51,4 @@ done
 echo "==== fuzz ===="
 bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
-echo "All tests passed (host, asan, tsan, arm64, Android.bp, memcheck, fuzz)."
+echo "All tests passed (host, asan, tsan, arm64, clang, Android.bp, memcheck, fuzz)."

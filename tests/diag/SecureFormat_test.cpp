@@ -63,7 +63,10 @@ Formatted Format(std::size_t destMax, std::size_t count, const char* format, ...
     return f;
 }
 
-// The C library's full text of format and its result.
+// The C library's full text of format and its result. The formats come from
+// the case tables, so clang's -Wformat-nonliteral is silenced as in the library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 std::string Reference(int& result, const char* format, ...)
 {
     static char text[64 * 1024];
@@ -74,6 +77,7 @@ std::string Reference(int& result, const char* format, ...)
     if (result < 0) return std::string();
     return std::string(text, static_cast<std::size_t>(result));
 }
+#pragma GCC diagnostic pop
 
 // What vsnprintf_count_s must give for the C library's outcome, with a
 // capacity of room and count room - 1.
