@@ -133,7 +133,7 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
     for (std::size_t i = 0; i < count; ++i) {
         const MotObjectInfo& d = objects[i];
         const std::array<int, 4> outDet = {d.left, d.top, d.right, d.bottom};
-        if (debug) VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
+        VRL_LOGD("det: %d, %d, %d, %d", 89, outDet[0], outDet[1], outDet[2], outDet[3]);
         const std::array<float, 4> corners = {
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
@@ -173,7 +173,7 @@ void BYTETracker::SplitTrackedStracks()
     work.trackedStracks.clear();
     work.unconfirmed.clear();
     // Counted after the clearing, so always 0: a fixed line.
-    if (debug) LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
+    LogCountLine(121, "tracked_stracks_num_input", work.trackedStracks.size());
     for (STrack& track : trackedStracks) {
         (track.is_activated ? work.trackedStracks : work.unconfirmed).push_back(&track);
     }
@@ -193,7 +193,7 @@ void BYTETracker::Associate(const std::vector<STrack*>& tracks, const Detections
     int cols = 0;
     work.dists.Clear();
     IouDistance(tracks, detections, work.dists, rows, cols);
-    if (VRL::DebugLogOn()) LogDistanceLines(distanceLine, work.dists);
+    LogDistanceLines(distanceLine, work.dists);
     work.matches.clear();
     unmatchedTracks.clear();
     work.uDetection.clear();
@@ -237,7 +237,7 @@ int BYTETracker::FirstAssociation(AssociationRecord* record)
 {
     LogBanner(150, "=========First association using high score dets=========");
     JointStracks(work.trackedStracks, lostStracks, work.strackPool);
-    if (VRL::DebugLogOn()) LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
+    LogTrackLines(153, "strackPool[i]", frameId, work.strackPool);
     STrack::PredictAll(work.strackPool, kalmanFilter);
 
     VRL_LOGD("IoU_dist_firstAssociation", 160);
@@ -288,7 +288,7 @@ void BYTETracker::SecondAssociation(AssociationRecord* record)
         STrack* track = work.strackPool[static_cast<std::size_t>(index)];
         if (track->state != Tracked) continue;
         work.rTrackedStracks.push_back(track);
-        if (debug) LogTrackLine(266, "rTrackedStracks[i]", frameId, *track);
+        LogTrackLine(266, "rTrackedStracks[i]", frameId, *track);
     }
 
     VRL_LOGD("IoU_dist_secondAssociation", 272);
@@ -383,7 +383,7 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
         if (sinceUpdate <= maxTimeLost) continue;
         track.SetRemoved();
         work.removedStracks.push_back(track);
-        if (debug) LogTrackLine(448, "removedStracks[i]", frameId, work.removedStracks.back());
+        LogTrackLine(448, "removedStracks[i]", frameId, work.removedStracks.back());
     }
 
     // this->trackedStracks becomes tracked_stracks_swap, its tracks still
@@ -392,30 +392,30 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     for (std::size_t k = 0; k < trackedStracks.size(); ++k) {
         if (trackedStracks[k].state != Tracked) continue;
         if (swapSize != k) trackedStracks[swapSize] = trackedStracks[k];
-        if (debug) LogTrackLine(456, "tracked_stracks_swap[i]", frameId, trackedStracks[swapSize]);
+        LogTrackLine(456, "tracked_stracks_swap[i]", frameId, trackedStracks[swapSize]);
         ++swapSize;
     }
     trackedStracks.erase(trackedStracks.begin() + static_cast<std::ptrdiff_t>(swapSize),
                          trackedStracks.end());
-    if (debug) LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
+    LogCountLine(459, "tracked_stracks_swap_num", trackedStracks.size());
 
     trackedStracks.insert(trackedStracks.end(), work.joining.begin(), work.joining.end());
-    if (debug) LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
-    if (debug) LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
+    LogTrackLines(466, "this->trackedStracks[i]", frameId, trackedStracks);
+    LogCountLine(469, "this->trackedStracks_num", trackedStracks.size());
 
     SubStracks(lostStracks, trackedStracks, lostStracks);
     for (const STrack& track : work.lostStracks) {
         lostStracks.push_back(track);
-        if (debug) LogTrackLine(476, "this->lostStracks[i]", frameId, track);
+        LogTrackLine(476, "this->lostStracks[i]", frameId, track);
     }
-    if (debug) LogCountLine(479, "this->lostStracks_num", lostStracks.size());
+    LogCountLine(479, "this->lostStracks_num", lostStracks.size());
 
     SubStracks(lostStracks, removedStracks, lostStracks);
     for (const STrack& track : work.removedStracks) {
         removedStracks.insert(
             std::upper_bound(removedStracks.begin(), removedStracks.end(), track.trackId),
             track.trackId);
-        if (debug) LogTrackLine(486, "this->removedStracks[i]", frameId, track);
+        LogTrackLine(486, "this->removedStracks[i]", frameId, track);
     }
     removedCount += work.removedStracks.size();
 
@@ -424,12 +424,12 @@ void BYTETracker::UpdateState(std::vector<const STrack*>& output_stracks)
     // Usually no pair is close, and both lists stay as they are.
     const bool duplicates = MarkDuplicateStracks(trackedStracks, lostStracks);
     if (duplicates) KeepUnmarked(trackedStracks, work.markedA, trackedStracks);
-    if (debug) LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
-    if (debug) LogCountLine(494, "this->lostStracks_num", lostStracks.size());
+    LogTrackLines(491, "this->lostStracks[i]", frameId, lostStracks);
+    LogCountLine(494, "this->lostStracks_num", lostStracks.size());
     if (duplicates) KeepUnmarked(lostStracks, work.markedB, lostStracks);
     ForgetDeadRemovedIds();
-    if (debug) LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
-    if (debug) LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
+    LogTrackLines(498, "this->trackedStracks[i]", frameId, trackedStracks);
+    LogCountLine(501, "this->trackedStracks_num", trackedStracks.size());
 
     output_stracks.reserve(trackedStracks.size());
     for (const STrack& track : trackedStracks) {

@@ -9,7 +9,7 @@ const char* const kFunc = "Update";
 
 }  // namespace
 
-void LogTrackLine(int line, const char* label, int frameId, const STrack& track)
+void PrintTrackLine(int line, const char* label, int frameId, const STrack& track)
 {
     VRL_LOGD(
         "%s: [frameId: %d], [trackId: %d], [state: %d], [is_activated: %d], [conf: %f], "
@@ -20,14 +20,13 @@ void LogTrackLine(int line, const char* label, int frameId, const STrack& track)
         static_cast<double>(track.boxTlbr[2]), static_cast<double>(track.boxTlbr[3]));
 }
 
-void LogCountLine(int line, const char* label, std::size_t count)
+void PrintCountLine(int line, const char* label, std::size_t count)
 {
     VRL_LOGD("%s: %d", line, label, static_cast<int>(count));
 }
 
-void LogDistanceLines(int line, const DistanceMatrix& dists)
+void PrintDistanceLines(int line, const DistanceMatrix& dists)
 {
-    if (!VRL::DebugLogOn()) return;
     for (int i = 0; i < dists.rows; ++i) {
         for (int j = 0; j < dists.cols; ++j) {
             VRL_LOGD("dists[%d][%d]: %f", line, i, j, dists.at(i, j));
@@ -35,11 +34,10 @@ void LogDistanceLines(int line, const DistanceMatrix& dists)
     }
 }
 
-void LogTrackLines(int line, const char* label, int frameId, const TrackListView& tracks)
+void PrintTrackLines(int line, const char* label, int frameId, const TrackListView& tracks)
 {
-    if (!VRL::DebugLogOn()) return;
     for (std::size_t i = 0; i < tracks.Size(); ++i) {
-        LogTrackLine(line, label, frameId, tracks.At(i));
+        PrintTrackLine(line, label, frameId, tracks.At(i));
     }
 }
 
@@ -47,9 +45,9 @@ void LogSummary(int frameId, std::initializer_list<SummaryEntry> entries)
 {
     if (!VRL::DebugLogOn()) return;
     for (const SummaryEntry& entry : entries) {
-        LogCountLine(entry.countLine, entry.countLabel, entry.count);
+        PrintCountLine(entry.countLine, entry.countLabel, entry.count);
         if (entry.tracksLabel != nullptr) {
-            LogTrackLines(entry.tracksLine, entry.tracksLabel, frameId, entry.tracks);
+            PrintTrackLines(entry.tracksLine, entry.tracksLabel, frameId, entry.tracks);
         }
     }
 }

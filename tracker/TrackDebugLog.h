@@ -48,15 +48,35 @@ private:
     const std::vector<int>* indices = nullptr;
 };
 
+// The lines below, printed whatever the switch; the Log forms test it.
+void PrintTrackLine(int line, const char* label, int frameId, const STrack& track);
+void PrintCountLine(int line, const char* label, std::size_t count);
+void PrintDistanceLines(int line, const DistanceMatrix& dists);
+void PrintTrackLines(int line, const char* label, int frameId, const TrackListView& tracks);
+
+// The forms the tracker calls are inline, so that with debug logging off
+// each costs the switch test alone, however often a frame calls it.
 // "<label>: [frameId: %d], [trackId: %d], [state: %d], [is_activated: %d],
 // [conf: %f], [index: %f, %f, %f, %f]" with the track's boxTlbr.
-void LogTrackLine(int line, const char* label, int frameId, const STrack& track);
+inline void LogTrackLine(int line, const char* label, int frameId, const STrack& track)
+{
+    if (VRL::DebugLogOn()) PrintTrackLine(line, label, frameId, track);
+}
 // "<label>: %d".
-void LogCountLine(int line, const char* label, std::size_t count);
+inline void LogCountLine(int line, const char* label, std::size_t count)
+{
+    if (VRL::DebugLogOn()) PrintCountLine(line, label, count);
+}
 // "dists[%d][%d]: %f" for every element, row by row.
-void LogDistanceLines(int line, const DistanceMatrix& dists);
+inline void LogDistanceLines(int line, const DistanceMatrix& dists)
+{
+    if (VRL::DebugLogOn()) PrintDistanceLines(line, dists);
+}
 // One dump line per track of the view, in order.
-void LogTrackLines(int line, const char* label, int frameId, const TrackListView& tracks);
+inline void LogTrackLines(int line, const char* label, int frameId, const TrackListView& tracks)
+{
+    if (VRL::DebugLogOn()) PrintTrackLines(line, label, frameId, tracks);
+}
 
 // One entry of a step's summary: a count line, then (when tracksLabel is
 // set) a dump line per track of the list.
