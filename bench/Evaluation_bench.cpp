@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "EvalPreparation.h"
-#include "MotFormat.h"
-#include "MotMetrics.h"
+#include "eval/EvalPreparation.h"
+#include "eval/MotMetrics.h"
+#include "mot/MotFormat.h"
 
 namespace {
 

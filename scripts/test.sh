@@ -40,7 +40,7 @@ echo "==== memcheck ===="
 # One process per binary: tests that need their own process skip themselves.
 # The exe's own allocation functions are left alone so that the tests that
 # inject allocation failures still can.
-for test in tracker_test host_interface_test algo_test; do
+for test in tracker_test host_interface_test host_frame_driver_test algo_test; do
   echo "valgrind memcheck: $test"
   VEDUZ_LOG_STDERR=0 valgrind -q --error-exitcode=1 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect,possible \

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "EvalReport.h"
+#include "eval/EvalReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

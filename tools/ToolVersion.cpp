@@ -1,7 +1,0 @@
-#include "ToolVersion.h"
-
-namespace veduz_tools {
-
-const char kToolsVersion[] = VEDUZ_TOOLS_VERSION;
-
-}  // namespace veduz_tools

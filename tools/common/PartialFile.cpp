@@ -1,0 +1,82 @@
+#include "common/PartialFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace veduz_tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names of this process; one left by an earlier process of the same id is
+// skipped.
+std::atomic<unsigned long> g_nextPartial{0};
+
+constexpr int kAttempts = 100;
+// The usual longest file name; the file's own name is cut to leave room for
+// the suffix (the process id and number keep the name unique).
+constexpr std::size_t kMaxNameBytes = 255;
+
+std::string PartialName(const fs::path& path, const std::string& suffix)
+{
+    std::string name = path.filename().string();
+    if (name.size() + suffix.size() > kMaxNameBytes) name.resize(kMaxNameBytes - suffix.size());
+    return (path.parent_path() / (name + suffix)).string();
+}
+
+// Worth another try: the name is taken, or the directory was removed just
+// now by a run that had made it and failed.
+bool Retry(int error)
+{
+    return error == EEXIST || error == ENOENT || error == EINTR;
+}
+
+// Makes a new entry under a fresh private name for path: make(name) returns
+// 0 when it made it, or else an errno.
+template <typename Make>
+Status CreatePartial(const std::string& path, std::string* partial, const Make& make)
+{
+    const fs::path parent = fs::path(path).parent_path();
+    const std::string pid = "." + std::to_string(getpid()) + ".";
+    int error = 0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::error_code ec;
+        if (!parent.empty()) fs::create_directories(parent, ec);
+        if (ec) return Status::At(parent.string(), 0, "cannot create directory: " + ec.message());
+        const std::string name =
+            PartialName(path, pid + std::to_string(g_nextPartial++) + ".partial");
+        error = make(name);
+        if (error == 0) {
+            *partial = name;
+            return Status::Ok();
+        }
+        if (!Retry(error)) break;
+    }
+    return Status::At(path, 0, std::string("cannot write: ") + std::strerror(error));
+}
+
+}  // namespace
+
+Status CreatePartialFile(const std::string& path, std::string* partial, int* fd)
+{
+    return CreatePartial(path, partial, [fd](const std::string& name) {
+        *fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return *fd >= 0 ? 0 : errno;
+    });
+}
+
+Status CreatePartialDirectory(const std::string& path, std::string* partial)
+{
+    return CreatePartial(path, partial, [](const std::string& name) {
+        return mkdir(name.c_str(), 0777) == 0 ? 0 : errno;
+    });
+}
+
+}  // namespace veduz_tools

@@ -1,0 +1,83 @@
+#include "dump/DumpReport.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "common/SafeName.h"
+
+namespace veduz_tools {
+namespace {
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string BoxesText(const char* name, const std::vector<DumpBox>& boxes)
+{
+    char line[160];
+    std::snprintf(line, sizeof(line), "  %-6s %zu\n", name, boxes.size());
+    std::string text = line;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const DumpBox& b = boxes[i];
+        std::snprintf(line, sizeof(line), "    %2zu  id %6d  box %5d %5d %5d %5d  conf %.4f\n", i,
+                      b.id, b.left, b.top, b.right, b.bottom, static_cast<double>(b.conf));
+        text += line;
+    }
+    return text;
+}
+
+std::string BoxesJson(const std::vector<DumpBox>& boxes)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const DumpBox& b = boxes[i];
+        char item[200];
+        std::snprintf(item, sizeof(item),
+                      "%s{\"id\": %d, \"left\": %d, \"top\": %d, \"right\": %d, \"bottom\": %d, "
+                      "\"conf\": %.6g}",
+                      i == 0 ? "" : ", ", b.id, b.left, b.top, b.right, b.bottom,
+                      static_cast<double>(b.conf));
+        text += item;
+    }
+    return text + "]";
+}
+
+}  // namespace
+
+std::string FormatDumpText(const std::string& path, const DumpRecord& record)
+{
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "%s\n  frame %" PRIu64 "  tag %" PRIu64 "  extra %d  image %dx%d\n",
+                  PrintableText(path, 400).c_str(), record.frameNumber, record.frameTag,
+                  record.frameExtra, record.width, record.height);
+    return line + BoxesText("input", record.input) + BoxesText("output", record.output);
+}
+
+std::string FormatDumpJson(const std::string& path, const DumpRecord& record)
+{
+    char head[256];
+    std::snprintf(head, sizeof(head),
+                  ", \"frameNumber\": %" PRIu64 ", \"frameTag\": %" PRIu64
+                  ", \"frameExtra\": %d, \"width\": %d, \"height\": %d",
+                  record.frameNumber, record.frameTag, record.frameExtra, record.width,
+                  record.height);
+    return "{\"file\": " + JsonString(path) + head + ", \"input\": " + BoxesJson(record.input) +
+           ", \"output\": " + BoxesJson(record.output) + "}";
+}
+
+}  // namespace veduz_tools

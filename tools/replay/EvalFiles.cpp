@@ -1,0 +1,86 @@
+#include "replay/EvalFiles.h"
+
+#include <filesystem>
+
+#include "common/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace veduz_tools {
+
+Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
+                       const std::string& libraryPath, EvalReport* report)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    if (!request.path.empty() && fs::is_directory(request.path, ec)) {
+        const fs::path dir(request.path);
+        files.push_back((dir / "seqinfo.ini").string());
+        files.push_back((dir / "det" / "det.txt").string());
+    } else if (!request.path.empty()) {
+        files.push_back(request.path);
+    }
+    if (!input.gtPath.empty()) files.push_back(input.gtPath);
+    if (!libraryPath.empty()) files.push_back(libraryPath);
+    for (const std::string& file : files) {
+        Status added = AddInput(file, report);
+        if (!added.ok()) return added;
+    }
+    return Status::Ok();
+}
+
+SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                                    const std::vector<std::pair<std::string, MotMetrics>>& rows)
+{
+    SequenceResult s;
+    s.name = input.info.name;
+    s.frames = input.info.length;
+    for (const auto& row : rows) s.classes.push_back(ClassResult{row.first, row.second});
+    s.hasLatency = true;
+    s.latency = ComputeLatency(run.processMicros);
+    s.latencyFrames = static_cast<int>(run.processMicros.size());
+    return s;
+}
+
+Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
+                        const std::string& name, EvalReport* report)
+{
+    SequenceResult s;
+    s.name = name.empty() ? fs::path(request.resultPath).stem().string() : name;
+    s.frames = outcome.frames;
+    s.classes.push_back(ClassResult{ClassName(request.label), outcome.metrics});
+    report->sequences.push_back(s);
+    for (const std::string& file : {request.resultPath, request.gtPath, request.seqInfoPath}) {
+        if (file.empty()) continue;
+        Status added = AddInput(file, report);
+        if (!added.ok()) return added;
+    }
+    return Status::Ok();
+}
+
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath)
+{
+    for (const std::string& path : {jsonPath, csvPath}) {
+        if (path.empty()) continue;
+        Status named = RunOutputs::CheckFileName(path);
+        if (!named.ok()) return named;
+    }
+    if (jsonPath.empty() || csvPath.empty()) return Status::Ok();
+    if (RunOutputs::SameFile(jsonPath, csvPath)) {
+        return Status::At(jsonPath, 0, "is given as both the JSON and the CSV file");
+    }
+    return Status::Ok();
+}
+
+Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
+                      const std::string& csvPath, RunOutputs* outputs)
+{
+    if (!jsonPath.empty()) {
+        Status written = WriteTextFile(jsonPath, FormatEvalJson(report), outputs);
+        if (!written.ok()) return written;
+    }
+    if (!csvPath.empty()) return WriteTextFile(csvPath, FormatEvalCsv(report), outputs);
+    return Status::Ok();
+}
+
+}  // namespace veduz_tools

@@ -1,0 +1,41 @@
+// The result documents of one run: what goes into them from a replay or a
+// scored file, and writing them where the command line asks.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/RunOutputs.h"
+#include "eval/EvalReport.h"
+#include "replay/ReplayInput.h"
+#include "replay/ReplayRunner.h"
+#include "replay/ScoreMode.h"
+
+namespace veduz_tools {
+
+// The files a replay read: detections, seqinfo.ini and ground truth where
+// they exist, and the library.
+Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
+                       const std::string& libraryPath, EvalReport* report);
+
+// One sequence of a replay run, with its latency; rows are its scored classes.
+SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                                    const std::vector<std::pair<std::string, MotMetrics>>& rows);
+
+// A scored result file as one sequence, named name or, when empty, after
+// the result file (MOTChallenge names tracker files <sequence>.txt).
+Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
+                        const std::string& name, EvalReport* report);
+
+// Fails when the JSON or CSV path (an empty one is skipped) names a
+// directory, or both name the same file; before anything is run or read.
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath);
+
+// Writes the JSON and CSV (an empty path is skipped) as files of the run's
+// outputs: they appear together with its other files when it commits, and
+// not at all when it fails.
+Status WriteEvalFiles(const EvalReport& report, const std::string& jsonPath,
+                      const std::string& csvPath, RunOutputs* outputs);
+
+}  // namespace veduz_tools

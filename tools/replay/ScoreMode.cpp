@@ -1,0 +1,93 @@
+#include "replay/ScoreMode.h"
+
+#include <algorithm>
+
+#include "replay/ReplayInput.h"
+#include "replay/ReplayRunner.h"
+#include "replay/ReplaySummary.h"
+
+namespace veduz_tools {
+
+Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
+{
+    SeqInfo info;
+    if (!request.seqInfoPath.empty()) {
+        Status read = ReadSeqInfo(request.seqInfoPath, &info);
+        if (!read.ok()) return read;
+    }
+    std::vector<MotRow> gt;
+    Status gtRead =
+        ReadMotFile(request.gtPath, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &gt);
+    if (!gtRead.ok()) return gtRead;
+    std::vector<MotRow> results;
+    Status resultRead =
+        ReadMotFile(request.resultPath, MotReadOptions{MotFileKind::Results, false, 0}, &results);
+    if (!resultRead.ok()) return resultRead;
+
+    EvalSetup setup;
+    setup.format = ResolveGroundTruthFormat(request.format, gt);
+    setup.label = request.label;
+    setup.frames = info.length;
+    Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
+    if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
+    if (checked.ok() && info.length > 0)
+        checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (!checked.ok()) return checked;
+    const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
+    outcome->metrics = Evaluate(sequence);
+    outcome->format = setup.format;
+    outcome->frames = static_cast<int>(sequence.size());
+    return Status::Ok();
+}
+
+namespace {
+
+MotRow ResultAsRow(const ResultRow& r)
+{
+    MotRow row;
+    row.frame = r.frame;
+    row.id = r.id;
+    row.box = MotBox{double(r.left), double(r.top), double(r.width), double(r.height)};
+    const double values[7] = {double(r.frame), double(r.id),   row.box.left,  row.box.top,
+                              row.box.width,   row.box.height, double(r.conf)};
+    for (int c = 0; c < kMotStoredColumns; ++c) row.values[c] = c < 7 ? values[c] : -1.0;
+    row.columns = 10;
+    return row;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
+                                                            const ReplayRun& run, int inputLabel)
+{
+    std::vector<std::pair<std::string, MotMetrics>> rows;
+    if (!input.hasGroundTruth) return rows;
+    for (int label = 1; label < kClassSlots; ++label) {
+        const bool labels = input.gtFormat == GroundTruthFormat::Labels;
+        if (!labels && label != inputLabel) continue;
+        EvalSetup setup;
+        setup.format = input.gtFormat;
+        setup.label = label;
+        setup.frames = input.info.length;
+        // A class with neither results nor a scored row has nothing to score.
+        if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup))
+            continue;
+        std::vector<MotRow> results;
+        for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
+        const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
+        rows.emplace_back(ClassName(label), metrics);
+    }
+    return rows;
+}
+
+std::vector<std::pair<std::string, MotMetrics>> WithAllRow(
+    std::vector<std::pair<std::string, MotMetrics>> rows)
+{
+    if (rows.size() < 2) return rows;
+    std::vector<MotMetrics> parts;
+    for (const auto& row : rows) parts.push_back(row.second);
+    rows.emplace_back("all", CombineMetrics(parts));
+    return rows;
+}
+
+}  // namespace veduz_tools

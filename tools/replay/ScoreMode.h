@@ -1,0 +1,43 @@
+// Scoring tracks against a ground truth: an existing result file, or the
+// tracks of a replay run.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "eval/EvalPreparation.h"
+#include "eval/MotMetrics.h"
+
+namespace veduz_tools {
+
+struct ReplayInput;
+struct ReplayRun;
+
+struct ScoreRequest {
+    std::string resultPath;
+    std::string gtPath;
+    std::string seqInfoPath;  // optional: its seqLength sets the frame count
+    GroundTruthFormat format = GroundTruthFormat::Auto;
+    int label = 1;
+};
+
+struct ScoreOutcome {
+    MotMetrics metrics;
+    GroundTruthFormat format = GroundTruthFormat::Auto;  // as resolved
+    int frames = 0;
+};
+
+Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
+
+// Scores each tracked class of a replay against the input's ground truth.
+// With the Labels format every class that has ground truth or results gets
+// a row; otherwise only inputLabel, the class the detections were given.
+std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
+                                                            const ReplayRun& run, int inputLabel);
+
+// The rows with an "all" row that combines them when there are several.
+std::vector<std::pair<std::string, MotMetrics>> WithAllRow(
+    std::vector<std::pair<std::string, MotMetrics>> rows);
+
+}  // namespace veduz_tools
