@@ -4,84 +4,42 @@
 #include <cstdio>
 
 namespace veduz_tools {
-namespace {
 
-double Percent(double numerator, double denominator)
+ClearMotFigures MotMetrics::Clear() const
 {
-    return denominator > 0 ? 100.0 * numerator / denominator : 0.0;
+    return row == MetricsRow::Sequence ? SequenceClearMotFigures(clear)
+                                       : ComputeClearMotFigures(clear);
 }
 
-void AddCounts(const MotMetrics& o, MotMetrics* sum)
+MotMetrics Evaluate(const EvalSequence& sequence, double threshold)
 {
-    ClearMotCounts& clear = sum->clear;
-    IdentityCounts& identity = sum->identity;
-    clear.gtBoxes += o.clear.gtBoxes;
-    clear.trackerBoxes += o.clear.trackerBoxes;
-    clear.matches += o.clear.matches;
-    clear.falsePositives += o.clear.falsePositives;
-    clear.misses += o.clear.misses;
-    clear.idSwitches += o.clear.idSwitches;
-    clear.iouSum += o.clear.iouSum;
-    clear.gtTracks += o.clear.gtTracks;
-    clear.mostlyTracked += o.clear.mostlyTracked;
-    clear.partlyTracked += o.clear.partlyTracked;
-    clear.mostlyLost += o.clear.mostlyLost;
-    identity.truePositives += o.identity.truePositives;
-    identity.falsePositives += o.identity.falsePositives;
-    identity.falseNegatives += o.identity.falseNegatives;
-}
-
-}  // namespace
-
-double MotMetrics::Mota() const
-{
-    const double errors =
-        static_cast<double>(clear.misses + clear.falsePositives + clear.idSwitches);
-    return clear.gtBoxes > 0 ? 100.0 * (1.0 - errors / static_cast<double>(clear.gtBoxes)) : 0.0;
-}
-
-double MotMetrics::Motp() const
-{
-    return Percent(clear.iouSum, static_cast<double>(clear.matches));
-}
-
-double MotMetrics::Idf1() const
-{
-    return Percent(2.0 * static_cast<double>(identity.truePositives),
-                   static_cast<double>(clear.gtBoxes + clear.trackerBoxes));
-}
-
-double MotMetrics::Idp() const
-{
-    return Percent(static_cast<double>(identity.truePositives),
-                   static_cast<double>(identity.truePositives + identity.falsePositives));
-}
-
-double MotMetrics::Idr() const
-{
-    return Percent(static_cast<double>(identity.truePositives),
-                   static_cast<double>(identity.truePositives + identity.falseNegatives));
+    MotMetrics metrics;
+    metrics.clear = ComputeClearMot(sequence, threshold);
+    metrics.identity = ComputeIdentity(sequence, threshold);
+    metrics.hota = ComputeHota(sequence);
+    metrics.trackerTracks = static_cast<long>(TrackerTrackIds(sequence).ids.size());
+    metrics.frames = static_cast<long>(sequence.size());
+    return metrics;
 }
 
 MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts)
 {
-    MotMetrics sum;
+    std::vector<ClearMotCounts> clear;
+    std::vector<IdentityCounts> identity;
     std::vector<HotaCounts> hota;
+    MotMetrics sum;
     for (const MotMetrics& part : parts) {
-        AddCounts(part, &sum);
+        clear.push_back(part.clear);
+        identity.push_back(part.identity);
         hota.push_back(part.hota);
+        sum.trackerTracks += part.trackerTracks;
+        sum.frames += part.frames;
     }
+    sum.clear = CombineClearMot(clear);
+    sum.identity = CombineIdentity(identity);
     sum.hota = CombineHota(hota);
+    sum.row = MetricsRow::Combined;
     return sum;
-}
-
-MotMetrics Evaluate(const EvalSequence& sequence)
-{
-    MotMetrics metrics;
-    metrics.clear = ComputeClearMot(sequence);
-    metrics.identity = ComputeIdentity(sequence);
-    metrics.hota = ComputeHota(sequence);
-    return metrics;
 }
 
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows)

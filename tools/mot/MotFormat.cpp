@@ -129,8 +129,10 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
         row->values[4] -= row->values[2];
         row->values[5] -= row->values[3];
     }
-    if (row->values[4] < 0) return "negative width " + fields[4];
-    if (row->values[5] < 0) return "negative height " + fields[5];
+    if (options.kind == MotFileKind::Detections && row->values[4] < 0)
+        return "negative width " + fields[4];
+    if (options.kind == MotFileKind::Detections && row->values[5] < 0)
+        return "negative height " + fields[5];
     if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
         return "class label in column " + std::to_string(options.labelColumn) +
                " must be an integer, found '" + fields[options.labelColumn - 1] + "'";

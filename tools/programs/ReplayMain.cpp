@@ -51,8 +51,11 @@ int RunScore(const ReplayOptions& options)
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
+    request.preprocess = options.input.preprocess;
+    request.threshold = options.input.threshold;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
+    request.names = SequenceFolderNames(options.input.path);
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -66,6 +69,7 @@ int RunScore(const ReplayOptions& options)
     ScoreOutcome outcome;
     Status scored = ScoreResultFile(request, &outcome);
     if (!scored.ok()) return Failed(scored);
+    PrintWarnings(outcome.warnings);
     EvalReport report;
     report.commandLine = options.commandLine;
     RunOutputs outputs;
@@ -73,8 +77,9 @@ int RunScore(const ReplayOptions& options)
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
-    std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
-                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
+    std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
+                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames,
+                request.threshold);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
     return 0;
 }
@@ -189,8 +194,8 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
-        std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
-                    GroundTruthFormatName(input.gtFormat));
+        std::printf("\nmetrics against %s ground truth (%s, IoU >= %g)\n", source.c_str(),
+                    GroundTruthFormatName(input.gtFormat), input.threshold);
         std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");

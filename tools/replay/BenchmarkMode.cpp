@@ -37,6 +37,15 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+// How the table's CLEAR-MOT and identity pair boxes.
+std::string ThresholdNote(const ReplayOptions& options)
+{
+    char note[64];
+    std::snprintf(note, sizeof(note), " (IoU >= %g for CLEAR and identity)",
+                  options.input.threshold);
+    return note;
+}
+
 void PrintTable(const std::string& heading, const EvalReport& report)
 {
     std::printf("%s\n\n", heading.c_str());
@@ -226,6 +235,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     Benchmark benchmark;
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, "", &benchmark);
     if (!loaded.ok()) return Failed(loaded);
+    PrintWarnings(benchmark.warnings);
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
     if (!presence.ok()) return Failed(presence);
@@ -278,8 +288,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
                 (trackerDir / "data").string().c_str());
     if (!scored) return 0;
     std::printf("\n");
-    PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
-                   " (IoU >= 0.5 for CLEAR and identity)",
+    PrintTable("metrics of " + options.tracker + " on " + benchmark.name + ThresholdNote(options),
                report);
     return 0;
 }
@@ -298,12 +307,16 @@ int RunBenchmarkScore(const ReplayOptions& options)
     Benchmark benchmark;
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
+    PrintWarnings(benchmark.warnings);
     EvalReport report;
     for (const BenchmarkSequence& s : benchmark.sequences) {
         ScoreRequest request;
         request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
         request.gtPath = GroundTruthOf(s);
         request.format = options.input.gtFormat;
+        request.preprocess = options.input.preprocess;
+        request.threshold = options.input.threshold;
+        request.names = {benchmark.name, s.name};
         request.label = options.input.label;
         std::error_code ec;
         const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
@@ -318,11 +331,12 @@ int RunBenchmarkScore(const ReplayOptions& options)
         }
         ScoreOutcome outcome;
         Status scoredFile = ScoreResultFile(request, &outcome);
+        if (scoredFile.ok()) PrintWarnings(outcome.warnings);
         if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
         if (!scoredFile.ok()) return Failed(scoredFile);
     }
     return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
-                      " (IoU >= 0.5 for CLEAR and identity)",
+                      ThresholdNote(options),
                   options, &report);
 }
 

@@ -23,7 +23,10 @@ const char kReplayUsage[] =
     "  --label N             class label of every detection row: 1 human (default), 2 cat, 3 dog\n"
     "  --class-column K      1-based column that holds each row's class label instead\n"
     "  --gt FILE             ground truth to score against (default: the sequence's gt/gt.txt)\n"
-    "  --gt-format F         auto (default), mot15, mot17 or labels\n"
+    "  --gt-format F         auto (default), mot15, mot17 (also MOT16), mot20 or labels\n"
+    "  --no-preproc          score every ground-truth class of mot17/mot20 and keep result\n"
+    "                        boxes on distractors (the official evaluator's DO_PREPROC False)\n"
+    "  --threshold T         IoU from which CLEAR-MOT and identity pair boxes (default 0.5)\n"
     "  --size WxH            image size when no seqinfo.ini gives one (at most 8192x8192)\n"
     "  --box-format F        columns 3-6 of the detection file: tlwh (left,top,width,height;\n"
     "                        the default) or tlbr (left,top,right,bottom)\n"
@@ -71,6 +74,18 @@ bool ParseInt(const std::string& text, long low, long high, int* value)
     return true;
 }
 
+// A number in (0, 1].
+bool ParseFraction(const std::string& text, double* value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !(parsed > 0 && parsed <= 1)) return false;
+    *value = parsed;
+    return true;
+}
+
 bool ParseSize(const std::string& text, int* width, int* height)
 {
     const auto x = text.find('x');
@@ -111,6 +126,10 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->combine = true;
         return true;
     }
+    if (name == "--no-preproc") {
+        o->input.preprocess = false;
+        return true;
+    }
     return false;
 }
 
@@ -120,7 +139,7 @@ bool TakesValue(const std::string& name)
         "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
         "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
         "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
-        "--benchmark", "--tracker", "-j",           "--jobs"};
+        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -131,8 +150,9 @@ bool TakesValue(const std::string& name)
 bool IsSequenceOption(const std::string& name)
 {
     static const char* const kNames[] = {
-        "--library",  "--label", "--class-column", "--gt-format", "--size",    "--box-format",
-        "--debuglog", "--time",  "--systrace",     "--dump",      "--property"};
+        "--library",    "--label",     "--class-column", "--gt-format", "--size",
+        "--box-format", "--debuglog",  "--time",         "--systrace",  "--dump",
+        "--property",   "--threshold", "--no-preproc"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -194,6 +214,11 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
                              : name == "--benchmark" ? &o->benchmark
                                                      : &o->tracker;
         *field = value;
+    } else if (name == "--threshold") {
+        if (!ParseFraction(value, &o->input.threshold)) {
+            return Status::Error("--threshold must be a number above 0 and at most 1, got '" +
+                                 value + "'");
+        }
     } else if (name == "-j" || name == "--jobs") {
         if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
     }
