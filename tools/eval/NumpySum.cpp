@@ -60,8 +60,9 @@ double PairwiseSparse(const Entry* first, const Entry* last, std::size_t start, 
     }
     std::size_t half = n / 2;
     half -= half % kLanes;
-    const Entry* middle = std::lower_bound(first, last, Entry{start + half, 0.0},
-                                           [](const Entry& x, const Entry& y) { return x.first < y.first; });
+    const Entry* middle =
+        std::lower_bound(first, last, Entry{start + half, 0.0},
+                         [](const Entry& x, const Entry& y) { return x.first < y.first; });
     return PairwiseSparse(first, middle, start, half) +
            PairwiseSparse(middle, last, start + half, n - half);
 }

@@ -230,6 +230,36 @@ int DefaultJobs()
 
 }  // namespace
 
+Status ScoreTrackerFolder(const Benchmark& benchmark, const std::string& trackerDir,
+                          const ScoreRequest& settings, EvalReport* report,
+                          std::vector<std::string>* warnings)
+{
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        ScoreRequest request = settings;
+        request.resultPath = (fs::path(trackerDir) / "data" / (s.name + ".txt")).string();
+        request.gtPath = GroundTruthOf(s);
+        request.names = {benchmark.name, s.name};
+        std::error_code ec;
+        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
+        request.seqInfoPath = fs::exists(seqInfo, ec) ? seqInfo.string() : std::string();
+        if (!fs::is_regular_file(request.gtPath, ec)) {
+            return Status::At(request.gtPath, 0,
+                              "missing: sequence " + s.name + " cannot be scored");
+        }
+        if (!fs::is_regular_file(request.resultPath, ec)) {
+            return Status::At(request.resultPath, 0,
+                              "missing: the tracker has no result for " + s.name);
+        }
+        ScoreOutcome outcome;
+        Status scored = ScoreResultFile(request, &outcome);
+        if (!scored.ok()) return scored;
+        warnings->insert(warnings->end(), outcome.warnings.begin(), outcome.warnings.end());
+        Status reported = ScoredFileReport(request, outcome, s.name, report);
+        if (!reported.ok()) return reported;
+    }
+    return Status::Ok();
+}
+
 int RunBenchmarkReplay(const ReplayOptions& options)
 {
     Benchmark benchmark;
@@ -308,33 +338,17 @@ int RunBenchmarkScore(const ReplayOptions& options)
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     PrintWarnings(benchmark.warnings);
+    ScoreRequest settings;
+    settings.format = options.input.gtFormat;
+    settings.preprocess = options.input.preprocess;
+    settings.threshold = options.input.threshold;
+    settings.label = options.input.label;
     EvalReport report;
-    for (const BenchmarkSequence& s : benchmark.sequences) {
-        ScoreRequest request;
-        request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
-        request.gtPath = GroundTruthOf(s);
-        request.format = options.input.gtFormat;
-        request.preprocess = options.input.preprocess;
-        request.threshold = options.input.threshold;
-        request.names = {benchmark.name, s.name};
-        request.label = options.input.label;
-        std::error_code ec;
-        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
-        if (fs::exists(seqInfo, ec)) request.seqInfoPath = seqInfo.string();
-        if (!fs::is_regular_file(request.gtPath, ec)) {
-            return Failed(
-                Status::At(request.gtPath, 0, "missing: sequence " + s.name + " cannot be scored"));
-        }
-        if (!fs::is_regular_file(request.resultPath, ec)) {
-            return Failed(Status::At(request.resultPath, 0,
-                                     "missing: the tracker has no result for " + s.name));
-        }
-        ScoreOutcome outcome;
-        Status scoredFile = ScoreResultFile(request, &outcome);
-        if (scoredFile.ok()) PrintWarnings(outcome.warnings);
-        if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
-        if (!scoredFile.ok()) return Failed(scoredFile);
-    }
+    std::vector<std::string> warnings;
+    Status scored =
+        ScoreTrackerFolder(benchmark, trackerDir.string(), settings, &report, &warnings);
+    PrintWarnings(warnings);
+    if (!scored.ok()) return Failed(scored);
     return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
                       ThresholdNote(options),
                   options, &report);
