@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "common/Json.h"
 #include "common/Sha256.h"
@@ -10,28 +11,74 @@
 
 namespace veduz_tools {
 
-const char kEvalSchema[] = "veduz-eval/1";
+const char kEvalSchema[] = "veduz-eval/2";
 
 namespace {
 
 constexpr char kCombinedName[] = "COMBINED";
+constexpr char kAllClasses[] = "all";
 // Far beyond any real benchmark; keeps sums over any number of read
 // sequences far from overflowing.
 constexpr double kMaxCount = 1099511627776.0;  // 2^40
 
 // ---- writing ----
 
-void WriteScores(const MotMetrics& m, JsonWriter* w)
+// Every scalar figure, by its name in the JSON's "scores": the official
+// evaluator's names; percentages but for FP_per_frame.
+std::vector<std::pair<const char*, double>> Scores(const MotMetrics& m)
 {
     const HotaScores h = m.Hota();
-    const std::pair<const char*, double> scores[] = {
-        {"HOTA", h.hota},     {"DetA", h.detA},     {"AssA", h.assA},   {"LocA", h.locA},
-        {"DetRe", h.detRe},   {"DetPr", h.detPr},   {"AssRe", h.assRe}, {"AssPr", h.assPr},
-        {"HOTA(0)", h.hota0}, {"LocA(0)", h.locA0}, {"MOTA", m.Mota()}, {"MOTP", m.Motp()},
-        {"IDF1", m.Idf1()},   {"IDP", m.Idp()},     {"IDR", m.Idr()},
+    const ClearMotFigures c = m.Clear();
+    const IdentityFigures i = m.Identity();
+    return {
+        {"HOTA", h.hota},
+        {"DetA", h.detA},
+        {"AssA", h.assA},
+        {"LocA", h.locA},
+        {"DetRe", h.detRe},
+        {"DetPr", h.detPr},
+        {"AssRe", h.assRe},
+        {"AssPr", h.assPr},
+        {"OWTA", h.owta},
+        {"HOTA(0)", h.hota0},
+        {"LocA(0)", h.locA0},
+        {"HOTALocA(0)", h.hotaLocA0},
+        {"MOTA", 100.0 * c.mota},
+        {"MOTP", 100.0 * c.motp},
+        {"MODA", 100.0 * c.moda},
+        {"CLR_Re", 100.0 * c.recall},
+        {"CLR_Pr", 100.0 * c.precision},
+        {"CLR_F1", 100.0 * c.f1},
+        {"MTR", 100.0 * c.mostlyTrackedRatio},
+        {"PTR", 100.0 * c.partlyTrackedRatio},
+        {"MLR", 100.0 * c.mostlyLostRatio},
+        {"sMOTA", 100.0 * c.smota},
+        {"MOTAL", 100.0 * c.motal},
+        {"FP_per_frame", c.fpPerFrame},
+        {"IDF1", 100.0 * i.idf1},
+        {"IDP", 100.0 * i.precision},
+        {"IDR", 100.0 * i.recall},
     };
+}
+
+void WriteScores(const MotMetrics& m, JsonWriter* w)
+{
     w->Key("scores").BeginObject();
-    for (const auto& s : scores) w->Key(s.first).Number(s.second);
+    for (const auto& s : Scores(m)) w->Key(s.first).Number(s.second);
+    w->EndObject();
+}
+
+// The per-alpha curves as fractions.
+void WritePerAlpha(const MotMetrics& m, JsonWriter* w)
+{
+    const HotaCurve curve = ComputeHotaCurve(m.hota);
+    const std::pair<const char*, const PerAlpha<double>*> curves[] = {
+        {"HOTA", &curve.hota},    {"DetA", &curve.detA},   {"AssA", &m.hota.assA},
+        {"DetRe", &curve.detRe},  {"DetPr", &curve.detPr}, {"AssRe", &m.hota.assRe},
+        {"AssPr", &m.hota.assPr}, {"LocA", &m.hota.locA},  {"OWTA", &curve.owta},
+    };
+    w->Key("perAlpha").BeginObject();
+    for (const auto& c : curves) w->Key(c.first).NumberRow(*c.second);
     w->EndObject();
 }
 
@@ -43,16 +90,9 @@ struct Field {
     T Owner::*member;
 };
 
-const Field<ClearMotCounts, long> kClearCounts[] = {
-    {"gtBoxes", &ClearMotCounts::gtBoxes}, {"trackerBoxes", &ClearMotCounts::trackerBoxes},
-    {"matches", &ClearMotCounts::matches}, {"falsePositives", &ClearMotCounts::falsePositives},
-    {"misses", &ClearMotCounts::misses},   {"idSwitches", &ClearMotCounts::idSwitches},
-};
-const Field<ClearMotCounts, long> kTrackCounts[] = {
-    {"gtTracks", &ClearMotCounts::gtTracks},
-    {"mostlyTracked", &ClearMotCounts::mostlyTracked},
-    {"partlyTracked", &ClearMotCounts::partlyTracked},
-    {"mostlyLost", &ClearMotCounts::mostlyLost},
+const Field<MotMetrics, long> kSequenceCounts[] = {
+    {"trackerTracks", &MotMetrics::trackerTracks},
+    {"frames", &MotMetrics::frames},
 };
 const Field<IdentityCounts, long> kIdentityCounts[] = {
     {"idTruePositives", &IdentityCounts::truePositives},
@@ -74,10 +114,10 @@ const Field<HotaCounts, PerAlpha<double>> kHotaFractions[] = {
 void WriteCounts(const MotMetrics& m, JsonWriter* w)
 {
     w->Key("counts").BeginObject();
-    for (const auto& f : kClearCounts) w->Key(f.name).Integer(m.clear.*f.member);
+    for (const auto& f : kClearMotCountFields) w->Key(f.name).Integer(m.clear.*f.member);
     w->Key("iouSum").Number(m.clear.iouSum);
-    for (const auto& f : kTrackCounts) w->Key(f.name).Integer(m.clear.*f.member);
     for (const auto& f : kIdentityCounts) w->Key(f.name).Integer(m.identity.*f.member);
+    for (const auto& f : kSequenceCounts) w->Key(f.name).Integer(m.*f.member);
     w->Key("hota").BeginObject();
     for (const auto& f : kHotaCounts) w->Key(f.name).IntegerRow(m.hota.*f.member);
     for (const auto& f : kHotaFractions) w->Key(f.name).NumberRow(m.hota.*f.member);
@@ -85,16 +125,27 @@ void WriteCounts(const MotMetrics& m, JsonWriter* w)
     w->EndObject();
 }
 
+void WriteFigures(const MotMetrics& m, JsonWriter* w)
+{
+    WriteScores(m, w);
+    WritePerAlpha(m, w);
+    WriteCounts(m, w);
+}
+
+// The classes, and with several of them "all": the classes combined.
 void WriteClasses(const std::vector<ClassResult>& classes, JsonWriter* w)
 {
     w->Key("classes").BeginArray();
     for (const ClassResult& c : classes) {
         w->BeginObject().Key("class").String(c.className);
-        WriteScores(c.metrics, w);
-        WriteCounts(c.metrics, w);
+        WriteFigures(c.metrics, w);
         w->EndObject();
     }
     w->EndArray();
+    if (classes.size() < 2) return;
+    w->Key("all").BeginObject();
+    WriteFigures(CombineClasses(classes), w);
+    w->EndObject();
 }
 
 void WriteSequence(const SequenceResult& s, JsonWriter* w)
@@ -102,6 +153,14 @@ void WriteSequence(const SequenceResult& s, JsonWriter* w)
     w->BeginObject();
     w->Key("name").String(s.name);
     w->Key("frames").Integer(s.frames);
+    w->Key("groundTruth");
+    if (s.hasGroundTruth) {
+        w->BeginObject().Key("path").String(s.groundTruth.path);
+        w->Key("sha256").String(s.groundTruth.sha256);
+        w->Key("format").String(s.groundTruth.format).EndObject();
+    } else {
+        w->Null();
+    }
     w->Key("latency");
     if (s.hasLatency) {
         w->BeginObject();
@@ -202,10 +261,10 @@ int ToInt(long value)
 MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
 {
     MotMetrics m;
-    for (const auto& f : kClearCounts) m.clear.*f.member = r->CountMember(counts, f.name);
+    for (const auto& f : kClearMotCountFields) m.clear.*f.member = r->CountMember(counts, f.name);
     m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kTrackCounts) m.clear.*f.member = r->CountMember(counts, f.name);
     for (const auto& f : kIdentityCounts) m.identity.*f.member = r->CountMember(counts, f.name);
+    for (const auto& f : kSequenceCounts) m.*f.member = r->CountMember(counts, f.name);
     const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
     if (hota == nullptr) return m;
     for (const auto& f : kHotaCounts) r->Row(*hota, f.name, true, &(m.hota.*f.member));
@@ -222,6 +281,18 @@ SequenceResult ReadSequence(const JsonValue& v, Reader* r)
     }
     s.name = r->Text(v, "name");
     s.frames = ToInt(r->CountMember(v, "frames"));
+    const JsonValue* gt = v.Find("groundTruth");
+    if (gt == nullptr ||
+        (gt->type != JsonValue::Type::Object && gt->type != JsonValue::Type::Null)) {
+        r->Fail("member 'groundTruth' is missing or of the wrong type");
+        return s;
+    }
+    if (gt->type == JsonValue::Type::Object) {
+        s.hasGroundTruth = true;
+        s.groundTruth.path = r->Text(*gt, "path");
+        s.groundTruth.sha256 = r->Text(*gt, "sha256");
+        s.groundTruth.format = r->Text(*gt, "format");
+    }
     const JsonValue* latency = v.Find("latency");
     if (latency != nullptr && latency->type == JsonValue::Type::Object) {
         s.hasLatency = true;
@@ -274,25 +345,65 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+// The CSV's columns after sequence and class: the first ones as they have
+// always been, the later ones the rest of the official evaluator's figures.
+const char kCsvHeader[] =
+    "sequence,class,HOTA,DetA,AssA,LocA,DetRe,DetPr,AssRe,AssPr,HOTA(0),LocA(0),MOTA,MOTP,IDF1,"
+    "IDP,IDR,IDSW,FP,FN,MT,PT,ML,GT tracks,OWTA,HOTALocA(0),MODA,CLR_Re,CLR_Pr,CLR_F1,MTR,PTR,MLR,"
+    "sMOTA,MOTAL,FP_per_frame,CLR_TP,Frag,CLR_Frames,IDTP,IDFN,IDFP,Dets,GT_Dets,IDs,GT_IDs,"
+    "Frames\n";
+
 void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string* csv)
 {
     const MotMetrics& m = c.metrics;
-    const HotaScores h = m.Hota();
-    const double values[] = {h.hota,   h.detA,   h.assA,   h.locA,  h.detRe,
-                             h.detPr,  h.assRe,  h.assPr,  h.hota0, h.locA0,
-                             m.Mota(), m.Motp(), m.Idf1(), m.Idp(), m.Idr()};
+    std::map<std::string, double> scores;
+    for (const auto& s : Scores(m)) scores[s.first] = s.second;
     *csv += CsvField(sequence) + "," + CsvField(c.className);
-    char field[40];
-    for (double v : values) *csv += "," + ShortestRoundTrip(v);
-    std::snprintf(field, sizeof(field), ",%ld,%ld,%ld", m.clear.idSwitches, m.clear.falsePositives,
-                  m.clear.misses);
-    *csv += field;
-    std::snprintf(field, sizeof(field), ",%ld,%ld,%ld,%ld\n", m.clear.mostlyTracked,
-                  m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
-    *csv += field;
+    for (const char* name : {"HOTA", "DetA", "AssA", "LocA", "DetRe", "DetPr", "AssRe", "AssPr",
+                             "HOTA(0)", "LocA(0)", "MOTA", "MOTP", "IDF1", "IDP", "IDR"}) {
+        *csv += "," + ShortestRoundTrip(scores[name]);
+    }
+    const ClearMotCounts& k = m.clear;
+    for (long v : {k.idSwitches, k.falsePositives, k.misses, k.mostlyTracked, k.partlyTracked,
+                   k.mostlyLost, k.gtTracks}) {
+        *csv += "," + std::to_string(v);
+    }
+    for (const char* name : {"OWTA", "HOTALocA(0)", "MODA", "CLR_Re", "CLR_Pr", "CLR_F1", "MTR",
+                             "PTR", "MLR", "sMOTA", "MOTAL", "FP_per_frame"}) {
+        *csv += "," + ShortestRoundTrip(scores[name]);
+    }
+    for (long v : {k.matches, k.fragmentations, k.frames, m.identity.truePositives,
+                   m.identity.falseNegatives, m.identity.falsePositives, k.trackerBoxes, k.gtBoxes,
+                   m.trackerTracks, k.gtTracks, m.frames}) {
+        *csv += "," + std::to_string(v);
+    }
+    *csv += "\n";
+}
+
+void AppendCsvRows(const std::string& sequence, const std::vector<ClassResult>& classes,
+                   std::string* csv)
+{
+    for (const ClassResult& c : WithAllClass(classes)) AppendCsvRow(sequence, c, csv);
 }
 
 }  // namespace
+
+Status RecordGroundTruth(const std::string& path, const std::string& format,
+                         GroundTruthRecord* record)
+{
+    *record = GroundTruthRecord();
+    record->path = path;
+    record->format = format;
+    uint64_t bytes = 0;
+    return HashFile(path, &record->sha256, &bytes);
+}
+
+std::string OfficialClassName(const SequenceResult& sequence, const ClassResult& c)
+{
+    const std::string& format = sequence.groundTruth.format;
+    const bool motChallenge = format == "mot15" || format == "mot17" || format == "mot20";
+    return motChallenge ? "pedestrian" : c.className;
+}
 
 Status AddInput(const std::string& path, EvalReport* report)
 {
@@ -302,6 +413,20 @@ Status AddInput(const std::string& path, EvalReport* report)
     if (!hashed.ok()) return hashed;
     report->inputs.push_back(d);
     return Status::Ok();
+}
+
+MotMetrics CombineClasses(const std::vector<ClassResult>& classes)
+{
+    std::vector<MotMetrics> parts;
+    for (const ClassResult& c : classes) parts.push_back(c.metrics);
+    return CombineMetrics(parts);
+}
+
+std::vector<ClassResult> WithAllClass(const std::vector<ClassResult>& classes)
+{
+    std::vector<ClassResult> rows = classes;
+    if (classes.size() > 1) rows.push_back(ClassResult{kAllClasses, CombineClasses(classes)});
+    return rows;
 }
 
 std::vector<ClassResult> CombineSequences(const std::vector<SequenceResult>& sequences)
@@ -356,6 +481,7 @@ std::string FormatEvalJson(const EvalReport& report)
     std::vector<double> alphas;
     for (int a = 0; a < kHotaAlphas; ++a) alphas.push_back(HotaAlpha(a));
     w.Key("thresholds").NumberRow(alphas);
+    w.Key("threshold").Number(report.threshold);
     w.Key("sequences").BeginArray();
     for (const SequenceResult& s : report.sequences) WriteSequence(s, &w);
     w.EndArray();
@@ -369,33 +495,24 @@ std::string FormatEvalJson(const EvalReport& report)
 
 std::string FormatEvalCsv(const EvalReport& report)
 {
-    std::string csv =
-        "sequence,class,HOTA,DetA,AssA,LocA,DetRe,DetPr,AssRe,AssPr,HOTA(0),LocA(0),MOTA,MOTP,"
-        "IDF1,IDP,IDR,IDSW,FP,FN,MT,PT,ML,GT tracks\n";
-    for (const SequenceResult& s : report.sequences) {
-        for (const ClassResult& c : s.classes) AppendCsvRow(s.name, c, &csv);
-    }
-    for (const ClassResult& c : CombineSequences(report.sequences)) {
-        AppendCsvRow(kCombinedName, c, &csv);
-    }
+    std::string csv = kCsvHeader;
+    for (const SequenceResult& s : report.sequences) AppendCsvRows(s.name, s.classes, &csv);
+    AppendCsvRows(kCombinedName, CombineSequences(report.sequences), &csv);
     return csv;
 }
 
 std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& report)
 {
     std::vector<std::pair<std::string, MotMetrics>> rows;
-    const auto label = [](const std::string& sequence, const ClassResult& c, std::size_t classes) {
-        return classes > 1 ? sequence + " " + c.className : sequence;
-    };
     const std::vector<ClassResult> combined = CombineSequences(report.sequences);
-    for (const SequenceResult& s : report.sequences) {
-        for (const ClassResult& c : s.classes) {
-            rows.emplace_back(label(s.name, c, combined.size()), c.metrics);
-        }
-    }
-    for (const ClassResult& c : combined) {
-        rows.emplace_back(label(kCombinedName, c, combined.size()), c.metrics);
-    }
+    const bool several = combined.size() > 1;
+    const auto add = [&rows, several](const std::string& row,
+                                      const std::vector<ClassResult>& classes) {
+        for (const ClassResult& c : WithAllClass(classes))
+            rows.emplace_back(several ? row + " " + c.className : row, c.metrics);
+    };
+    for (const SequenceResult& s : report.sequences) add(s.name, s.classes);
+    add(kCombinedName, combined);
     return rows;
 }
 
@@ -430,6 +547,7 @@ Status ParseEvalJson(const std::string& text, const std::string& path, EvalRepor
         report->commandLine.push_back(command->items[k].text);
     }
     ReadInputs(doc, &r, report);
+    report->threshold = r.Real(doc, "threshold");
     const JsonValue* library = doc.Find("library");
     if (library != nullptr && library->type == JsonValue::Type::Object) {
         report->libraryPath = r.Text(*library, "path");
@@ -459,6 +577,7 @@ Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& p
             seen.emplace_back(s.name, part.first);
             merged->sequences.push_back(s);
         }
+        merged->threshold = part.second.threshold;
         for (const InputDigest& d : part.second.inputs) merged->inputs.push_back(d);
         if (merged->libraryPath.empty()) {
             merged->libraryPath = part.second.libraryPath;

@@ -44,6 +44,12 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+int Usage(const std::string& text)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n", text.c_str());
+    return kExitUsage;
+}
+
 int RunScore(const ReplayOptions& options)
 {
     std::error_code ec;
@@ -72,9 +78,12 @@ int RunScore(const ReplayOptions& options)
     PrintWarnings(outcome.warnings);
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = request.threshold;
     RunOutputs outputs;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    if (saved.ok() && options.trackEvalFiles)
+        saved = WriteTrackEvalFiles(report, TrackerFolderOf(request.resultPath), &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
@@ -223,15 +232,22 @@ Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& inp
                             const ReplayRun& run, const MetricRows& metrics,
                             const VeDuzLibrary& library, RunOutputs* outputs)
 {
-    if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
+    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles)
+        return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = input.threshold;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
-    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (!reported.ok()) return reported;
-    return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    report.sequences.emplace_back();
+    Status reported = ReplaySequenceResult(input, run, metrics, &report.sequences.back());
+    if (reported.ok())
+        reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok())
+        reported = WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    if (reported.ok() && options.trackEvalFiles)
+        reported = WriteTrackEvalFiles(report, options.outputDir, outputs);
+    return reported;
 }
 
 int RunReplayTool(ReplayOptions options)
@@ -360,11 +376,20 @@ int main(int argc, char** argv)
     return Guarded([&options] {
         Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
         if (!named.ok()) return Failed(named);
+        if (options.combine && options.trackEvalFiles) {
+            return Usage("--trackeval-files writes into a tracker folder; --combine has none");
+        }
         if (options.combine) return RunCombine(options);
         Status input = CheckNotSplitFolder(options.input.path);
         if (!input.ok()) return Failed(input);
+        const bool benchmark = IsBenchmarkFolder(options.input.path);
+        if (!options.sequences.empty() && !benchmark) {
+            return Usage(
+                "--sequences selects sequences of a benchmark: INPUT is its ground-truth "
+                "folder (with seqmaps/)");
+        }
         if (!options.scoreResult.empty()) return RunScore(options);
-        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        if (benchmark) return RunBenchmarkReplay(options);
         return RunReplayTool(options);
     });
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,22 +53,55 @@ void PrintTable(const std::string& heading, const EvalReport& report)
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
-// Writes the result files among the run's outputs and commits them all.
-Status Commit(const ReplayOptions& options, EvalReport* report, RunOutputs* outputs)
+// Writes the result files among the run's outputs, and the official
+// evaluator's into trackerFolder when asked for, and commits them all.
+Status Commit(const ReplayOptions& options, const std::string& trackerFolder, EvalReport* report,
+              RunOutputs* outputs)
 {
     report->commandLine = options.commandLine;
     Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath, outputs);
+    if (written.ok() && options.trackEvalFiles)
+        written = WriteTrackEvalFiles(*report, trackerFolder, outputs);
     return written.ok() ? outputs->Commit() : written;
 }
 
-// The result files, then, when they are in place, the table.
-int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+// The benchmark of the seqmap, with the sequences asked for.
+Status LoadSelectedBenchmark(const ReplayOptions& options, const std::string& hint,
+                             Benchmark* benchmark)
 {
-    RunOutputs outputs;
-    Status committed = Commit(options, report, &outputs);
-    if (!committed.ok()) return Failed(committed);
-    PrintTable(heading, *report);
-    return 0;
+    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, benchmark);
+    if (loaded.ok() && !options.sequences.empty())
+        loaded = SelectSequences(options.sequences, benchmark);
+    if (loaded.ok()) PrintWarnings(benchmark->warnings);
+    return loaded;
+}
+
+// The folder as an absolute path without a trailing separator, so that its
+// last component names it.
+fs::path FolderName(const fs::path& folder)
+{
+    fs::path named = fs::absolute(folder).lexically_normal();
+    return named.filename().empty() ? named.parent_path() : named;
+}
+
+bool IsTrackerFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_directory(folder / "data", ec);
+}
+
+// The tracker folders to score: the folder itself (<tracker>/data/...), or
+// each one in it (trackers/<benchmark>/<tracker>/data/...), by name.
+std::vector<fs::path> TrackerFolders(const fs::path& folder)
+{
+    if (IsTrackerFolder(folder)) return {folder};
+    std::vector<fs::path> trackers;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (IsTrackerFolder(entry.path())) trackers.push_back(entry.path());
+    }
+    std::sort(trackers.begin(), trackers.end());
+    return trackers;
 }
 
 // ---- one process per sequence ----
@@ -263,9 +297,8 @@ Status ScoreTrackerFolder(const Benchmark& benchmark, const std::string& tracker
 int RunBenchmarkReplay(const ReplayOptions& options)
 {
     Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, "", &benchmark);
+    Status loaded = LoadSelectedBenchmark(options, "", &benchmark);
     if (!loaded.ok()) return Failed(loaded);
-    PrintWarnings(benchmark.warnings);
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
     if (!presence.ok()) return Failed(presence);
@@ -311,7 +344,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     if (!merged.ok()) return Failed(merged);
     // Without ground truth the result files still hold the latency, the
     // library and the inputs of every sequence.
-    Status committed = Commit(options, &report, &outputs);
+    Status committed = Commit(options, trackerDir.string(), &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
@@ -325,33 +358,59 @@ int RunBenchmarkReplay(const ReplayOptions& options)
 
 int RunBenchmarkScore(const ReplayOptions& options)
 {
-    const fs::path trackerDir(options.scoreResult);
+    const fs::path given(options.scoreResult);
     if (!IsBenchmarkFolder(options.input.path)) {
         return Failed(
             Status::Error("--score of a tracker folder needs the benchmark's ground-truth "
                           "folder (with seqmaps/) as INPUT"));
     }
-    // trackers/<benchmark>/<tracker>: the folder above names the benchmark.
-    const std::string hint =
-        fs::absolute(trackerDir).lexically_normal().parent_path().filename().string();
+    const std::vector<fs::path> trackers = TrackerFolders(given);
+    if (trackers.empty()) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds no tracker folder (<tracker>/data/<sequence>.txt)"));
+    }
+    if (trackers.size() > 1 && (!options.jsonPath.empty() || !options.csvPath.empty())) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds " + std::to_string(trackers.size()) +
+                                     " trackers: --json and --csv hold one tracker's figures; "
+                                     "give one tracker folder (or --trackeval-files for the "
+                                     "files of each)"));
+    }
+    // trackers/<benchmark>/<tracker>: the folder above a tracker names the benchmark.
+    const std::string hint = FolderName(trackers.front()).parent_path().filename().string();
     Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
+    Status loaded = LoadSelectedBenchmark(options, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
-    PrintWarnings(benchmark.warnings);
     ScoreRequest settings;
     settings.format = options.input.gtFormat;
     settings.preprocess = options.input.preprocess;
     settings.threshold = options.input.threshold;
     settings.label = options.input.label;
-    EvalReport report;
-    std::vector<std::string> warnings;
-    Status scored =
-        ScoreTrackerFolder(benchmark, trackerDir.string(), settings, &report, &warnings);
-    PrintWarnings(warnings);
-    if (!scored.ok()) return Failed(scored);
-    return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
-                      ThresholdNote(options),
-                  options, &report);
+    // Every tracker's files appear together, or none.
+    RunOutputs outputs;
+    std::vector<EvalReport> reports(trackers.size());
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        reports[k].threshold = settings.threshold;
+        std::vector<std::string> warnings;
+        Status scored =
+            ScoreTrackerFolder(benchmark, trackers[k].string(), settings, &reports[k], &warnings);
+        PrintWarnings(warnings);
+        if (!scored.ok()) return Failed(scored);
+        reports[k].commandLine = options.commandLine;
+        if (options.trackEvalFiles)
+            scored = WriteTrackEvalFiles(reports[k], trackers[k].string(), &outputs);
+        if (!scored.ok()) return Failed(scored);
+    }
+    Status written = WriteEvalFiles(reports.front(), options.jsonPath, options.csvPath, &outputs);
+    if (written.ok()) written = outputs.Commit();
+    if (!written.ok()) return Failed(written);
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        if (k > 0) std::printf("\n");
+        PrintTable("metrics of " + FolderName(trackers[k]).filename().string() + " on " +
+                       benchmark.name + ThresholdNote(options),
+                   reports[k]);
+    }
+    return 0;
 }
 
 int RunCombine(const ReplayOptions& options)
@@ -369,9 +428,13 @@ int RunCombine(const ReplayOptions& options)
         Status added = AddInput(path, &report);
         if (!added.ok()) return Failed(added);
     }
-    return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
-                      (options.combineFiles.size() == 1 ? " result file" : " result files"),
-                  options, &report);
+    RunOutputs outputs;
+    Status committed = Commit(options, "", &report, &outputs);
+    if (!committed.ok()) return Failed(committed);
+    PrintTable("combined metrics of " + std::to_string(options.combineFiles.size()) +
+                   (options.combineFiles.size() == 1 ? " result file" : " result files"),
+               report);
+    return 0;
 }
 
 }  // namespace veduz_tools

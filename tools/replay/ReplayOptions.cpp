@@ -1,5 +1,6 @@
 #include "replay/ReplayOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -43,9 +44,13 @@ const char kReplayUsage[] =
     "  --no-progress         no progress bar\n"
     "  --score RESULT        score an existing result file against --gt, or against INPUT's\n"
     "                        ground truth; the library is not run. RESULT may be a tracker\n"
-    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT\n"
+    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT,\n"
+    "                        or a folder of tracker folders (trackers/<benchmark>), each scored\n"
     "  --json FILE           also write every figure and count as JSON\n"
     "  --csv FILE            also write the table rows as CSV\n"
+    "  --trackeval-files     also write the official evaluator's own files, <class>_summary.txt\n"
+    "                        and <class>_detailed.csv, into the tracker folder (OUTPUT for a\n"
+    "                        replay, the folder above data/ of a scored result file)\n"
     "  --name NAME           sequence name for outputs and results (default: seqinfo.ini's,\n"
     "                        or the result file's name with --score)\n"
     "\n"
@@ -53,6 +58,7 @@ const char kReplayUsage[] =
     "<benchmark>/<seq>/; every listed sequence is replayed in a process of its own and the\n"
     "results go to OUTPUT/<tracker>/data/<seq>.txt.\n"
     "  --benchmark NAME      the seqmap to use, e.g. MOT17-train (default: the only one)\n"
+    "  --sequences A,B,...   only these sequences of the seqmap\n"
     "  --tracker NAME        tracker folder name of the results (default: veduz)\n"
     "  -j, --jobs N          sequences run at once (default: one per core)\n"
     "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
@@ -72,6 +78,24 @@ bool ParseInt(const std::string& text, long low, long high, int* value)
     if (*end != '\0' || errno == ERANGE || parsed < low || parsed > high) return false;
     *value = static_cast<int>(parsed);
     return true;
+}
+
+// "A,B,...": plain names, none twice.
+Status ParseSequenceList(const std::string& value, std::vector<std::string>* names)
+{
+    names->clear();
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        const std::string name = value.substr(start, comma - start);
+        if (!IsPlainName(name))
+            return Status::Error("--sequences must list plain sequence names, got '" + value + "'");
+        if (std::find(names->begin(), names->end(), name) != names->end())
+            return Status::Error("--sequences lists '" + name + "' twice");
+        names->push_back(name);
+        start = comma + 1;
+    }
+    return Status::Ok();
 }
 
 // A number in (0, 1].
@@ -126,6 +150,10 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->combine = true;
         return true;
     }
+    if (name == "--trackeval-files") {
+        o->trackEvalFiles = true;
+        return true;
+    }
     if (name == "--no-preproc") {
         o->input.preprocess = false;
         return true;
@@ -139,7 +167,7 @@ bool TakesValue(const std::string& name)
         "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
         "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
         "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
-        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold"};
+        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold",    "--sequences"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -214,6 +242,8 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
                              : name == "--benchmark" ? &o->benchmark
                                                      : &o->tracker;
         *field = value;
+    } else if (name == "--sequences") {
+        return ParseSequenceList(value, &o->sequences);
     } else if (name == "--threshold") {
         if (!ParseFraction(value, &o->input.threshold)) {
             return Status::Error("--threshold must be a number above 0 and at most 1, got '" +

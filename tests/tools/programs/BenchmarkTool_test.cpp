@@ -182,7 +182,8 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
 
 const std::string kTwo = "name\nS1\nS2\n";
 const std::string kGoodJson =
-    R"({"schema": "veduz-eval/1", "commandLine": [], "inputs": [], "sequences": []})";
+    R"({"schema": "veduz-eval/2", "commandLine": [], "inputs": [], "threshold": 0.5,
+        "sequences": []})";
 
 const BadBenchmark kBadBenchmarks[] = {
     {"MissingSequence",
@@ -253,9 +254,9 @@ const BadBenchmark kBadBenchmarks[] = {
     {"CombineOtherSchema",
      {{"a.json", R"({"schema": "other/3", "sequences": []})"}},
      {"--combine", "$DIR/a.json"},
-     "$DIR/a.json: schema 'other/3' is not veduz-eval/1"},
+     "$DIR/a.json: schema 'other/3' is not veduz-eval/2"},
     {"CombineCorrupted",
-     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/1\",\n\"seq"}},
+     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/2\",\n\"seq"}},
      {"--combine", "$DIR/a.json", "$DIR/b.json"},
      "$DIR/b.json:2: not valid JSON"},
     {"CombineMissingFile",
