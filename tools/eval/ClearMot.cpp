@@ -23,7 +23,13 @@ struct GtTrackState {
     int stepTrackerId = 0;
 };
 
-using TrackTable = std::unordered_map<int, GtTrackState>;
+// The ground-truth tracks by dense index, and which were matched in the last
+// frame that had boxes on both sides.
+struct TrackTable {
+    std::unordered_map<int, int> index;  // gt id -> track
+    std::vector<GtTrackState> tracks;
+    std::vector<int> inStep;
+};
 
 double AtLeastOne(double value)
 {
@@ -32,10 +38,22 @@ double AtLeastOne(double value)
 
 TrackTable GtTracks(const EvalSequence& sequence)
 {
-    TrackTable tracks;
+    TrackTable table;
     for (const EvalFrame& frame : sequence) {
-        for (const EvalBox& box : frame.gt) tracks[box.id];
+        for (const EvalBox& box : frame.gt) {
+            if (table.index.emplace(box.id, static_cast<int>(table.tracks.size())).second)
+                table.tracks.emplace_back();
+        }
     }
+    return table;
+}
+
+// The dense track of each ground-truth box of the frame.
+std::vector<int> FrameTracks(const EvalFrame& frame, const TrackTable& table)
+{
+    std::vector<int> tracks;
+    tracks.reserve(frame.gt.size());
+    for (const EvalBox& box : frame.gt) tracks.push_back(table.index.at(box.id));
     return tracks;
 }
 
@@ -43,16 +61,16 @@ TrackTable GtTracks(const EvalSequence& sequence)
 // (IoU, plus the bonus for keeping last frame's pair; 0 below the
 // threshold), pairs with a score above machine epsilon, as TrackEval's
 // clear.py takes them.
-std::vector<ClearMatch> MatchFrame(const EvalFrame& frame, const TrackTable& tracks,
+std::vector<ClearMatch> MatchFrame(const EvalFrame& frame, const std::vector<double>& iou,
+                                   const std::vector<int>& frameTracks, const TrackTable& table,
                                    double threshold)
 {
     const int gts = static_cast<int>(frame.gt.size());
     const int trackers = static_cast<int>(frame.tracker.size());
-    const std::vector<double> iou = FrameIou(frame);
     std::vector<double> score(iou.size(), 0.0);
     std::vector<double> cost(iou.size(), 0.0);
     for (int g = 0; g < gts; ++g) {
-        const GtTrackState& state = tracks.at(frame.gt[g].id);
+        const GtTrackState& state = table.tracks[static_cast<std::size_t>(frameTracks[g])];
         for (int t = 0; t < trackers; ++t) {
             const std::size_t k = static_cast<std::size_t>(g) * trackers + t;
             const bool kept = state.inStep && state.stepTrackerId == frame.tracker[t].id;
@@ -79,36 +97,34 @@ std::vector<ClearMatch> MatchFrame(const EvalFrame& frame, const TrackTable& tra
 
 // Marks switches and fragment starts and moves the tracks' state on to
 // this frame.
-void AdvanceTracks(const EvalFrame& frame, std::vector<ClearMatch>* matches,
-                   std::vector<int>* inStep, TrackTable* tracks)
+void AdvanceTracks(const EvalFrame& frame, const std::vector<int>& frameTracks,
+                   std::vector<ClearMatch>* matches, TrackTable* table)
 {
-    for (const EvalBox& box : frame.gt) ++(*tracks)[box.id].frames;
     for (ClearMatch& m : *matches) {
-        GtTrackState& state = (*tracks)[frame.gt[m.gt].id];
+        const GtTrackState& state = table->tracks[static_cast<std::size_t>(frameTracks[m.gt])];
         const int trackerId = frame.tracker[m.tracker].id;
         m.idSwitch = state.everMatched && state.lastTrackerId != trackerId;
         m.fragmentStart = !state.inStep;
     }
-    for (int id : *inStep) (*tracks)[id].inStep = false;
-    inStep->clear();
+    for (int track : table->inStep) table->tracks[static_cast<std::size_t>(track)].inStep = false;
+    table->inStep.clear();
     for (const ClearMatch& m : *matches) {
-        const int gtId = frame.gt[m.gt].id;
-        GtTrackState& state = (*tracks)[gtId];
+        const int track = frameTracks[m.gt];
+        GtTrackState& state = table->tracks[static_cast<std::size_t>(track)];
         state.everMatched = true;
         state.lastTrackerId = frame.tracker[m.tracker].id;
         state.inStep = true;
         state.stepTrackerId = state.lastTrackerId;
         ++state.matchedFrames;
         if (m.fragmentStart) ++state.fragmentStarts;
-        inStep->push_back(gtId);
+        table->inStep.push_back(track);
     }
 }
 
-void CountTracks(const TrackTable& tracks, ClearMotCounts* counts)
+void CountTracks(const TrackTable& table, ClearMotCounts* counts)
 {
-    counts->gtTracks = static_cast<long>(tracks.size());
-    for (const auto& entry : tracks) {
-        const GtTrackState& t = entry.second;
+    counts->gtTracks = static_cast<long>(table.tracks.size());
+    for (const GtTrackState& t : table.tracks) {
         if (t.fragmentStarts > 0) counts->fragmentations += t.fragmentStarts - 1;
         if (t.frames == 0) continue;
         const double ratio = static_cast<double>(t.matchedFrames) / static_cast<double>(t.frames);
@@ -138,34 +154,34 @@ const ClearMotCountField kClearMotCountFields[12] = {
     {"clearFrames", &ClearMotCounts::frames},
 };
 
-ClearMotCounts ComputeClearMot(const EvalSequence& sequence, double threshold,
-                               const ClearFrameObserver& observer)
+ClearMotCounts ComputeClearMot(const EvalSequence& sequence, const SequenceIou& iou,
+                               double threshold, const ClearFrameObserver& observer)
 {
     ClearMotCounts counts;
     for (const EvalFrame& frame : sequence) {
         counts.gtBoxes += static_cast<long>(frame.gt.size());
         counts.trackerBoxes += static_cast<long>(frame.tracker.size());
     }
-    TrackTable tracks = GtTracks(sequence);
+    TrackTable table = GtTracks(sequence);
     if (counts.trackerBoxes == 0 || counts.gtBoxes == 0) {
         counts.misses = counts.gtBoxes;
         counts.falsePositives = counts.trackerBoxes;
-        counts.gtTracks = static_cast<long>(tracks.size());
+        counts.gtTracks = static_cast<long>(table.tracks.size());
         counts.mostlyLost = counts.gtTracks;
         return counts;
     }
-    std::vector<int> inStep;  // gt ids matched in the last frame with boxes on both sides
     for (std::size_t f = 0; f < sequence.size(); ++f) {
         const EvalFrame& frame = sequence[f];
+        const std::vector<int> frameTracks = FrameTracks(frame, table);
+        for (int track : frameTracks) ++table.tracks[static_cast<std::size_t>(track)].frames;
         std::vector<ClearMatch> matches;
         const long gts = static_cast<long>(frame.gt.size());
         const long trackers = static_cast<long>(frame.tracker.size());
+        // Neither the pairs to keep nor the fragments change in a frame
+        // without boxes on one side.
         if (gts > 0 && trackers > 0) {
-            matches = MatchFrame(frame, tracks, threshold);
-            AdvanceTracks(frame, &matches, &inStep, &tracks);
-        } else {
-            // Neither the pairs to keep nor the fragments change here.
-            for (const EvalBox& box : frame.gt) ++tracks[box.id].frames;
+            matches = MatchFrame(frame, iou[f], frameTracks, table, threshold);
+            AdvanceTracks(frame, frameTracks, &matches, &table);
         }
         double frameIou = 0.0;
         for (const ClearMatch& m : matches) {
@@ -179,9 +195,15 @@ ClearMotCounts ComputeClearMot(const EvalSequence& sequence, double threshold,
         counts.falsePositives += trackers - matched;
         if (observer) observer(f, matches);
     }
-    CountTracks(tracks, &counts);
+    CountTracks(table, &counts);
     counts.frames = static_cast<long>(sequence.size());
     return counts;
+}
+
+ClearMotCounts ComputeClearMot(const EvalSequence& sequence, double threshold,
+                               const ClearFrameObserver& observer)
+{
+    return ComputeClearMot(sequence, ComputeSequenceIou(sequence), threshold, observer);
 }
 
 ClearMotCounts CombineClearMot(const std::vector<ClearMotCounts>& parts)

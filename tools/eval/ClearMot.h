@@ -53,6 +53,10 @@ struct ClearMatch {
 // with no box on one side have none.
 using ClearFrameObserver = std::function<void(std::size_t frame, const std::vector<ClearMatch>&)>;
 
+ClearMotCounts ComputeClearMot(const EvalSequence& sequence, const SequenceIou& iou,
+                               double threshold, const ClearFrameObserver& observer = nullptr);
+
+// The same, the IoUs computed here.
 ClearMotCounts ComputeClearMot(const EvalSequence& sequence,
                                double threshold = kDefaultMatchThreshold,
                                const ClearFrameObserver& observer = nullptr);

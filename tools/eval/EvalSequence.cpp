@@ -67,3 +67,15 @@ std::vector<double> FrameIou(const EvalFrame& frame)
 }
 
 }  // namespace veduz_tools
+
+namespace veduz_tools {
+
+SequenceIou ComputeSequenceIou(const EvalSequence& sequence)
+{
+    SequenceIou ious;
+    ious.reserve(sequence.size());
+    for (const EvalFrame& frame : sequence) ious.push_back(FrameIou(frame));
+    return ious;
+}
+
+}  // namespace veduz_tools

@@ -50,4 +50,8 @@ double BoxIou(const MotBox& a, const MotBox& b);
 // of a frame, row-major.
 std::vector<double> FrameIou(const EvalFrame& frame);
 
+// FrameIou of every frame, computed once for all the metrics.
+using SequenceIou = std::vector<std::vector<double>>;
+SequenceIou ComputeSequenceIou(const EvalSequence& sequence);
+
 }  // namespace veduz_tools

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "eval/MinCostAssignment.h"
 #include "eval/NumpySum.h"
@@ -17,15 +18,17 @@ constexpr double kTinyWeight = 1e-10;
 struct FrameIds {
     std::vector<int> gt;
     std::vector<int> tracker;
-    std::vector<double> iou;
+    const std::vector<double>* iouMatrix = nullptr;
+    const std::vector<double>& iou() const { return *iouMatrix; }
 };
 
-FrameIds MeasureFrame(const EvalFrame& frame, TrackIds* gtIds, TrackIds* trackerIds)
+FrameIds MeasureFrame(const EvalFrame& frame, const std::vector<double>& iou, const TrackIds& gtIds,
+                      const TrackIds& trackerIds)
 {
     FrameIds f;
-    for (const EvalBox& b : frame.gt) f.gt.push_back(gtIds->index[b.id]);
-    for (const EvalBox& b : frame.tracker) f.tracker.push_back(trackerIds->index[b.id]);
-    f.iou = FrameIou(frame);
+    for (const EvalBox& b : frame.gt) f.gt.push_back(gtIds.index.at(b.id));
+    for (const EvalBox& b : frame.tracker) f.tracker.push_back(trackerIds.index.at(b.id));
+    f.iouMatrix = &iou;
     return f;
 }
 
@@ -46,17 +49,17 @@ void AddPotential(const FrameIds& f, std::size_t trackerIdCount, std::vector<dou
     if (gts == 0 || trackers == 0) return;
     std::vector<double> rowSum(gts, 0.0);
     std::vector<double> colSum(trackers, 0.0);
-    for (std::size_t g = 0; g < gts; ++g) rowSum[g] = NumpySum(&f.iou[g * trackers], trackers);
+    for (std::size_t g = 0; g < gts; ++g) rowSum[g] = NumpySum(&f.iou()[g * trackers], trackers);
     if (trackers == 1) {
-        colSum[0] = NumpySum(f.iou.data(), gts);
+        colSum[0] = NumpySum(f.iou().data(), gts);
     } else {
         for (std::size_t g = 0; g < gts; ++g) {
-            for (std::size_t t = 0; t < trackers; ++t) colSum[t] += f.iou[g * trackers + t];
+            for (std::size_t t = 0; t < trackers; ++t) colSum[t] += f.iou()[g * trackers + t];
         }
     }
     for (std::size_t g = 0; g < gts; ++g) {
         for (std::size_t t = 0; t < trackers; ++t) {
-            const double iou = f.iou[g * trackers + t];
+            const double iou = f.iou()[g * trackers + t];
             const double denominator = colSum[t] + rowSum[g] - iou;
             if (!(denominator > kMachineEpsilon)) continue;
             (*potential)[static_cast<std::size_t>(f.gt[g]) * trackerIdCount + f.tracker[t]] +=
@@ -75,12 +78,20 @@ HotaCounts CountOneSided(long gtBoxes, long trackerBoxes)
     return counts;
 }
 
+// The alphas a pair of IoU iou matches at: a prefix of them, since alpha
+// grows with its index.
+int AlphasMatched(double iou)
+{
+    int k = 0;
+    while (k < kHotaAlphas && iou >= HotaAlpha(k) - kMachineEpsilon) ++k;
+    return k;
+}
+
 struct MatchState {
     PerAlpha<double> locSum{};
-    // matched[a][g * trackers + t]: frames in which g and t matched at
-    // alpha a; sparse, since most pairs never match; ordered by position.
-    std::vector<std::map<std::size_t, long>> matched =
-        std::vector<std::map<std::size_t, long>>(kHotaAlphas);
+    // byPair[g * trackers + t][k]: frames in which g and t were paired and
+    // matched at the first k alphas only; sparse, since most pairs never are.
+    std::unordered_map<std::size_t, std::array<long, kHotaAlphas + 1>> byPair;
 };
 
 void MatchFrame(const FrameIds& f, const std::vector<double>& alignment, std::size_t trackerIdCount,
@@ -95,28 +106,34 @@ void MatchFrame(const FrameIds& f, const std::vector<double>& alignment, std::si
         }
         return;
     }
-    std::vector<double> cost(f.iou.size(), 0.0);
+    std::vector<double> cost(f.iou().size(), 0.0);
     for (int g = 0; g < gts; ++g) {
         for (int t = 0; t < trackers; ++t) {
             const std::size_t k = static_cast<std::size_t>(g) * trackers + t;
             const std::size_t pair =
                 static_cast<std::size_t>(f.gt[g]) * trackerIdCount + f.tracker[t];
-            cost[k] = -(alignment[pair] * f.iou[k]);
+            cost[k] = -(alignment[pair] * f.iou()[k]);
         }
     }
     const std::vector<int> pairs = SolveMinCostAssignment(cost, gts, trackers);
+    std::vector<std::pair<double, int>> paired;  // IoU and alphas matched, by gt row
+    for (int g = 0; g < gts; ++g) {
+        const int t = pairs[static_cast<std::size_t>(g)];
+        if (t < 0) continue;
+        const double iou = f.iou()[static_cast<std::size_t>(g) * trackers + t];
+        const int alphas = AlphasMatched(iou);
+        paired.emplace_back(iou, alphas);
+        if (alphas == 0) continue;
+        const std::size_t pair = static_cast<std::size_t>(f.gt[g]) * trackerIdCount + f.tracker[t];
+        ++state->byPair[pair][static_cast<std::size_t>(alphas)];
+    }
     for (int a = 0; a < kHotaAlphas; ++a) {
-        const double alpha = HotaAlpha(a);
         long tp = 0;
         double frameLoc = 0.0;
-        for (int g = 0; g < gts; ++g) {
-            const int t = pairs[static_cast<std::size_t>(g)];
-            if (t < 0) continue;
-            const double iou = f.iou[static_cast<std::size_t>(g) * trackers + t];
-            if (!(iou >= alpha - kMachineEpsilon)) continue;
+        for (const auto& p : paired) {
+            if (p.second <= a) continue;
             ++tp;
-            frameLoc += iou;
-            ++state->matched[a][static_cast<std::size_t>(f.gt[g]) * trackerIdCount + f.tracker[t]];
+            frameLoc += p.first;
         }
         counts->tp[a] += tp;
         counts->fn[a] += gts - tp;
@@ -125,10 +142,29 @@ void MatchFrame(const FrameIds& f, const std::vector<double>& alignment, std::si
     }
 }
 
+// Per alpha, the frames each pair of ids matched in, by position in the
+// dense id-pair matrix.
+std::vector<std::vector<std::pair<std::size_t, long>>> MatchedByAlpha(const MatchState& state)
+{
+    std::vector<std::size_t> positions;
+    for (const auto& entry : state.byPair) positions.push_back(entry.first);
+    std::sort(positions.begin(), positions.end());
+    std::vector<std::vector<std::pair<std::size_t, long>>> matched(kHotaAlphas);
+    for (std::size_t position : positions) {
+        const auto& histogram = state.byPair.at(position);
+        long frames = 0;
+        for (int a = kHotaAlphas - 1; a >= 0; --a) {
+            frames += histogram[static_cast<std::size_t>(a) + 1];
+            if (frames > 0) matched[a].emplace_back(position, frames);
+        }
+    }
+    return matched;
+}
+
 // sum(matches * matches / denominator) over the dense id-pair matrix, as
 // hota.py's np.sum of it adds.
 template <typename Denominator>
-double SumOverPairs(const std::map<std::size_t, long>& matched, std::size_t pairs,
+double SumOverPairs(const std::vector<std::pair<std::size_t, long>>& matched, std::size_t pairs,
                     const Denominator& denominator)
 {
     std::vector<std::pair<std::size_t, double>> entries;
@@ -153,8 +189,9 @@ void ScoreAssociation(const TrackIds& gtIds, const TrackIds& trackerIds, const M
     const auto trackerFrames = [&](std::size_t k) {
         return static_cast<double>(trackerIds.boxes[k % trackers]);
     };
+    const auto matchedByAlpha = MatchedByAlpha(state);
     for (std::size_t a = 0; a < static_cast<std::size_t>(kHotaAlphas); ++a) {
-        const std::map<std::size_t, long>& matched = state.matched[a];
+        const std::vector<std::pair<std::size_t, long>>& matched = matchedByAlpha[a];
         const double tp = static_cast<double>(counts->tp[a]);
         const double assA = SumOverPairs(matched, pairs, [&](std::size_t k, double m) {
             return gtFrames(k) + trackerFrames(k) - m;
@@ -188,8 +225,13 @@ double HotaAlpha(int k)
 // alpha the pairs with IoU >= alpha - machine epsilon.
 HotaCounts ComputeHota(const EvalSequence& sequence)
 {
-    TrackIds gtIds = GtTrackIds(sequence);
-    TrackIds trackerIds = TrackerTrackIds(sequence);
+    return ComputeHota(sequence, ComputeSequenceIou(sequence));
+}
+
+HotaCounts ComputeHota(const EvalSequence& sequence, const SequenceIou& iou)
+{
+    const TrackIds gtIds = GtTrackIds(sequence);
+    const TrackIds trackerIds = TrackerTrackIds(sequence);
     long gtBoxes = 0;
     long trackerBoxes = 0;
     for (const EvalFrame& frame : sequence) {
@@ -200,8 +242,8 @@ HotaCounts ComputeHota(const EvalSequence& sequence)
 
     std::vector<FrameIds> frames;
     frames.reserve(sequence.size());
-    for (const EvalFrame& frame : sequence)
-        frames.push_back(MeasureFrame(frame, &gtIds, &trackerIds));
+    for (std::size_t k = 0; k < sequence.size(); ++k)
+        frames.push_back(MeasureFrame(sequence[k], iou[k], gtIds, trackerIds));
     const std::size_t gts = gtIds.boxes.size();
     const std::size_t trackers = trackerIds.boxes.size();
     // alignment[g * trackers + t]: how well the two tracks agree over the

@@ -30,6 +30,9 @@ struct HotaCounts {
     PerAlpha<double> locA{};
 };
 
+HotaCounts ComputeHota(const EvalSequence& sequence, const SequenceIou& iou);
+
+// The same, the IoUs computed here.
 HotaCounts ComputeHota(const EvalSequence& sequence);
 
 // Counts summed, association and localisation figures weighted by each

@@ -10,15 +10,98 @@ namespace {
 // An assignment that leaves a track out where it could have been paired.
 constexpr double kForbidden = 1e10;
 
+// overlap[g * trackers + t]: the frames in which the two tracks' boxes
+// overlap at IoU >= threshold, with no slack, as TrackEval's identity.py
+// counts them.
+std::vector<double> CountOverlaps(const EvalSequence& sequence, const SequenceIou& iou,
+                                  double threshold, const TrackIds& gtIds,
+                                  const TrackIds& trackerIds)
+{
+    const std::size_t trackers = trackerIds.ids.size();
+    std::vector<double> overlap(gtIds.ids.size() * trackers, 0.0);
+    for (std::size_t f = 0; f < sequence.size(); ++f) {
+        const EvalFrame& frame = sequence[f];
+        for (std::size_t g = 0; g < frame.gt.size(); ++g) {
+            for (std::size_t t = 0; t < frame.tracker.size(); ++t) {
+                if (!(iou[f][g * frame.tracker.size() + t] >= threshold)) continue;
+                const int gi = gtIds.index.at(frame.gt[g].id);
+                const int ti = trackerIds.index.at(frame.tracker[t].id);
+                overlap[static_cast<std::size_t>(gi) * trackers + ti] += 1.0;
+            }
+        }
+    }
+    return overlap;
+}
+
+// The most overlap any one-to-one pairing of the tracks reaches: the
+// minimum-cost assignment of the negated overlaps. Every optimal
+// assignment of the official evaluator's matrix below reaches it too.
+long MostOverlap(const std::vector<double>& overlap, int gts, int trackers)
+{
+    std::vector<double> cost(overlap.size());
+    for (std::size_t k = 0; k < overlap.size(); ++k) cost[k] = -overlap[k];
+    const std::vector<int> assignment = SolveMinCostAssignment(cost, gts, trackers);
+    long total = 0;
+    for (int g = 0; g < gts; ++g) {
+        if (assignment[g] >= 0)
+            total +=
+                static_cast<long>(overlap[static_cast<std::size_t>(g) * trackers + assignment[g]]);
+    }
+    return total;
+}
+
+// The official evaluator's assignment, for its pairs: rows are the gt
+// tracks and a dummy per tracker track, columns the tracker tracks and a
+// dummy per gt track; the cost of a pair is the boxes it leaves unmatched
+// on both sides, a track may go only with its own dummy. Returns the
+// boxes paired.
+long OfficialPairs(const std::vector<double>& overlap, const TrackIds& gtIds,
+                   const TrackIds& trackerIds, IdentityPairs* pairs)
+{
+    const int gts = static_cast<int>(gtIds.ids.size());
+    const int trackers = static_cast<int>(trackerIds.ids.size());
+    const int n = gts + trackers;
+    const auto at = [n](int r, int c) { return static_cast<std::size_t>(r) * n + c; };
+    std::vector<double> fn(static_cast<std::size_t>(n) * n, 0.0);
+    std::vector<double> fp(fn.size(), 0.0);
+    for (int g = 0; g < gts; ++g) {
+        const double boxes = static_cast<double>(gtIds.boxes[g]);
+        for (int c = 0; c < n; ++c) fn[at(g, c)] = c < trackers ? boxes : kForbidden;
+        fn[at(g, trackers + g)] = boxes;
+    }
+    for (int t = 0; t < trackers; ++t) {
+        const double boxes = static_cast<double>(trackerIds.boxes[t]);
+        for (int r = 0; r < n; ++r) fp[at(r, t)] = r < gts ? boxes : kForbidden;
+        fp[at(gts + t, t)] = boxes;
+    }
+    for (int g = 0; g < gts; ++g) {
+        for (int t = 0; t < trackers; ++t) {
+            const double o = overlap[static_cast<std::size_t>(g) * trackers + t];
+            fn[at(g, t)] -= o;
+            fp[at(g, t)] -= o;
+        }
+    }
+    std::vector<double> cost(fn.size());
+    for (std::size_t k = 0; k < cost.size(); ++k) cost[k] = fn[k] + fp[k];
+    const std::vector<int> assignment = SolveMinCostAssignment(cost, n, n);
+    long paired = 0;
+    for (int g = 0; g < gts; ++g) {
+        const int t = assignment[g];
+        if (t >= trackers) continue;
+        const double o = overlap[static_cast<std::size_t>(g) * trackers + t];
+        paired += static_cast<long>(o);
+        if (o > 0) pairs->emplace_back(gtIds.ids[g], trackerIds.ids[t]);
+    }
+    return paired;
+}
+
 }  // namespace
 
-// As TrackEval's identity.py: overlaps counted at IoU >= threshold with no
-// slack, then one assignment over gt tracks and tracker tracks, each also
-// allowed a dummy partner of its own, costing the boxes left unmatched.
-IdentityCounts ComputeIdentity(const EvalSequence& sequence, double threshold, IdentityPairs* pairs)
+IdentityCounts ComputeIdentity(const EvalSequence& sequence, const SequenceIou& iou,
+                               double threshold, IdentityPairs* pairs)
 {
-    TrackIds gtIds = GtTrackIds(sequence);
-    TrackIds trackerIds = TrackerTrackIds(sequence);
+    const TrackIds gtIds = GtTrackIds(sequence);
+    const TrackIds trackerIds = TrackerTrackIds(sequence);
     long gtBoxes = 0;
     long trackerBoxes = 0;
     for (long b : gtIds.boxes) gtBoxes += b;
@@ -30,66 +113,19 @@ IdentityCounts ComputeIdentity(const EvalSequence& sequence, double threshold, I
         counts.falsePositives = trackerBoxes;
         return counts;
     }
-    const int gts = static_cast<int>(gtIds.boxes.size());
-    const int trackers = static_cast<int>(trackerIds.boxes.size());
-    const int n = gts + trackers;
-    std::vector<double> overlap(static_cast<std::size_t>(gts) * trackers, 0.0);
-    for (const EvalFrame& frame : sequence) {
-        const std::vector<double> iou = FrameIou(frame);
-        for (std::size_t g = 0; g < frame.gt.size(); ++g) {
-            for (std::size_t t = 0; t < frame.tracker.size(); ++t) {
-                if (!(iou[g * frame.tracker.size() + t] >= threshold)) continue;
-                const int gi = gtIds.index[frame.gt[g].id];
-                const int ti = trackerIds.index[frame.tracker[t].id];
-                overlap[static_cast<std::size_t>(gi) * trackers + ti] += 1.0;
-            }
-        }
-    }
-    // Rows: gt tracks, then a dummy per tracker track; columns: tracker
-    // tracks, then a dummy per gt track. Cost: misses plus false positives.
-    std::vector<double> fn(static_cast<std::size_t>(n) * n, 0.0);
-    std::vector<double> fp(fn.size(), 0.0);
-    const auto at = [n](int r, int c) { return static_cast<std::size_t>(r) * n + c; };
-    for (int g = 0; g < gts; ++g) {
-        for (int c = trackers; c < n; ++c) fn[at(g, c)] = kForbidden;
-    }
-    for (int r = gts; r < n; ++r) {
-        for (int t = 0; t < trackers; ++t) fp[at(r, t)] = kForbidden;
-    }
-    for (int g = 0; g < gts; ++g) {
-        const double boxes = static_cast<double>(gtIds.boxes[g]);
-        for (int t = 0; t < trackers; ++t) fn[at(g, t)] = boxes;
-        fn[at(g, trackers + g)] = boxes;
-    }
-    for (int t = 0; t < trackers; ++t) {
-        const double boxes = static_cast<double>(trackerIds.boxes[t]);
-        for (int g = 0; g < gts; ++g) fp[at(g, t)] = boxes;
-        fp[at(t + gts, t)] = boxes;
-    }
-    std::vector<double> cost(fn.size());
-    for (int g = 0; g < gts; ++g) {
-        for (int t = 0; t < trackers; ++t) {
-            const double o = overlap[static_cast<std::size_t>(g) * trackers + t];
-            fn[at(g, t)] -= o;
-            fp[at(g, t)] -= o;
-        }
-    }
-    for (std::size_t k = 0; k < cost.size(); ++k) cost[k] = fn[k] + fp[k];
-    const std::vector<int> assignment = SolveMinCostAssignment(cost, n, n);
-    double missed = 0;
-    double extra = 0;
-    for (int r = 0; r < n; ++r) {
-        missed += fn[at(r, assignment[r])];
-        extra += fp[at(r, assignment[r])];
-        if (pairs != nullptr && r < gts && assignment[r] < trackers &&
-            overlap[static_cast<std::size_t>(r) * trackers + assignment[r]] > 0) {
-            pairs->emplace_back(gtIds.ids[r], trackerIds.ids[assignment[r]]);
-        }
-    }
-    counts.falseNegatives = static_cast<long>(missed);
-    counts.falsePositives = static_cast<long>(extra);
-    counts.truePositives = gtBoxes - counts.falseNegatives;
+    const std::vector<double> overlap = CountOverlaps(sequence, iou, threshold, gtIds, trackerIds);
+    const long paired = pairs != nullptr ? OfficialPairs(overlap, gtIds, trackerIds, pairs)
+                                         : MostOverlap(overlap, static_cast<int>(gtIds.ids.size()),
+                                                       static_cast<int>(trackerIds.ids.size()));
+    counts.truePositives = paired;
+    counts.falseNegatives = gtBoxes - paired;
+    counts.falsePositives = trackerBoxes - paired;
     return counts;
+}
+
+IdentityCounts ComputeIdentity(const EvalSequence& sequence, double threshold, IdentityPairs* pairs)
+{
+    return ComputeIdentity(sequence, ComputeSequenceIou(sequence), threshold, pairs);
 }
 
 IdentityCounts CombineIdentity(const std::vector<IdentityCounts>& parts)

@@ -20,6 +20,12 @@ struct IdentityCounts {
 // The tracks paired for the whole sequence: (gt id, tracker id), by gt id.
 using IdentityPairs = std::vector<std::pair<int, int>>;
 
+// With pairs, the official evaluator's own assignment gives them (the
+// counts are the same either way).
+IdentityCounts ComputeIdentity(const EvalSequence& sequence, const SequenceIou& iou,
+                               double threshold, IdentityPairs* pairs = nullptr);
+
+// The same, the IoUs computed here.
 IdentityCounts ComputeIdentity(const EvalSequence& sequence,
                                double threshold = kDefaultMatchThreshold,
                                IdentityPairs* pairs = nullptr);

@@ -13,22 +13,26 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The working state of one solve, for rows <= cols: dual values of rows and
 // columns, the current matching both ways, and per augmentation the
 // shortest-path costs, the predecessor row of each column, the rows and
-// columns reached, and the columns not yet reached.
+// columns reached, and the columns not yet reached. Three allocations hold
+// it all, as frames are solved by the thousand.
 class ShortestPathSolver {
 public:
     ShortestPathSolver(const double* cost, int rows, int cols)
         : cost_(cost),
           rows_(rows),
           cols_(cols),
-          rowDual_(rows, 0.0),
-          colDual_(cols, 0.0),
-          shortest_(cols, kInfinity),
-          pathRow_(cols, -1),
-          colOfRow_(rows, -1),
-          rowOfCol_(cols, -1),
-          rowReached_(rows, false),
-          colReached_(cols, false),
-          unreached_(cols, 0)
+          reals_(static_cast<std::size_t>(rows) + 2 * static_cast<std::size_t>(cols), 0.0),
+          indices_(static_cast<std::size_t>(rows) + 3 * static_cast<std::size_t>(cols), -1),
+          reached_(static_cast<std::size_t>(rows) + static_cast<std::size_t>(cols), 0),
+          rowDual_(reals_.data()),
+          colDual_(rowDual_ + rows),
+          shortest_(colDual_ + cols),
+          colOfRow_(indices_.data()),
+          rowOfCol_(colOfRow_ + rows),
+          pathRow_(rowOfCol_ + cols),
+          unreached_(pathRow_ + cols),
+          rowReached_(reached_.data()),
+          colReached_(rowReached_ + rows)
     {
     }
 
@@ -42,7 +46,7 @@ public:
             UpdateDuals(row, pathCost);
             Augment(row, sink);
         }
-        return colOfRow_;
+        return std::vector<int>(colOfRow_, colOfRow_ + rows_);
     }
 
 private:
@@ -59,13 +63,12 @@ private:
         // matrix assigns row k to column k.
         int unreached = cols_;
         for (int k = 0; k < cols_; ++k) unreached_[k] = cols_ - k - 1;
-        std::fill(rowReached_.begin(), rowReached_.end(), false);
-        std::fill(colReached_.begin(), colReached_.end(), false);
-        std::fill(shortest_.begin(), shortest_.end(), kInfinity);
+        std::fill(reached_.begin(), reached_.end(), 0);
+        std::fill(shortest_, shortest_ + cols_, kInfinity);
         double minimum = 0;
         int i = row;
         while (true) {
-            rowReached_[i] = true;
+            rowReached_[i] = 1;
             int best = -1;
             double lowest = kInfinity;
             for (int k = 0; k < unreached; ++k) {
@@ -84,7 +87,7 @@ private:
             if (best < 0 || lowest == kInfinity) return -1;
             minimum = lowest;
             const int j = unreached_[best];
-            colReached_[j] = true;
+            colReached_[j] = 1;
             unreached_[best] = unreached_[--unreached];
             if (rowOfCol_[j] == -1) {
                 *pathCost = minimum;
@@ -120,15 +123,18 @@ private:
     const double* cost_;
     int rows_;
     int cols_;
-    std::vector<double> rowDual_;
-    std::vector<double> colDual_;
-    std::vector<double> shortest_;
-    std::vector<int> pathRow_;
-    std::vector<int> colOfRow_;
-    std::vector<int> rowOfCol_;
-    std::vector<bool> rowReached_;
-    std::vector<bool> colReached_;
-    std::vector<int> unreached_;
+    std::vector<double> reals_;
+    std::vector<int> indices_;
+    std::vector<char> reached_;
+    double* rowDual_;
+    double* colDual_;
+    double* shortest_;
+    int* colOfRow_;
+    int* rowOfCol_;
+    int* pathRow_;
+    int* unreached_;
+    char* rowReached_;
+    char* colReached_;
 };
 
 }  // namespace

@@ -13,10 +13,11 @@ ClearMotFigures MotMetrics::Clear() const
 
 MotMetrics Evaluate(const EvalSequence& sequence, double threshold)
 {
+    const SequenceIou iou = ComputeSequenceIou(sequence);
     MotMetrics metrics;
-    metrics.clear = ComputeClearMot(sequence, threshold);
-    metrics.identity = ComputeIdentity(sequence, threshold);
-    metrics.hota = ComputeHota(sequence);
+    metrics.clear = ComputeClearMot(sequence, iou, threshold);
+    metrics.identity = ComputeIdentity(sequence, iou, threshold);
+    metrics.hota = ComputeHota(sequence, iou);
     metrics.trackerTracks = static_cast<long>(TrackerTrackIds(sequence).ids.size());
     metrics.frames = static_cast<long>(sequence.size());
     return metrics;

@@ -94,7 +94,8 @@ std::string PythonFloatText(double value)
         if (digits.size() > 1) mantissa += "." + digits.substr(1);
         return sign + mantissa + Exponent(point - 1);
     }
-    if (point <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    if (point <= 0)
+        return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
     if (static_cast<std::size_t>(point) >= digits.size()) {
         return sign + digits + std::string(point - digits.size(), '0') + ".0";
     }
@@ -112,8 +113,8 @@ std::string FormatTrackEvalSummary(const MotMetrics& combined)
     return names + kRowEnd + values + kRowEnd;
 }
 
-std::string FormatTrackEvalDetailed(const std::vector<std::pair<std::string, MotMetrics>>& sequences,
-                                    const MotMetrics& combined)
+std::string FormatTrackEvalDetailed(
+    const std::vector<std::pair<std::string, MotMetrics>>& sequences, const MotMetrics& combined)
 {
     std::string text = "seq";
     for (const OfficialField& f : OfficialDetailedFields(combined)) text += "," + f.name;

@@ -21,7 +21,7 @@ std::string FormatTrackEvalSummary(const MotMetrics& combined);
 
 // The header, one row per sequence in the order of their names, then
 // COMBINED.
-std::string FormatTrackEvalDetailed(const std::vector<std::pair<std::string, MotMetrics>>& sequences,
-                                    const MotMetrics& combined);
+std::string FormatTrackEvalDetailed(
+    const std::vector<std::pair<std::string, MotMetrics>>& sequences, const MotMetrics& combined);
 
 }  // namespace veduz_tools

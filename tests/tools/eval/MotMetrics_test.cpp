@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -180,6 +181,68 @@ TEST(OfficialEvaluatorTest, Mot20AlsoDropsResultsOnNonMotVehicles)
     EXPECT_EQ(mot17.Hota().hota, 81.6496580927726);
     EXPECT_EQ(mot20.clear.falsePositives, 0);
     EXPECT_EQ(mot20.Mota(), 100.0);
+}
+
+TEST(MotMetricsTest, EachFramesPairsSwitchesAndFragmentStartsCanBeFollowed)
+{
+    // Tracker 5 in frames 1-2, a box elsewhere in frame 3, tracker 6 in
+    // frames 4-5. (Without any tracker box in frame 3, frame 2's pair would
+    // still be the last one and frame 4 no fragment.)
+    EvalSequence s = Frames(5);
+    for (int f = 1; f <= 5; ++f) Gt(s, f, 1, kA);
+    for (int f : {1, 2}) Track(s, f, 5, kA);
+    Track(s, 3, 7, kB);
+    for (int f : {4, 5}) Track(s, f, 6, kA);
+    std::vector<std::string> outcomes;
+    const ClearMotCounts counts = ComputeClearMot(
+        s, kDefaultMatchThreshold, [&](std::size_t frame, const std::vector<ClearMatch>& m) {
+            std::string o = std::to_string(frame + 1) + ":";
+            for (const ClearMatch& c : m) {
+                o += std::to_string(s[frame].tracker[c.tracker].id);
+                if (c.idSwitch) o += " switch";
+                if (c.fragmentStart) o += " start";
+            }
+            outcomes.push_back(o);
+        });
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"1:5 start", "2:5", "3:", "4:6 switch start", "5:6"}));
+    EXPECT_EQ(counts.idSwitches, 1);
+    EXPECT_EQ(counts.fragmentations, 1);
+    IdentityPairs pairs;
+    ComputeIdentity(s, kDefaultMatchThreshold, &pairs);
+    EXPECT_EQ(pairs.size(), 1u);
+}
+
+TEST(MotMetricsTest, IdentityCountsAreTheSameWithTheOfficialAssignmentOfPairs)
+{
+    // Seeded crowds of a few tracks on a few places: many equal overlaps.
+    uint32_t state = 99;
+    const auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 16) % static_cast<uint32_t>(n));
+    };
+    for (int trial = 0; trial < 200; ++trial) {
+        EvalSequence s = Frames(6);
+        for (int f = 1; f <= 6; ++f) {
+            for (int id = 1; id <= 4; ++id) {
+                if (next(4) > 0) Gt(s, f, id, MotBox{20.0 * next(3), 0, 10, 10});
+                if (next(4) > 0)
+                    Track(s, f, 10 + id + 4 * next(2), MotBox{20.0 * next(3), 0, 10, 10});
+            }
+        }
+        // Ids appear at most once a frame.
+        for (EvalFrame& frame : s) {
+            std::map<int, EvalBox> unique;
+            for (const EvalBox& b : frame.tracker) unique.emplace(b.id, b);
+            frame.tracker.clear();
+            for (const auto& entry : unique) frame.tracker.push_back(entry.second);
+        }
+        IdentityPairs pairs;
+        const IdentityCounts official = ComputeIdentity(s, kDefaultMatchThreshold, &pairs);
+        const IdentityCounts fast = ComputeIdentity(s);
+        EXPECT_EQ(official.truePositives, fast.truePositives) << "trial " << trial;
+        EXPECT_EQ(official.falsePositives, fast.falsePositives) << "trial " << trial;
+    }
 }
 
 TEST(MotMetricsTest, LastFramesPairIsKeptOverABetterOverlap)

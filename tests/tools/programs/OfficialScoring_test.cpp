@@ -29,7 +29,8 @@ veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const Scr
     return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
 }
 
-// The public MOT15 data in the scratch folder, so that files can be written into its tracker folders.
+// The public MOT15 data in the scratch folder, so that files can be written into its tracker
+// folders.
 std::string CopyMotData(const ScratchDir& scratch)
 {
     const std::string dir = scratch.path().string();
@@ -51,7 +52,8 @@ TEST(OfficialScoringTest, OfficialFilesAreWrittenAsTheOfficialEvaluatorWritesThe
 {
     ScratchDir scratch;
     const std::string mot = CopyMotData(scratch);
-    const auto run = Replay({"--score", mot + "/trackers/MOT15-train/CEM", mot + "/gt", "--trackeval-files"}, scratch);
+    const auto run = Replay(
+        {"--score", mot + "/trackers/MOT15-train/CEM", mot + "/gt", "--trackeval-files"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ExpectOfficialFiles(mot + "/trackers/MOT15-train/CEM", kOfficialFiles + "/mot15-cem");
 
@@ -86,7 +88,8 @@ TEST(OfficialScoringTest, ScoresEveryTrackerOfATrackersFolderEachInItsOwnTable)
     ExpectOfficialFiles(trackers + "/CEM", kOfficialFiles + "/mot15-cem");
 
     // One JSON holds one tracker's figures.
-    const auto json = Replay({"--score", trackers, mot + "/gt", "--json", mot + "/r.json"}, scratch);
+    const auto json =
+        Replay({"--score", trackers, mot + "/gt", "--json", mot + "/r.json"}, scratch);
     EXPECT_EQ(json.exitCode, 1);
     EXPECT_NE(json.err.find(trackers + ": holds 2 trackers: --json and --csv hold one tracker's "
                                        "figures"),
@@ -107,10 +110,11 @@ TEST(OfficialScoringTest, SequencesOptionScoresAPartOfTheSeqmap)
         << part.out;
     const auto unknown = Replay({"--score", cem, gt, "--sequences", "TUD-Campus,Nowhere"}, scratch);
     EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_NE(unknown.err.find("MOT15-train.txt: does not list sequence 'Nowhere'"), std::string::npos)
+    EXPECT_NE(unknown.err.find("MOT15-train.txt: does not list sequence 'Nowhere'"),
+              std::string::npos)
         << unknown.err;
-    const auto alone = Replay({"--score", cem + "/data/TUD-Campus.txt", gt + "/MOT15-train/TUD-Campus",
-                               "--sequences", "TUD-Campus"},
+    const auto alone = Replay({"--score", cem + "/data/TUD-Campus.txt",
+                               gt + "/MOT15-train/TUD-Campus", "--sequences", "TUD-Campus"},
                               scratch);
     EXPECT_EQ(alone.exitCode, 2);
     EXPECT_NE(alone.err.find("--sequences selects sequences of a benchmark"), std::string::npos)
@@ -124,10 +128,10 @@ TEST(OfficialScoringTest, ThresholdMovesClearAndIdentityNotHota)
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    const auto run = Replay({"--score", kData + "/trackers/MOT15-train/CEM/data/TUD-Campus.txt",
-                             kData + "/gt/MOT15-train/TUD-Campus", "--threshold", "0.3", "--json",
-                             dir + "/r.json"},
-                            scratch);
+    const auto run = Replay(
+        {"--score", kData + "/trackers/MOT15-train/CEM/data/TUD-Campus.txt",
+         kData + "/gt/MOT15-train/TUD-Campus", "--threshold", "0.3", "--json", dir + "/r.json"},
+        scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("IoU >= 0.3)"), std::string::npos) << run.out;
     const std::string json = ReadText(dir + "/r.json");
@@ -147,20 +151,24 @@ TEST(OfficialScoringTest, OfficialFilesGoToTheTrackerFolderOfAResultFileOrTheRep
                              mot + "/gt/MOT15-train/TUD-Campus", "--trackeval-files"},
                             scratch);
     ASSERT_EQ(one.exitCode, 0) << one.err;
-    const std::string detailed = ReadText(mot + "/trackers/MOT15-train/CEM/pedestrian_detailed.csv");
+    const std::string detailed =
+        ReadText(mot + "/trackers/MOT15-train/CEM/pedestrian_detailed.csv");
     EXPECT_NE(detailed.find("\r\nTUD-Campus,0.549351167667314,"), std::string::npos) << detailed;
     EXPECT_NE(detailed.find("\r\nCOMBINED,0.549351167667314,"), std::string::npos);
 
     const std::string dir = scratch.path().string();
-    const auto replay = Replay({mot + "/gt/MOT15-train/TUD-Campus", "-o", dir + "/out", "--trackeval-files"}, scratch);
+    const auto replay = Replay(
+        {mot + "/gt/MOT15-train/TUD-Campus", "-o", dir + "/out", "--trackeval-files"}, scratch);
     ASSERT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_TRUE(fs::exists(dir + "/out/pedestrian_summary.txt"));
-    EXPECT_NE(ReadText(dir + "/out/pedestrian_detailed.csv").find("\r\nTUD-Campus,"), std::string::npos);
+    EXPECT_NE(ReadText(dir + "/out/pedestrian_detailed.csv").find("\r\nTUD-Campus,"),
+              std::string::npos);
 
     const auto combine = Replay({"--combine", dir + "/x.json", "--trackeval-files"}, scratch);
     EXPECT_EQ(combine.exitCode, 2);
-    EXPECT_NE(combine.err.find("--trackeval-files writes into a tracker folder; --combine has none"),
-              std::string::npos)
+    EXPECT_NE(
+        combine.err.find("--trackeval-files writes into a tracker folder; --combine has none"),
+        std::string::npos)
         << combine.err;
 }
 
