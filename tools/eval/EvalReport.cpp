@@ -6,8 +6,9 @@
 #include <map>
 
 #include "common/Json.h"
+#include "common/SafeName.h"
 #include "common/Sha256.h"
-#include "mot/BenchmarkLayout.h"
+#include "eval/ResultFields.h"
 
 namespace veduz_tools {
 
@@ -15,11 +16,8 @@ const char kEvalSchema[] = "veduz-eval/2";
 
 namespace {
 
-constexpr char kCombinedName[] = "COMBINED";
 constexpr char kAllClasses[] = "all";
-// Far beyond any real benchmark; keeps sums over any number of read
-// sequences far from overflowing.
-constexpr double kMaxCount = 1099511627776.0;  // 2^40
+constexpr std::size_t kMaxShownNameBytes = 1000;
 
 // ---- writing ----
 
@@ -82,45 +80,16 @@ void WritePerAlpha(const MotMetrics& m, JsonWriter* w)
     w->EndObject();
 }
 
-// The counts of a result, by their JSON names, written and read from one
-// list so that the two cannot drift apart.
-template <typename Owner, typename T>
-struct Field {
-    const char* name;
-    T Owner::*member;
-};
-
-const Field<MotMetrics, long> kSequenceCounts[] = {
-    {"trackerTracks", &MotMetrics::trackerTracks},
-    {"frames", &MotMetrics::frames},
-};
-const Field<IdentityCounts, long> kIdentityCounts[] = {
-    {"idTruePositives", &IdentityCounts::truePositives},
-    {"idFalsePositives", &IdentityCounts::falsePositives},
-    {"idFalseNegatives", &IdentityCounts::falseNegatives},
-};
-const Field<HotaCounts, PerAlpha<long>> kHotaCounts[] = {
-    {"tp", &HotaCounts::tp},
-    {"fn", &HotaCounts::fn},
-    {"fp", &HotaCounts::fp},
-};
-const Field<HotaCounts, PerAlpha<double>> kHotaFractions[] = {
-    {"assA", &HotaCounts::assA},
-    {"assRe", &HotaCounts::assRe},
-    {"assPr", &HotaCounts::assPr},
-    {"locA", &HotaCounts::locA},
-};
-
 void WriteCounts(const MotMetrics& m, JsonWriter* w)
 {
     w->Key("counts").BeginObject();
     for (const auto& f : kClearMotCountFields) w->Key(f.name).Integer(m.clear.*f.member);
     w->Key("iouSum").Number(m.clear.iouSum);
-    for (const auto& f : kIdentityCounts) w->Key(f.name).Integer(m.identity.*f.member);
-    for (const auto& f : kSequenceCounts) w->Key(f.name).Integer(m.*f.member);
+    for (const auto& f : kIdentityCountFields) w->Key(f.name).Integer(m.identity.*f.member);
+    for (const auto& f : kSequenceCountFields) w->Key(f.name).Integer(m.*f.member);
     w->Key("hota").BeginObject();
-    for (const auto& f : kHotaCounts) w->Key(f.name).IntegerRow(m.hota.*f.member);
-    for (const auto& f : kHotaFractions) w->Key(f.name).NumberRow(m.hota.*f.member);
+    for (const auto& f : kHotaCountFields) w->Key(f.name).IntegerRow(m.hota.*f.member);
+    for (const auto& f : kHotaFractionFields) w->Key(f.name).NumberRow(m.hota.*f.member);
     w->EndObject();
     w->EndObject();
 }
@@ -176,166 +145,35 @@ void WriteSequence(const SequenceResult& s, JsonWriter* w)
     w->EndObject();
 }
 
-// ---- reading ----
-
-// Walks the parsed document; the first problem found is kept.
-class Reader {
-public:
-    explicit Reader(const std::string& p) : path(p) {}
-
-    const JsonValue* Member(const JsonValue& object, const char* name, JsonValue::Type type)
-    {
-        if (!status.ok()) return nullptr;
-        const JsonValue* v = object.Find(name);
-        if (v == nullptr || v->type != type) {
-            Fail(std::string("member '") + name + "' is missing or of the wrong type");
-            return nullptr;
-        }
-        return v;
-    }
-
-    std::string Text(const JsonValue& object, const char* name)
-    {
-        const JsonValue* v = Member(object, name, JsonValue::Type::String);
-        return v != nullptr ? v->text : std::string();
-    }
-
-    double Real(const JsonValue& object, const char* name)
-    {
-        const JsonValue* v = Member(object, name, JsonValue::Type::Number);
-        return v != nullptr ? v->number : 0.0;
-    }
-
-    long Count(const JsonValue& v, const char* name)
-    {
-        if (!status.ok()) return 0;
-        if (v.type != JsonValue::Type::Number || v.number < 0 || v.number > kMaxCount ||
-            v.number != std::floor(v.number)) {
-            Fail(std::string("'") + name + "' is not a count");
-            return 0;
-        }
-        return static_cast<long>(v.number);
-    }
-
-    long CountMember(const JsonValue& object, const char* name)
-    {
-        const JsonValue* v = Member(object, name, JsonValue::Type::Number);
-        return v != nullptr ? Count(*v, name) : 0;
-    }
-
-    template <typename T>
-    void Row(const JsonValue& object, const char* name, bool counts, PerAlpha<T>* row)
-    {
-        const JsonValue* v = Member(object, name, JsonValue::Type::Array);
-        if (v == nullptr) return;
-        if (v->items.size() != row->size()) {
-            Fail(std::string("'") + name + "' does not hold one value per threshold");
-            return;
-        }
-        for (std::size_t a = 0; a < row->size(); ++a) {
-            const JsonValue& item = v->items[a];
-            if (counts) {
-                (*row)[a] = static_cast<T>(Count(item, name));
-            } else if (item.type != JsonValue::Type::Number) {
-                Fail(std::string("'") + name + "' holds a value that is not a number");
-            } else {
-                (*row)[a] = static_cast<T>(item.number);
-            }
-        }
-    }
-
-    void Fail(const std::string& what)
-    {
-        if (status.ok()) status = Status::At(path, 0, what);
-    }
-
-    const std::string& path;
-    Status status = Status::Ok();
-};
-
-int ToInt(long value)
+// The digest the report's inputs give the library file.
+std::string LibraryDigest(const EvalReport& report, const std::string& path)
 {
-    return static_cast<int>(std::min<long>(value, 2147483647L));
+    for (const InputDigest& d : report.inputs) {
+        if (!path.empty() && d.path == path) return d.sha256;
+    }
+    return std::string();
 }
 
-MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
+void WriteLibrary(const ResultOrigin& o, JsonWriter* w)
 {
-    MotMetrics m;
-    for (const auto& f : kClearMotCountFields) m.clear.*f.member = r->CountMember(counts, f.name);
-    m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kIdentityCounts) m.identity.*f.member = r->CountMember(counts, f.name);
-    for (const auto& f : kSequenceCounts) m.*f.member = r->CountMember(counts, f.name);
-    const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
-    if (hota == nullptr) return m;
-    for (const auto& f : kHotaCounts) r->Row(*hota, f.name, true, &(m.hota.*f.member));
-    for (const auto& f : kHotaFractions) r->Row(*hota, f.name, false, &(m.hota.*f.member));
-    return m;
-}
-
-SequenceResult ReadSequence(const JsonValue& v, Reader* r)
-{
-    SequenceResult s;
-    if (v.type != JsonValue::Type::Object) {
-        r->Fail("a sequence is not an object");
-        return s;
+    if (o.libraryPath.empty()) {
+        w->Null();
+        return;
     }
-    s.name = r->Text(v, "name");
-    s.frames = ToInt(r->CountMember(v, "frames"));
-    const JsonValue* gt = v.Find("groundTruth");
-    if (gt == nullptr ||
-        (gt->type != JsonValue::Type::Object && gt->type != JsonValue::Type::Null)) {
-        r->Fail("member 'groundTruth' is missing or of the wrong type");
-        return s;
-    }
-    if (gt->type == JsonValue::Type::Object) {
-        s.hasGroundTruth = true;
-        s.groundTruth.path = r->Text(*gt, "path");
-        s.groundTruth.sha256 = r->Text(*gt, "sha256");
-        s.groundTruth.format = r->Text(*gt, "format");
-    }
-    const JsonValue* latency = v.Find("latency");
-    if (latency != nullptr && latency->type == JsonValue::Type::Object) {
-        s.hasLatency = true;
-        s.latencyFrames = ToInt(r->CountMember(*latency, "frames"));
-        s.latency.median = r->Real(*latency, "medianMicros");
-        s.latency.p99 = r->Real(*latency, "p99Micros");
-        s.latency.max = r->Real(*latency, "maxMicros");
-    }
-    const JsonValue* classes = r->Member(v, "classes", JsonValue::Type::Array);
-    if (classes == nullptr) return s;
-    for (const JsonValue& c : classes->items) {
-        if (c.type != JsonValue::Type::Object) {
-            r->Fail("a class entry is not an object");
-            return s;
-        }
-        ClassResult result;
-        result.className = r->Text(c, "class");
-        const JsonValue* counts = r->Member(c, "counts", JsonValue::Type::Object);
-        if (counts == nullptr) return s;
-        result.metrics = ReadCounts(*counts, r);
-        s.classes.push_back(result);
-    }
-    return s;
-}
-
-void ReadInputs(const JsonValue& doc, Reader* r, EvalReport* report)
-{
-    const JsonValue* inputs = r->Member(doc, "inputs", JsonValue::Type::Array);
-    if (inputs == nullptr) return;
-    for (const JsonValue& v : inputs->items) {
-        if (v.type != JsonValue::Type::Object) {
-            r->Fail("an input entry is not an object");
-            return;
-        }
-        InputDigest d;
-        d.path = r->Text(v, "path");
-        d.sha256 = r->Text(v, "sha256");
-        d.bytes = static_cast<uint64_t>(r->CountMember(v, "bytes"));
-        report->inputs.push_back(d);
-    }
+    w->BeginObject().Key("path").String(o.libraryPath);
+    w->Key("version").String(o.libraryVersion);
+    w->Key("sha256").String(o.librarySha256).EndObject();
 }
 
 // ---- tables ----
+
+// A name from the input as tables and CSV files show it: control
+// characters and bytes that are no UTF-8 as '?', so that no name can move
+// the terminal or start a row of its own.
+std::string ShownName(const std::string& name)
+{
+    return PrintableText(name, kMaxShownNameBytes);
+}
 
 std::string CsvField(const std::string& text)
 {
@@ -358,7 +196,7 @@ void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string
     const MotMetrics& m = c.metrics;
     std::map<std::string, double> scores;
     for (const auto& s : Scores(m)) scores[s.first] = s.second;
-    *csv += CsvField(sequence) + "," + CsvField(c.className);
+    *csv += CsvField(ShownName(sequence)) + "," + CsvField(ShownName(c.className));
     for (const char* name : {"HOTA", "DetA", "AssA", "LocA", "DetRe", "DetPr", "AssRe", "AssPr",
                              "HOTA(0)", "LocA(0)", "MOTA", "MOTP", "IDF1", "IDP", "IDR"}) {
         *csv += "," + ShortestRoundTrip(scores[name]);
@@ -387,6 +225,21 @@ void AppendCsvRows(const std::string& sequence, const std::vector<ClassResult>& 
 }
 
 }  // namespace
+
+std::string ResultOrigin::Describe() const
+{
+    if (!tracker.empty()) return "tracker '" + PrintableText(tracker, 100) + "'";
+    if (libraryPath.empty()) return "no tracker or library";
+    return "library " + PrintableText(libraryVersion, 100) + " (sha256 " +
+           librarySha256.substr(0, 16) + "...)";
+}
+
+std::vector<ResultOrigin> OriginsOf(const EvalReport& report)
+{
+    if (!report.origins.empty()) return report.origins;
+    return {ResultOrigin{report.tracker, report.libraryPath, report.libraryVersion,
+                         LibraryDigest(report, report.libraryPath)}};
+}
 
 Status RecordGroundTruth(const std::string& path, const std::string& format,
                          GroundTruthRecord* record)
@@ -465,13 +318,30 @@ std::string FormatEvalJson(const EvalReport& report)
     w.Key("commandLine").BeginArray();
     for (const std::string& arg : report.commandLine) w.String(arg);
     w.EndArray();
-    w.Key("library");
-    if (report.libraryPath.empty()) {
+    const std::vector<ResultOrigin> origins = OriginsOf(report);
+    w.Key("tracker");
+    if (report.tracker.empty()) {
         w.Null();
     } else {
-        w.BeginObject().Key("path").String(report.libraryPath);
-        w.Key("version").String(report.libraryVersion).EndObject();
+        w.String(report.tracker);
     }
+    w.Key("library");
+    WriteLibrary(ResultOrigin{"", report.libraryPath, report.libraryVersion,
+                              LibraryDigest(report, report.libraryPath)},
+                 &w);
+    w.Key("origins").BeginArray();
+    for (const ResultOrigin& o : origins) {
+        w.BeginObject().Key("tracker");
+        if (o.tracker.empty()) {
+            w.Null();
+        } else {
+            w.String(o.tracker);
+        }
+        w.Key("library");
+        WriteLibrary(o, &w);
+        w.EndObject();
+    }
+    w.EndArray();
     w.Key("inputs").BeginArray();
     for (const InputDigest& d : report.inputs) {
         w.BeginObject().Key("path").String(d.path).Key("sha256").String(d.sha256);
@@ -497,7 +367,7 @@ std::string FormatEvalCsv(const EvalReport& report)
 {
     std::string csv = kCsvHeader;
     for (const SequenceResult& s : report.sequences) AppendCsvRows(s.name, s.classes, &csv);
-    AppendCsvRows(kCombinedName, CombineSequences(report.sequences), &csv);
+    AppendCsvRows(kCombinedRowName, CombineSequences(report.sequences), &csv);
     return csv;
 }
 
@@ -512,79 +382,8 @@ std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& 
             rows.emplace_back(several ? row + " " + c.className : row, c.metrics);
     };
     for (const SequenceResult& s : report.sequences) add(s.name, s.classes);
-    add(kCombinedName, combined);
+    add(kCombinedRowName, combined);
     return rows;
-}
-
-Status ReadEvalJson(const std::string& path, EvalReport* report)
-{
-    *report = EvalReport();
-    std::string text;
-    Status read = ReadWholeFile(path, &text);
-    if (!read.ok()) return read;
-    return ParseEvalJson(text, path, report);
-}
-
-Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report)
-{
-    *report = EvalReport();
-    JsonValue doc;
-    Status parsed = ParseJson(text, path, &doc);
-    if (!parsed.ok()) return parsed;
-    if (doc.type != JsonValue::Type::Object) return Status::At(path, 0, "not an evaluation result");
-    const JsonValue* schema = doc.Find("schema");
-    if (schema == nullptr || schema->type != JsonValue::Type::String) {
-        return Status::At(path, 0, "no schema field: not an evaluation result of this tool");
-    }
-    if (schema->text != kEvalSchema) {
-        return Status::At(path, 0, "schema '" + schema->text + "' is not " + kEvalSchema);
-    }
-    Reader r(path);
-    const JsonValue* command = r.Member(doc, "commandLine", JsonValue::Type::Array);
-    for (std::size_t k = 0; command != nullptr && k < command->items.size(); ++k) {
-        if (command->items[k].type != JsonValue::Type::String)
-            r.Fail("commandLine holds a non-string");
-        report->commandLine.push_back(command->items[k].text);
-    }
-    ReadInputs(doc, &r, report);
-    report->threshold = r.Real(doc, "threshold");
-    const JsonValue* library = doc.Find("library");
-    if (library != nullptr && library->type == JsonValue::Type::Object) {
-        report->libraryPath = r.Text(*library, "path");
-        report->libraryVersion = r.Text(*library, "version");
-    }
-    const JsonValue* sequences = r.Member(doc, "sequences", JsonValue::Type::Array);
-    if (sequences != nullptr) {
-        for (const JsonValue& s : sequences->items) {
-            report->sequences.push_back(ReadSequence(s, &r));
-            if (!r.status.ok()) break;
-        }
-    }
-    return r.status;
-}
-
-Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& parts,
-                        EvalReport* merged)
-{
-    std::vector<std::pair<std::string, std::string>> seen;  // sequence, file
-    for (const auto& part : parts) {
-        for (const SequenceResult& s : part.second.sequences) {
-            for (const auto& earlier : seen) {
-                if (earlier.first != s.name) continue;
-                return Status::At(part.first, 0,
-                                  "sequence '" + s.name + "' is also in " + earlier.second);
-            }
-            seen.emplace_back(s.name, part.first);
-            merged->sequences.push_back(s);
-        }
-        merged->threshold = part.second.threshold;
-        for (const InputDigest& d : part.second.inputs) merged->inputs.push_back(d);
-        if (merged->libraryPath.empty()) {
-            merged->libraryPath = part.second.libraryPath;
-            merged->libraryVersion = part.second.libraryVersion;
-        }
-    }
-    return Status::Ok();
 }
 
 }  // namespace veduz_tools

@@ -46,14 +46,37 @@ struct InputDigest {
     uint64_t bytes = 0;
 };
 
+// Where figures come from: a tracker's result files (scored), or a run of
+// the library (replayed).
+struct ResultOrigin {
+    std::string tracker;  // the tracker folder's name, for scored files
+    std::string libraryPath;
+    std::string libraryVersion;  // GetVersion
+    std::string librarySha256;
+
+    bool operator==(const ResultOrigin& o) const
+    {
+        return tracker == o.tracker && libraryVersion == o.libraryVersion &&
+               librarySha256 == o.librarySha256;
+    }
+    // "tracker 'CEM'", "library MotAlgo Project V2023.1.3 (sha256 1a2b3c4d...)"
+    std::string Describe() const;
+};
+
 struct EvalReport {
     std::vector<std::string> commandLine;
     double threshold = kDefaultMatchThreshold;  // of CLEAR-MOT and identity
+    std::string tracker;                        // of scored files; empty for a replay
     std::string libraryPath;                    // empty when no library was run
     std::string libraryVersion;                 // GetVersion
     std::vector<InputDigest> inputs;
     std::vector<SequenceResult> sequences;
+    // Set when several runs are merged; otherwise the one of the fields above.
+    std::vector<ResultOrigin> origins;
 };
+
+// The report's origins: those merged into it, or the one it has.
+std::vector<ResultOrigin> OriginsOf(const EvalReport& report);
 
 // Checksums path and appends it to the report's inputs.
 Status AddInput(const std::string& path, EvalReport* report);
@@ -86,17 +109,5 @@ std::string FormatEvalCsv(const EvalReport& report);
 // The table rows: one per sequence (named by the sequence, or by sequence
 // and class, "all" last, when there are several classes), then COMBINED.
 std::vector<std::pair<std::string, MotMetrics>> EvalTableRows(const EvalReport& report);
-
-// Reads a file written by FormatEvalJson; refuses another schema and any
-// missing or malformed member, naming the file.
-Status ReadEvalJson(const std::string& path, EvalReport* report);
-
-// The same from the file's text; path only names it in errors.
-Status ParseEvalJson(const std::string& text, const std::string& path, EvalReport* report);
-
-// The sequences of several reports as one; fails on a sequence name that
-// appears twice, naming both files.
-Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& parts,
-                        EvalReport* merged);
 
 }  // namespace veduz_tools

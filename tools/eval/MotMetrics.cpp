@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/SafeName.h"
+
 namespace veduz_tools {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+
+}  // namespace
 
 ClearMotFigures MotMetrics::Clear() const
 {
@@ -45,21 +52,24 @@ MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts)
 
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows)
 {
-    // The name column fits the longest name, 13 characters at least.
+    // Names come from the input: control characters are shown as '?'. The
+    // name column fits the longest name, 13 characters at least.
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(PrintableText(row.first, kMaxNameBytes));
     int width = 13;
-    for (const auto& row : rows)
-        width = std::max(width, std::min(60, static_cast<int>(row.first.size())));
+    for (const std::string& name : names)
+        width = std::max(width, std::min(60, static_cast<int>(name.size())));
     std::string text = std::string(static_cast<std::size_t>(width), ' ') +
                        "    HOTA    DetA    AssA    MOTA    MOTP    IDF1  IDSW     FP     FN   MT"
                        "   PT   ML  GT tracks\n";
-    for (const auto& row : rows) {
-        const MotMetrics& m = row.second;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const MotMetrics& m = rows[k].second;
         const HotaScores h = m.Hota();
         char line[256];
         std::snprintf(
             line, sizeof(line),
             "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4ld %4ld %4ld  %ld\n",
-            width, width, row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
+            width, width, names[k].c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
             m.clear.idSwitches, m.clear.falsePositives, m.clear.misses, m.clear.mostlyTracked,
             m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
         text += line;

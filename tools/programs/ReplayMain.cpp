@@ -80,6 +80,7 @@ int RunScore(const ReplayOptions& options)
     report.commandLine = options.commandLine;
     report.threshold = request.threshold;
     RunOutputs outputs;
+    report.tracker = fs::path(TrackerFolderOf(request.resultPath)).filename().string();
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
     if (saved.ok() && options.trackEvalFiles)

@@ -18,7 +18,10 @@
 #include "common/PartialFile.h"
 #include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
+#include "common/SafeName.h"
 #include "eval/EvalReport.h"
+#include "eval/EvalReportMerge.h"
+#include "eval/EvalReportReader.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
 #include "replay/ScoreMode.h"
@@ -49,7 +52,8 @@ std::string ThresholdNote(const ReplayOptions& options)
 
 void PrintTable(const std::string& heading, const EvalReport& report)
 {
-    std::printf("%s\n\n", heading.c_str());
+    // Tracker names are folder names: shown as the table shows names.
+    std::printf("%s\n\n", PrintableText(heading, 1000).c_str());
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
@@ -291,6 +295,7 @@ Status ScoreTrackerFolder(const Benchmark& benchmark, const std::string& tracker
         Status reported = ScoredFileReport(request, outcome, s.name, report);
         if (!reported.ok()) return reported;
     }
+    report->tracker = FolderName(trackerDir).filename().string();
     return Status::Ok();
 }
 
@@ -340,7 +345,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
         if (!read.ok()) return Failed(read);
     }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
+    Status merged = MergeEvalReports(parts, false, &report);
     if (!merged.ok()) return Failed(merged);
     // Without ground truth the result files still hold the latency, the
     // library and the inputs of every sequence.
@@ -422,7 +427,8 @@ int RunCombine(const ReplayOptions& options)
         if (!read.ok()) return Failed(read);
     }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
+    Status merged = MergeEvalReports(parts, options.allowMixed, &report);
+    if (merged.ok()) merged = CheckDistinctGroundTruths(parts);
     if (!merged.ok()) return Failed(merged);
     for (const std::string& path : options.combineFiles) {
         Status added = AddInput(path, &report);

@@ -62,6 +62,7 @@ const char kReplayUsage[] =
     "  --tracker NAME        tracker folder name of the results (default: veduz)\n"
     "  -j, --jobs N          sequences run at once (default: one per core)\n"
     "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
+    "  --allow-mixed         with --combine: results of different trackers or libraries too\n"
     "  -h, --help            this text\n"
     "  --version             the tool's version\n"
     "\n"
@@ -148,6 +149,10 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
     }
     if (name == "--combine") {
         o->combine = true;
+        return true;
+    }
+    if (name == "--allow-mixed") {
+        o->allowMixed = true;
         return true;
     }
     if (name == "--trackeval-files") {

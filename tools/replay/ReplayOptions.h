@@ -39,6 +39,7 @@ struct ReplayOptions {
     int jobs = 0;  // 0: one per core
     bool combine = false;
     std::vector<std::string> combineFiles;
+    bool allowMixed = false;  // --combine results of different trackers or libraries
     // The options given that apply to each sequence of a benchmark, as
     // given, for the per-sequence runs.
     std::vector<std::string> sequenceArgs;

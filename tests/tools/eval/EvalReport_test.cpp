@@ -12,6 +12,8 @@
 #include "EvalFixtures.h"
 #include "ToolTestFiles.h"
 #include "common/Json.h"
+#include "eval/EvalReportMerge.h"
+#include "eval/EvalReportReader.h"
 #include "eval/OfficialFields.h"
 
 namespace veduz_tools {
@@ -93,7 +95,7 @@ TEST(EvalReportTest, MergedSplitsCombineToTheSameBitsAsOneReport)
          WriteAndRead(Report({Sequence("b", 0.7), Sequence("a", 1.5)}), &scratch, "ab.json")},
     };
     EvalReport merged;
-    ASSERT_TRUE(MergeEvalReports(parts, &merged).ok());
+    ASSERT_TRUE(MergeEvalReports(parts, false, &merged).ok());
     const auto a = CombineSequences(whole.sequences);
     const auto b = CombineSequences(merged.sequences);
     ASSERT_EQ(a.size(), 1u);
@@ -113,7 +115,7 @@ TEST(EvalReportTest, MergeRefusesASequenceGivenTwiceNamingBothFiles)
     const std::vector<std::pair<std::string, EvalReport>> parts = {
         {"first.json", Report({Sequence("a", 1)})}, {"second.json", Report({Sequence("a", 1)})}};
     EvalReport merged;
-    const Status status = MergeEvalReports(parts, &merged);
+    const Status status = MergeEvalReports(parts, false, &merged);
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.message().find("second.json"), std::string::npos) << status.message();
     EXPECT_NE(status.message().find("first.json"), std::string::npos) << status.message();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayRun.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
 
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using veduz_tools_test::Expand;
 using veduz_tools_test::ReadText;
-using veduz_tools_test::RunTool;
+using veduz_tools_test::Replay;
 using veduz_tools_test::ScratchDir;
 
 const std::string kData = VEDUZ_MOT_DATA;
@@ -35,13 +36,6 @@ std::string CombinedPart(const std::string& json)
 {
     const auto at = json.find("\"combined\"");
     return at == std::string::npos ? std::string() : json.substr(at);
-}
-
-veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const ScratchDir& scratch)
-{
-    std::vector<std::string> all = {"--no-progress", "--library", VEDUZ_LIBRARY};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
 }
 
 TEST(BenchmarkToolTest, TrackerFolderScoresAsTheOfficialCombinationAndAsItsMergedParts)
@@ -183,6 +177,7 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
 const std::string kTwo = "name\nS1\nS2\n";
 const std::string kGoodJson =
     R"({"schema": "veduz-eval/2", "commandLine": [], "inputs": [], "threshold": 0.5,
+        "tracker": "T", "library": null, "origins": [{"tracker": "T", "library": null}],
         "sequences": []})";
 
 const BadBenchmark kBadBenchmarks[] = {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayRun.h"
 #include "SyntheticBenchmarks.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
@@ -16,18 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::ReadText;
-using veduz_tools_test::RunTool;
+using veduz_tools_test::Replay;
 using veduz_tools_test::ScratchDir;
 
 const std::string kData = VEDUZ_MOT_DATA;
 const std::string kOfficialFiles = std::string(VEDUZ_TEST_DATA) + "/eval/trackeval-files";
-
-veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const ScratchDir& scratch)
-{
-    std::vector<std::string> all = {"--no-progress", "--library", VEDUZ_LIBRARY};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
-}
 
 // The public MOT15 data in the scratch folder, so that files can be written into its tracker
 // folders.
