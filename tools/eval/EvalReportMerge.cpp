@@ -25,8 +25,8 @@ Status MergeOrigins(const std::vector<std::pair<std::string, EvalReport>>& parts
             if (known) continue;
             if (!merged->origins.empty() && !allowMixed) {
                 return Status::At(part.first, 0,
-                                  "results of " + o.Describe() + ", " + firstFile.front() +
-                                      " of " + merged->origins.front().Describe() +
+                                  "results of " + o.Describe() + ", " + firstFile.front() + " of " +
+                                      merged->origins.front().Describe() +
                                       ": give --allow-mixed to combine them");
             }
             merged->origins.push_back(o);
@@ -62,9 +62,9 @@ Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& p
         for (const SequenceResult& s : part.second.sequences) {
             const auto earlier = seen.emplace(s.name, part.first);
             if (!earlier.second) {
-                return Status::At(part.first, 0,
-                                  "sequence " + Shown(s.name) + " is also in " +
-                                      earlier.first->second);
+                return Status::At(
+                    part.first, 0,
+                    "sequence " + Shown(s.name) + " is also in " + earlier.first->second);
             }
             merged->sequences.push_back(s);
         }

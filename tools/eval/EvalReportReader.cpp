@@ -125,7 +125,8 @@ MotMetrics ReadCounts(const JsonValue& counts, Reader* r)
     MotMetrics m;
     for (const auto& f : kClearMotCountFields) m.clear.*f.member = r->CountMember(counts, f.name);
     m.clear.iouSum = r->Real(counts, "iouSum");
-    for (const auto& f : kIdentityCountFields) m.identity.*f.member = r->CountMember(counts, f.name);
+    for (const auto& f : kIdentityCountFields)
+        m.identity.*f.member = r->CountMember(counts, f.name);
     for (const auto& f : kSequenceCountFields) m.*f.member = r->CountMember(counts, f.name);
     const JsonValue* hota = r->Member(counts, "hota", JsonValue::Type::Object);
     if (hota == nullptr) return m;
@@ -170,7 +171,8 @@ void ReadClass(const JsonValue& c, const SequenceResult& s, Reader* r, ClassResu
                   std::to_string(s.frames);
     }
     if (!problem.empty())
-        r->Fail("sequence " + Shown(s.name) + ", class " + Shown(result->className) + ": " + problem);
+        r->Fail("sequence " + Shown(s.name) + ", class " + Shown(result->className) + ": " +
+                problem);
 }
 
 SequenceResult ReadSequence(const JsonValue& v, Reader* r)
@@ -181,7 +183,8 @@ SequenceResult ReadSequence(const JsonValue& v, Reader* r)
         return s;
     }
     s.name = r->Text(v, "name");
-    if (s.name == kCombinedRowName) r->Fail("a sequence is named 'COMBINED', as the combination is");
+    if (s.name == kCombinedRowName)
+        r->Fail("a sequence is named 'COMBINED', as the combination is");
     s.frames = ToInt(r->CountMember(v, "frames"));
     ReadGroundTruth(v, r, &s);
     ReadLatency(v, r, &s);
@@ -273,7 +276,8 @@ std::string HotaProblem(const MotMetrics& m)
         if (a > 0 && h.tp[a] > h.tp[a - 1]) return "'tp' grows from " + AlphaName(a - 1) + at;
         for (const auto& f : kHotaFractionFields) {
             const double v = (h.*f.member)[a];
-            if (!(v >= 0 && v <= 1)) return "'" + std::string(f.name) + "'" + at + " is not within 0 and 1";
+            if (!(v >= 0 && v <= 1))
+                return "'" + std::string(f.name) + "'" + at + " is not within 0 and 1";
             const double none = f.member == &HotaCounts::locA ? 1.0 : 0.0;
             if (h.tp[a] == 0 && v != none) {
                 return "'" + std::string(f.name) + "'" + at + " is " + ShortestRoundTrip(v) +
@@ -333,7 +337,8 @@ Status ReadEvalJson(const std::string& path, EvalReport* report)
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             close(fd);
-            if (got < 0) return Status::At(path, 0, std::string("read error: ") + std::strerror(errno));
+            if (got < 0)
+                return Status::At(path, 0, std::string("read error: ") + std::strerror(errno));
             break;
         }
         text.append(buffer, static_cast<std::size_t>(got));

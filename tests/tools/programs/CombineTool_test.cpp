@@ -4,7 +4,6 @@
 // terminal; each refused with the file and the member named, exit status
 // 1, and nothing written.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -146,9 +145,9 @@ TEST(CombineToolTest, ASequenceIsNamedByItsFolderAsInABenchmark)
     // seqinfo.ini says MOT17-05-FRCNN; the benchmark names it MOT17-05.
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    const auto run = Replay({kData + "/gt/MOT17-train/MOT17-05", "-o", dir + "/out", "--json",
-                             dir + "/single.json"},
-                            scratch);
+    const auto run = Replay(
+        {kData + "/gt/MOT17-train/MOT17-05", "-o", dir + "/out", "--json", dir + "/single.json"},
+        scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(ReadText(dir + "/single.json").find("\"name\": \"MOT17-05\""), std::string::npos);
     EXPECT_TRUE(fs::exists(dir + "/out/human/MOT17-05.txt"));
@@ -166,11 +165,11 @@ TEST(CombineToolTest, ResultsOfDifferentOriginsAreMergedOnlyWhenAskedForAndListe
     const std::string replayed = dir + "/replayed.json";
     ExpectRefused(scratch, {scored, replayed},
                   "$DIR/replayed.json: results of library MotAlgo Project V2023.1.3 (sha256 ");
-    ExpectRefused(scratch, {scored, replayed}, "$DIR/scored.json of tracker 'CEM': give --allow-mixed");
+    ExpectRefused(scratch, {scored, replayed},
+                  "$DIR/scored.json of tracker 'CEM': give --allow-mixed");
 
-    const auto mixed = Replay({"--combine", "--allow-mixed", scored, replayed, "--json",
-                               dir + "/mixed.json"},
-                              scratch);
+    const auto mixed = Replay(
+        {"--combine", "--allow-mixed", scored, replayed, "--json", dir + "/mixed.json"}, scratch);
     ASSERT_EQ(mixed.exitCode, 0) << mixed.err;
     const std::string json = ReadText(dir + "/mixed.json");
     EXPECT_NE(json.find("\"tracker\": null,\n  \"library\": null,"), std::string::npos) << json;
@@ -179,10 +178,10 @@ TEST(CombineToolTest, ResultsOfDifferentOriginsAreMergedOnlyWhenAskedForAndListe
 
     // Two trackers are two origins too.
     fs::copy(kData + "/trackers/MOT15-train/CEM", dir + "/Other", fs::copy_options::recursive);
-    const auto other = Replay({"--score", dir + "/Other/data/TUD-Stadtmitte.txt",
-                               kData + "/gt/MOT15-train/TUD-Stadtmitte", "--json",
-                               dir + "/other.json"},
-                              scratch);
+    const auto other =
+        Replay({"--score", dir + "/Other/data/TUD-Stadtmitte.txt",
+                kData + "/gt/MOT15-train/TUD-Stadtmitte", "--json", dir + "/other.json"},
+               scratch);
     ASSERT_EQ(other.exitCode, 0) << other.err;
     ExpectRefused(scratch, {scored, dir + "/other.json"},
                   "$DIR/other.json: results of tracker 'Other', $DIR/scored.json of tracker 'CEM'");

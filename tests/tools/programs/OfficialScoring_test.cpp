@@ -118,6 +118,24 @@ TEST(OfficialScoringTest, SequencesOptionScoresAPartOfTheSeqmap)
 // The official evaluator on CEM / TUD-Campus with THRESHOLD 0.3: CLR_TP 221,
 // IDSW 7, MOTA 0.5933147632311978, IDF1 0.5714285714285714; HOTA does not
 // change.
+TEST(OfficialScoringTest, BenchmarkReplayOfPartOfASeqmapWritesTheOfficialFilesOfItsTracker)
+{
+    ScratchDir scratch;
+    const std::string out = scratch.path().string() + "/runs";
+    const auto run =
+        Replay({kData + "/gt", "--benchmark", "MOT15-train", "--sequences", "TUD-Campus", "-o", out,
+                "--tracker", "mine", "--trackeval-files", "-j", "1"},
+               scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("MOT15-train: 1 sequence replayed"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(out + "/mine/data/TUD-Stadtmitte.txt"));
+    const std::string detailed = ReadText(out + "/mine/pedestrian_detailed.csv");
+    EXPECT_EQ(detailed.find("TUD-Stadtmitte"), std::string::npos);
+    EXPECT_NE(detailed.find("\r\nTUD-Campus,"), std::string::npos) << detailed;
+    EXPECT_NE(ReadText(out + "/mine/pedestrian_summary.txt").find("HOTA DetA AssA"),
+              std::string::npos);
+}
+
 TEST(OfficialScoringTest, ThresholdMovesClearAndIdentityNotHota)
 {
     ScratchDir scratch;
