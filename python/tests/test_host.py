@@ -92,6 +92,7 @@ def test_a_checkout_finds_its_build_trees_host_before_run(tmp_path):
     checkout = tmp_path / "checkout"
     shutil.copytree(Path(veduz.__file__).parent, checkout / "python" / "veduz",
                     ignore=shutil.ignore_patterns("__pycache__", "_installed.py"))
+    (checkout / "CMakeLists.txt").write_text("project(VeDuz VERSION 1.2.3)\n")
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("VEDUZ_LIBRARY", "VEDUZ_REPLAY")}
     environment["PYTHONPATH"] = str(checkout / "python")

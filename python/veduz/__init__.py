@@ -12,20 +12,24 @@ functions, so that what is measured here is what the camera gets::
 
 from ._library import MotError
 from ._records import CLASS_NAMES, LABEL_CAT, LABEL_DOG, LABEL_HUMAN, OBJECT_LIST_CAPACITY
-from ._detections import RESULT_DTYPE
-from .host import load_properties, set_log_file, set_log_stderr, set_property, version
+from ._results import RESULT_DTYPE
+from .host import (load_properties, set_log_file, set_log_logging, set_log_stderr, set_property,
+                   version)
 from .motchallenge import (Frame, SequenceInfo, keep_highest_scores, read_detections,
                            read_seqinfo, read_sequence, safe_file_name, write_results)
 from .evaluation import evaluate
 from .tracker import Tracker
 
-__version__ = "2023.1.3"
+from ._project import package_version
+
+__version__ = package_version()
 
 __all__ = [
     "CLASS_NAMES", "Frame", "LABEL_CAT", "LABEL_DOG", "LABEL_HUMAN", "MotError",
     "OBJECT_LIST_CAPACITY", "RESULT_DTYPE", "SequenceInfo", "Tracker", "evaluate",
     "keep_highest_scores", "load_properties", "read_detections", "read_seqinfo",
-    "read_sequence", "safe_file_name", "set_log_file", "set_log_stderr", "set_property",
+    "read_sequence", "safe_file_name", "set_log_file", "set_log_logging", "set_log_stderr",
+    "set_property",
     "version",
     "write_results",
 ]
