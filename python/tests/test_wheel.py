@@ -13,7 +13,7 @@ import zipfile
 
 import pytest
 
-import veduz
+from veduz import _library
 from veduz._project import project_version
 from conftest import PYTHON_DIR, SOURCE_DIR
 
@@ -69,12 +69,12 @@ def wheel(tmp_path_factory):
 
 
 @pytest.fixture(scope="module")
-def expected_tracks():
-    # The checkout's package on the build's library.
-    info, frames = veduz.read_sequence(SEQUENCE)
-    with veduz.Tracker(image_size=(info.width, info.height)) as tracker:
-        return [[[int(o["id"]), int(o["index"])] for o in tracker.update(*frame)]
-                for frame in frames]
+def expected_tracks(tmp_path_factory):
+    # The checkout's package on the build's library, in a process of its own
+    # as the installed ones run (track ids are counted by the process).
+    environment = dict(clean_environment(), PYTHONPATH=str(PYTHON_DIR),
+                       VEDUZ_LIBRARY=_library.load().path)
+    return probe(sys.executable, tmp_path_factory.mktemp("checkout"), env=environment)["tracks"]
 
 
 def elf_machine(content: bytes) -> int:

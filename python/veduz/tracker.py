@@ -155,7 +155,8 @@ class Tracker:
             if self._watching_classes:
                 self._watch_classes(labels)
             n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
-            self._set_keypoints(keypoints, n)
+            if keypoints is not None or self._keypoints_written:
+                self._set_keypoints(keypoints, n)
             objects = self._reader.objects(self._process(n, frame_number, frame_tag))
             if self._class_map is not None:
                 objects["label"] = classes[objects["index"]]
@@ -184,7 +185,8 @@ class Tracker:
             n = self._writer.write_array(dets, self._class_map)
             if self._watching_classes:
                 self._watch_classes(self._writer.labels(n))
-            self._set_keypoints(None, n)
+            if self._keypoints_written:
+                self._set_keypoints(None, n)
             tracks = self._reader.array(self._process(n, frame_number, frame_tag))
             if self._class_map is not None:
                 rows = tracks[:, 7].astype(np.intp)
