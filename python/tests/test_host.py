@@ -188,3 +188,16 @@ def test_an_installed_copy_names_only_the_places_it_searched(tmp_path):
                                 "library=PATH):")
     assert message[-1].startswith("  cannot load libVeDuz.so: ")
     assert message[-1].endswith("(the loader's path: LD_LIBRARY_PATH, ldconfig)")
+
+
+def test_the_readmes_first_use_prints_only_tracks(tmp_path):
+    readme = (Path(veduz.__file__).parent.parent.parent / "README.md").read_text()
+    python_section = readme[readme.index("## Python"):]
+    example = python_section.split("```python\n", 1)[1].split("```", 1)[0]
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    done = subprocess.run([sys.executable, "-c", example], env=environment, cwd=str(tmp_path),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines() == ["track 1 box %d.0 20.0 %d.0 120.0" % (x, x + 40)
+                                        for x in (10, 12, 14)]
