@@ -159,10 +159,15 @@ def test_log_lines_become_records_named_by_their_tag_at_their_level(tracker, for
     assert not forwarded.records[0].getMessage().endswith("\n")
 
 
-def test_records_follow_the_loggers_level_and_stop_when_asked(tracker, forwarded):
-    logging.getLogger("veduz").setLevel(logging.WARNING)
+def test_records_follow_the_loggers_level_and_stop_when_asked(tracker, forwarded, monkeypatch):
+    # Lines below the logger's level do not even reach Python.
+    logger, reached = logging.getLogger("veduz"), []
+    monkeypatch.setattr(logger, "isEnabledFor",
+                        lambda level: reached.append(level) or logging.Logger.isEnabledFor(
+                            logger, level))
+    logger.setLevel(logging.WARNING)
     tracker.update([[10, 10, 50, 90]], [0.9], [1])
-    assert library_records(forwarded) == []
+    assert library_records(forwarded) == [] and reached == []
     logging.getLogger("veduz").setLevel(logging.INFO)
     tracker.update([[10, 10, 50, 90]], [0.9], [1])
     assert [name for name, _, _ in library_records(forwarded)] == ["VRL.VeDuz.CMotAlgo"]

@@ -100,7 +100,6 @@ class _Plan:
         top_left, bottom_right = work[_LEFT:_RIGHT], work[_RIGHT:_CONF]
         score_row, label_row = work[_CONF], work[_LABEL]
         scores32 = np.empty(n, dtype=np.float32)
-        self.n = n
         self.by_detection = work.T
         self.corners_by_detection = corners.T
         self.rows_of_dets = work[:_ID].T
@@ -118,22 +117,21 @@ class _Plan:
         below_half = np.full((4, n), _BELOW_HALF)
         high = np.array([[width], [height], [width], [height]]) + below_half
         self.rounding = (corners, below_half, np.zeros((4, n)), high)
-        extent = np.empty((2, n))
-        self.centres = (top_left, bottom_right, extent, np.full((2, n), 0.5),
-                        work[_MASS_X:_MASS_SCORE], np.array([[0.5], [0.125]]) * np.ones((2, n)),
-                        np.empty((2, n)), work[_HEAD_X:_HEAD_SCORE])
+        extent, halves = np.empty((2, n)), np.full((2, n), 0.5)
+        head_shares = np.array([[0.5], [0.125]]) * np.ones((2, n))
+        self.sides = (top_left, bottom_right, extent, halves)
+        self.centres = (top_left, bottom_right, extent, halves, work[_MASS_X:_MASS_SCORE],
+                        head_shares, np.empty((2, n)), work[_HEAD_X:_HEAD_SCORE])
         # conf and mass score are the detection's score, and so is a
         # person's head score (zero with the head centre for the others).
-        human = np.empty(n, dtype=bool)
         self.score_words = (scores32.view(np.int32), work[_CONF:_HEAD_X:_MASS_SCORE - _CONF],
                             work[_HEAD_SCORE])
-        self.heads = (label_row, np.ones(n), human, b"\x01" * n, np.empty((3, n)),
-                      work[_HEAD_X:])
+        self.heads = (label_row, np.ones(n), np.empty(n, dtype=bool), b"\x01" * n,
+                      np.empty((3, n)), work[_HEAD_X:])
         words = np.ndarray((n, rec.OBJECT_WORD_FIELDS), dtype="<i4",
                            buffer=records.reshape(-1), strides=(rec.OBJECT_SIZE, 4))
         self.records = (words, self.by_detection, records[:n, rec.OBJECT_SIZE - 1],
                         np.arange(n, dtype=np.uint8))
-        self.half_extent = extent
 
     def fill(self, boxes: np.ndarray, scores: np.ndarray, labels: np.ndarray,
              box_format: str) -> None:
@@ -154,14 +152,13 @@ class _Plan:
 
     def _to_corners(self, box_format: str) -> None:
         # In the replay tool's double arithmetic, before any rounding.
-        top_left, bottom_right = self.centres[:2]
+        top_left, bottom_right, half, halves = self.sides
         if box_format == "tlwh":
-            np.add(bottom_right, top_left, bottom_right)
+            add(bottom_right, top_left, bottom_right)
         else:
-            half = self.half_extent
-            np.multiply(bottom_right, self.centres[3], half)
-            np.add(top_left, half, bottom_right)
-            np.subtract(top_left, half, top_left)
+            multiply(bottom_right, halves, half)
+            add(top_left, half, bottom_right)
+            subtract(top_left, half, top_left)
 
     def all_finite(self) -> bool:
         """Whether corners, scores and labels (or cls) are finite."""

@@ -152,11 +152,13 @@ class Tracker:
             self._require_open()
             boxes, scores, classes = det.frame_arrays(boxes, scores, labels)
             labels = classes if self._class_map is None else self._class_map.labels(classes)
-            if self._watching_classes:
-                self._watch_classes(labels)
+            # A failure leaves the records half written, which is harmless:
+            # they are only handed to the library after a complete frame.
             n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
             if keypoints is not None or self._keypoints_written:
                 self._set_keypoints(keypoints, n)
+            if self._watching_classes:
+                self._watch_classes(labels)
             objects = self._reader.objects(self._process(n, frame_number, frame_tag))
             if self._class_map is not None:
                 objects["label"] = classes[objects["index"]]
