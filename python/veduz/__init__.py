@@ -8,6 +8,10 @@ functions, so that what is measured here is what the camera gets::
         for boxes, scores, labels in frames:
             objects = tracker.update(boxes, scores, labels)
             print(objects["id"], objects["box"], objects["index"])
+
+or, as the common Python trackers take and give them, N x 6 detections
+[x1, y1, x2, y2, conf, cls] in and M x 8 tracks [x1, y1, x2, y2, id, conf,
+cls, det_ind] out: ``tracks = tracker.update_array(dets)``.
 """
 
 from ._library import MotError
@@ -19,7 +23,6 @@ from .motchallenge import (Frame, SequenceInfo, keep_highest_scores, read_detect
                            read_seqinfo, read_sequence, safe_file_name, write_results)
 from .evaluation import evaluate
 from .tracker import Tracker
-
 from ._project import package_version
 
 __version__ = package_version()
@@ -29,7 +32,5 @@ __all__ = [
     "OBJECT_LIST_CAPACITY", "RESULT_DTYPE", "SequenceInfo", "Tracker", "evaluate",
     "keep_highest_scores", "load_properties", "read_detections", "read_seqinfo",
     "read_sequence", "safe_file_name", "set_log_file", "set_log_logging", "set_log_stderr",
-    "set_property",
-    "version",
-    "write_results",
+    "set_property", "version", "write_results",
 ]
