@@ -1,7 +1,7 @@
 // The library's whole debug-on log of a three-class stream (humans, cats,
 // dogs, other objects, invalid boxes, a crowd, frames with nothing to track,
-// a reset), compared with the recorded log line for line (see GoldenLog.h). Run on every build, so the
-// debug lines also come out the same on x86-64 and arm64.
+// a reset), compared with the recorded log line for line (see GoldenLog.h). Run on every build, so
+// the debug lines also come out the same on x86-64 and arm64.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -25,8 +25,8 @@ std::vector<std::string> ReplayLog(const std::vector<std::string>& input,
 {
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
-    std::vector<std::string> args = {"-o",   dir + "/out",  "--no-progress", "--log",
-                                     dir + "/run.log", "--library", VEDUZ_LIBRARY};
+    std::vector<std::string> args = {
+        "-o", dir + "/out", "--no-progress", "--log", dir + "/run.log", "--library", VEDUZ_LIBRARY};
     args.insert(args.end(), input.begin(), input.end());
     args.insert(args.end(), switches.begin(), switches.end());
     const auto run = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
@@ -46,8 +46,9 @@ TEST(ReplayDebugLog, BuiltInSceneWithDumpsLogsAsRecorded)
 // lines are those of the built-in scene's run.
 TEST(ReplayDebugLog, Mot17SequenceLogsAsRecorded)
 {
-    ExpectGoldenLog("MOT17-05", ReplayLog({std::string(VEDUZ_MOT_DATA) + "/gt/MOT17-train/MOT17-05"},
-                                          {"--debuglog", "--time", "--systrace"}));
+    ExpectGoldenLog("MOT17-05",
+                    ReplayLog({std::string(VEDUZ_MOT_DATA) + "/gt/MOT17-train/MOT17-05"},
+                              {"--debuglog", "--time", "--systrace"}));
 }
 
 }  // namespace
