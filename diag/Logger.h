@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "diag/DebugProperties.h"
 
@@ -79,6 +80,15 @@ inline bool LevelOn(int level)
 inline bool DebugLogOn()
 {
     return GetDebugSwitches().debuglogEnable && LevelOn(LOG_LEVEL_DEBUG);
+}
+
+// Calls a printer of debug lines with the arguments only when debug logging
+// is on: inline, so that with it off the caller pays the switch test alone
+// and no argument is converted.
+template <typename... Params, typename... Args>
+inline void DebugLines(void (*printer)(Params...), Args&&... args)
+{
+    if (DebugLogOn()) printer(std::forward<Args>(args)...);
 }
 
 // True when a LogInfo message would be printed.

@@ -15,6 +15,8 @@ namespace ZQCF {
 
 namespace {
 
+using VRL::DebugLines;
+
 const char* const kTag = "BYTETracker";
 const char* const kFunc = "Update";
 

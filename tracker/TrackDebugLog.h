@@ -1,11 +1,10 @@
 // Debug lines of a tracker update (tag BYTETracker, function "Update"): one
-// printer per pass, called through DebugLines at the point where the pass
-// has always written them, with their fixed texts, line numbers and order
-// (see diag/Logger.h). The printers print whatever the switch.
+// printer per pass, called through VRL::DebugLines at the point where the
+// pass has always written them, with their fixed texts, line numbers and
+// order (see diag/Logger.h). The printers print whatever the switch.
 #pragma once
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 #include "MotAlgoInterface.h"
@@ -91,14 +90,5 @@ void PrintUpdateEnd(int frameId, const std::vector<STrack>& trackedStracks,
                     const std::vector<const STrack*>& output_stracks);
 // After the timing line: each result's head and mass centre.
 void PrintOutput(const std::vector<const STrack*>& output_stracks);
-
-// Calls one of the printers above with the arguments only when debug
-// logging is on: inline, so that with it off a pass pays the switch test
-// alone and no argument is converted.
-template <typename... Params, typename... Args>
-inline void DebugLines(void (*printer)(Params...), Args&&... args)
-{
-    if (VRL::DebugLogOn()) printer(std::forward<Args>(args)...);
-}
 
 }  // namespace ZQCF
