@@ -202,14 +202,21 @@ bool MotAlgo::NothingToTrack() const
 
 void MotAlgo::UpdateTrackers()
 {
+    // Nothing reads the association records: they are filled, for a
+    // debugger, only while debug logging is on.
+    const bool debug = VRL::DebugLogOn();
     for (int k = 0; k < kTrackerCount; ++k) {
         work.tracks[k].clear();
         if (work.detectionCount[k] == 0) continue;
         const TrackedClass& cls = kTrackedClasses[k];
-        ZQCF::ResetAssociationRecord(work.records[k]);
-        VRL::DebugLines(PrintTrackerUpdate, cls);
-        trackers[k].Update(work.detections[k], work.detectionCount[k], &work.records[k],
-                           cls.isHuman, cls.label, work.tracks[k]);
+        ZQCF::AssociationRecord* record = nullptr;
+        if (debug) {
+            ZQCF::ResetAssociationRecord(work.records[k]);
+            record = &work.records[k];
+            PrintTrackerUpdate(cls);
+        }
+        trackers[k].Update(work.detections[k], work.detectionCount[k], record, cls.isHuman,
+                           cls.label, work.tracks[k]);
     }
 }
 
