@@ -28,6 +28,17 @@ void MaskBuild(std::string& text)
     text = text.substr(0, c + commit.size()) + "*" + compiled + "*" + branch + "*";
 }
 
+// The banner's project version, when it is the project's own: a new version
+// needs no new recording. Any other version is left as it is, so that it
+// shows.
+void MaskVersion(std::string& text)
+{
+    const std::string version =
+        std::string("Version Info: MotAlgo Project V") + VEDUZ_PROJECT_VERSION + ". ";
+    const std::size_t at = text.find(version);
+    if (at != kNone) text.replace(at, version.size(), "Version Info: MotAlgo Project V*. ");
+}
+
 // "[Time] <label>: <value> <unit>": the measured value.
 void MaskTime(std::string& text)
 {
@@ -53,6 +64,7 @@ void MaskPointers(std::string& text)
 std::string Masked(std::string text)
 {
     MaskBuild(text);
+    MaskVersion(text);
     MaskTime(text);
     MaskPointers(text);
     return text;

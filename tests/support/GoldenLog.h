@@ -3,8 +3,8 @@
 // that no text, number or order of a line can change unnoticed.
 //
 // A golden line is "<level letter> <tag>: <text>", with what differs between
-// builds and runs masked: the banner's commit, build time and branch, the
-// "[Time]" values and pointer values (dump addresses). The logs are kept
+// builds and runs masked: the banner's project version, commit, build time
+// and branch, the "[Time]" values and pointer values (dump addresses). The logs are kept
 // packed in tests/data/golden_logs.tar.xz; the build unpacks them.
 //
 // Record them anew only when a change is meant to alter the library's log
