@@ -51,7 +51,8 @@ public:
 
     // Prints one message unless its level is masked out; creates the default
     // printer on the first message. A null format drops the message.
-    void Log(int level, const char* levelText, const char* tag, const char* format, va_list args);
+    void Log(LogLevel level, const char* levelText, const char* tag, const char* format,
+             va_list args);
 
     std::atomic<int> levelMask{LOG_LEVEL_DEBUG | LOG_LEVEL_INFO | LOG_LEVEL_WARN | LOG_LEVEL_ERROR};
     std::unique_ptr<ILogPrinter> currentPrinter;  // guarded by printerMutex
