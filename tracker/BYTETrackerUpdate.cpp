@@ -128,10 +128,12 @@ int BYTETracker::BuildDetections(const MotObjectInfo* objects, std::size_t count
             static_cast<float>(outDet[0]), static_cast<float>(outDet[1]),
             static_cast<float>(outDet[2]), static_cast<float>(outDet[3])};
         const std::array<float, 4> tlwh = STrack::BoxFromCorners(corners);
+        // Copied first: the packed field cannot be bound to a reference.
+        const float conf = d.conf;
         std::vector<STrack>& detections =
-            ScoreReaches(d.conf, splitThresh) ? work.highDetections : work.lowDetections;
+            ScoreReaches(conf, splitThresh) ? work.highDetections : work.lowDetections;
         // Made in place, the attributes then copied straight into it.
-        STrack& det = detections.emplace_back(tlwh, label, outDet, d.conf);
+        STrack& det = detections.emplace_back(tlwh, label, outDet, conf);
         if (CarriedObjectInfo(d, isHuman, det.objectInfo) != 0) {
             detections.pop_back();
             DebugLines(PrintDetections, objects, count, i, work, splitThresh);

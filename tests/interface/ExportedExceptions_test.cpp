@@ -30,12 +30,19 @@ void* Allocate(std::size_t size)
 
 }  // namespace
 
+// Every form below takes its memory from malloc and gives it back to free,
+// each one, so that a sanitizer's own forms never meet memory of these.
 void* operator new(std::size_t size)
 {
     if (gArmed && ++gAllocations == gThrowAt) throw std::bad_alloc();
     void* p = Allocate(size);
     if (p == nullptr) throw std::bad_alloc();
     return p;
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
 }
 
 // The non-throwing forms stay out of the count: the library answers their
@@ -50,8 +57,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
     return Allocate(size);
 }
 
-// Every form above takes its memory from malloc, so free releases it; the
-// compiler cannot see that pairing.
+// The compiler cannot see that these release what the forms above took.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept
@@ -59,7 +65,27 @@ void operator delete(void* p) noexcept
     std::free(p);
 }
 
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
 void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }
