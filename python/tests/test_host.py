@@ -30,8 +30,9 @@ def returned_as_given(tracker):
     return objects["index"].tolist() == [0, 1, 2] and objects["id"].tolist() == [-1, -1, -1]
 
 
-def test_version_is_the_librarys():
-    assert veduz.version() == "MotAlgo Project V2023.1.3"
+def test_the_library_and_the_package_have_one_version():
+    # The package reads the project's version; the library is built with it.
+    assert veduz.version() == "MotAlgo Project V" + veduz.__version__
 
 
 def test_a_property_set_reaches_the_library(tracker, bypass_cleared):
