@@ -13,8 +13,8 @@ build. Only wheels are built: the library's sources lie outside python/.
 
 import base64
 import hashlib
-import importlib.util
 import os
+import runpy
 import subprocess
 import sysconfig
 import tempfile
@@ -37,13 +37,10 @@ _DEFAULT_DATE = (1980, 1, 1, 0, 0, 0)
 
 
 def _project_version() -> str:
-    # The package's own reader, loaded by path: importing the package would
+    # The package's own reader, run by path: importing the package would
     # need numpy.
-    spec = importlib.util.spec_from_file_location("_veduz_project",
-                                                  PYTHON_DIR / PACKAGE / "_project.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.project_version(SOURCE_DIR / "CMakeLists.txt")
+    reader = runpy.run_path(str(PYTHON_DIR / PACKAGE / "_project.py"))["project_version"]
+    return reader(SOURCE_DIR / "CMakeLists.txt")
 
 
 def _project_table() -> dict:
