@@ -1,12 +1,10 @@
 // Minimum-cost assignment for the evaluation: rows to columns of a dense
 // cost matrix, one to one, as many pairs as the smaller side has.
 //
-// The evaluation has its own solver, apart from the tracker's, so that
-// nothing it measures is shared with what is measured, and it accepts
-// negative costs. Where several assignments cost the same (duplicate boxes),
-// the official evaluator's figures depend on which one scipy's
-// linear_sum_assignment returns, so this solver makes scipy's choices: the
-// same algorithm, visiting rows and columns in the same order.
+// Where several assignments cost the same (duplicate boxes), the official
+// evaluator's figures depend on which one scipy's linear_sum_assignment
+// returns, so this solver makes scipy's choices: the same algorithm,
+// visiting rows and columns in the same order.
 #pragma once
 
 #include <vector>
