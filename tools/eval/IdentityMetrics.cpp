@@ -128,13 +128,17 @@ IdentityCounts ComputeIdentity(const EvalSequence& sequence, double threshold, I
     return ComputeIdentity(sequence, ComputeSequenceIou(sequence), threshold, pairs);
 }
 
+const IdentityCountField kIdentityCountFields[3] = {
+    {"idTruePositives", &IdentityCounts::truePositives},
+    {"idFalsePositives", &IdentityCounts::falsePositives},
+    {"idFalseNegatives", &IdentityCounts::falseNegatives},
+};
+
 IdentityCounts CombineIdentity(const std::vector<IdentityCounts>& parts)
 {
     IdentityCounts sum;
     for (const IdentityCounts& p : parts) {
-        sum.truePositives += p.truePositives;
-        sum.falsePositives += p.falsePositives;
-        sum.falseNegatives += p.falseNegatives;
+        for (const IdentityCountField& f : kIdentityCountFields) sum.*f.member += p.*f.member;
     }
     return sum;
 }

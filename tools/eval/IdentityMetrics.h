@@ -17,6 +17,14 @@ struct IdentityCounts {
     long falseNegatives = 0;  // IDFN: ground-truth boxes outside it
 };
 
+// The counts by the names the result files give them; sequences combine by
+// summing each.
+struct IdentityCountField {
+    const char* name;
+    long IdentityCounts::*member;
+};
+extern const IdentityCountField kIdentityCountFields[3];
+
 // The tracks paired for the whole sequence: (gt id, tracker id), by gt id.
 using IdentityPairs = std::vector<std::pair<int, int>>;
 

@@ -4,12 +4,6 @@ namespace veduz_tools {
 
 const char kCombinedRowName[] = "COMBINED";
 
-const ResultField<IdentityCounts, long> kIdentityCountFields[3] = {
-    {"idTruePositives", &IdentityCounts::truePositives},
-    {"idFalsePositives", &IdentityCounts::falsePositives},
-    {"idFalseNegatives", &IdentityCounts::falseNegatives},
-};
-
 const ResultField<MotMetrics, long> kSequenceCountFields[2] = {
     {"trackerTracks", &MotMetrics::trackerTracks},
     {"frames", &MotMetrics::frames},

@@ -19,8 +19,8 @@ struct ResultField {
     T Owner::*member;
 };
 
-// CLEAR-MOT's are kClearMotCountFields (and iouSum).
-extern const ResultField<IdentityCounts, long> kIdentityCountFields[3];
+// CLEAR-MOT's are kClearMotCountFields (and iouSum), identity's
+// kIdentityCountFields.
 extern const ResultField<MotMetrics, long> kSequenceCountFields[2];
 extern const ResultField<HotaCounts, PerAlpha<long>> kHotaCountFields[3];
 extern const ResultField<HotaCounts, PerAlpha<double>> kHotaFractionFields[4];
