@@ -13,6 +13,7 @@
 #include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
 #include "common/SafeName.h"
+#include "common/StopSignals.h"
 #include "common/ToolVersion.h"
 #include "host/LibraryLoader.h"
 #include "mot/BenchmarkLayout.h"
@@ -229,6 +230,16 @@ Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& inp
     return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
 }
 
+// Stopped by a signal before the outputs were put in place: none of them
+// is, the log included; the dump directory is put back as it was.
+int Interrupted(RunOutputs* outputs)
+{
+    outputs->Abandon();
+    std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
+                 StopSignalName(StopSignal()));
+    return kExitFailed;
+}
+
 int RunReplayTool(ReplayOptions options)
 {
     ReplayInput input;
@@ -291,6 +302,7 @@ int RunReplayTool(ReplayOptions options)
         library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
     bar.Finish();
     ReleaseLibraryFiles(library);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (!ran.ok()) {
         // The log shows what the library made of the run, when it says anything.
         std::error_code ec;
@@ -312,6 +324,7 @@ int RunReplayTool(ReplayOptions options)
         written.dumpIndex = (folder / kDumpIndexName).string();
     }
     if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, metrics, written, logPath);
@@ -352,7 +365,10 @@ int main(int argc, char** argv)
         std::printf("veduz-replay %s\n", kToolsVersion);
         return 0;
     }
-    return Guarded([&options] {
+    // From here on a stop signal ends the tool where it can leave its
+    // outputs as they were, and then by that signal.
+    CatchStopSignals();
+    const int status = Guarded([&options] {
         Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
         if (!named.ok()) return Failed(named);
         if (options.combine) return RunCombine(options);
@@ -362,4 +378,6 @@ int main(int argc, char** argv)
         if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
         return RunReplayTool(options);
     });
+    EndIfStopped();
+    return status;
 }
