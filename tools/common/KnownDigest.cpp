@@ -17,12 +17,12 @@ bool Identity(const std::string& path, std::string* identity, uint64_t* size)
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     char text[160];
-    std::snprintf(text, sizeof(text), "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld:",
-                  static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino),
-                  static_cast<long long>(info.st_size), static_cast<long long>(info.st_mtim.tv_sec),
-                  info.st_mtim.tv_nsec, static_cast<long long>(info.st_ctim.tv_sec),
-                  info.st_ctim.tv_nsec);
+    std::snprintf(
+        text, sizeof(text),
+        "%llu:%llu:%lld:%lld.%09ld:%lld.%09ld:", static_cast<unsigned long long>(info.st_dev),
+        static_cast<unsigned long long>(info.st_ino), static_cast<long long>(info.st_size),
+        static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+        static_cast<long long>(info.st_ctim.tv_sec), info.st_ctim.tv_nsec);
     *identity = text;
     *size = static_cast<uint64_t>(info.st_size);
     return true;

@@ -36,7 +36,6 @@ constexpr char kWarningLine[] = "warning   ";
 constexpr char kStderrWarningLine[] = "veduz-replay: warning: ";
 constexpr char kDumpsLine[] = "dumps     ";
 
-
 std::vector<std::string> SequenceCommand(const ReplayOptions& options, const SequenceJob& job)
 {
     std::vector<std::string> args = {
@@ -66,8 +65,7 @@ std::vector<std::string> RunEnvironment(const ReplayOptions& options)
     std::vector<std::string> environment;
     const std::string prefix = std::string(kKnownDigestVariable) + "=";
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
-            environment.push_back(*entry);
+        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.push_back(*entry);
     }
     const std::string library = LibraryOfRuns(options);
     std::string description;

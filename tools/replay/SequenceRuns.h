@@ -28,7 +28,7 @@ struct SequenceJob {
     std::string stdoutPartial;
     std::string stderrPartial;
     pid_t pid = -1;
-    int exitCode = -1;  // -1: not run; 128 + N: ended by signal N
+    int exitCode = -1;         // -1: not run; 128 + N: ended by signal N
     bool interrupted = false;  // stopped by a stop signal, its output removed
     std::string lastError;     // of a failed run
     // What a lone run of the sequence says is doubtful, one line each
