@@ -93,27 +93,24 @@ int DefaultJobs()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
-// One line per warning of a sequence's run, as a lone run prints them.
-void PrintWarnings(const std::vector<SequenceJob>& jobs)
-{
-    for (const SequenceJob& job : jobs) {
-        for (const std::string& warning : job.warnings)
-            std::printf("warning   %s: %s\n", job.sequence.name.c_str(), warning.c_str());
-    }
-}
-
-// With --dump: the frames dumped, and each sequence that dumped none.
-void PrintDumps(const std::vector<SequenceJob>& jobs, const fs::path& sequencesDir)
+// Per sequence, one line per warning its run printed, as a lone run prints
+// them, and with --dump whether it dumped nothing; then the frames dumped.
+void PrintSequenceWarnings(const std::vector<SequenceJob>& jobs, bool dump,
+                           const fs::path& sequencesDir)
 {
     long frames = 0;
     for (const SequenceJob& job : jobs) {
+        const char* name = job.sequence.name.c_str();
+        for (const std::string& warning : job.warnings)
+            std::printf("warning   %s: %s\n", name, warning.c_str());
+        if (!dump) continue;
         if (job.framesDumped > 0) {
             frames += job.framesDumped;
         } else {
-            std::printf("warning   %s: no frame was dumped (see its log)\n",
-                        job.sequence.name.c_str());
+            std::printf("warning   %s: no frame was dumped (see its log)\n", name);
         }
     }
+    if (!dump) return;
     std::printf("dumps     %ld frames, in %s/<sequence>/dumps/\n", frames,
                 sequencesDir.string().c_str());
 }
@@ -198,8 +195,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
                 (trackerDir / "data").string().c_str());
-    PrintWarnings(jobs);
-    if (options.dump) PrintDumps(jobs, sequencesDir);
+    PrintSequenceWarnings(jobs, options.dump, sequencesDir);
     if (!scored) return 0;
     std::printf("\n");
     PrintTable("metrics of " + options.tracker + " on " + benchmark.name +

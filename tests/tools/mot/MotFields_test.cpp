@@ -83,7 +83,11 @@ const TrickyRow kTrickyRows[] = {
     {"NotANumber", RowWith("nan"), 7},
     {"NotANumberWithPayload", RowWith("nan(12)"), 7},
     {"Word", RowWith("abc"), 7},
-    {"NulInside", RowWith(std::string("1\0" "2", 3)), 7},
+    {"NulInside",
+     RowWith(std::string("1\0"
+                         "2",
+                         3)),
+     7},
     {"HighBytes", RowWith("\xff\xfe"), 7},
     {"EmptyField", "1,-1,1,,3,4,0.9", 7},
     {"TrailingComma", "1,-1,1,2,3,4,0.9,", 7},
@@ -118,8 +122,8 @@ std::string GeneratedNumber(std::mt19937* random)
     std::string text;
     if (choice(*random) < 3) text += '-';
     const int digits = length(*random);
-    const int point = choice(*random) < 7 ? std::uniform_int_distribution<int>(0, digits)(*random)
-                                          : -1;
+    const int point =
+        choice(*random) < 7 ? std::uniform_int_distribution<int>(0, digits)(*random) : -1;
     for (int k = 0; k < digits; ++k) {
         if (k == point) text += '.';
         text += kDigits[digit(*random)];

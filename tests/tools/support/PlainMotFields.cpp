@@ -74,8 +74,7 @@ std::string Bits(double value)
 
 }  // namespace
 
-std::string ReadPlainMotFields(const std::string& line, int minimumColumns,
-                               PlainMotFields* fields)
+std::string ReadPlainMotFields(const std::string& line, int minimumColumns, PlainMotFields* fields)
 {
     const std::vector<std::string> split = SplitFields(line);
     const std::string separator = OtherSeparator(line);

@@ -18,8 +18,7 @@ struct PlainMotFields {
 };
 
 // Returns "" or the error text, as ReadMotFields does.
-std::string ReadPlainMotFields(const std::string& line, int minimumColumns,
-                               PlainMotFields* fields);
+std::string ReadPlainMotFields(const std::string& line, int minimumColumns, PlainMotFields* fields);
 
 // What the parser and the reference make of a line, alike or not: "" when
 // they agree on the error, on the number of fields and on every kept value
