@@ -3,6 +3,8 @@
 // when the run succeeds, and a file that is no dump.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -461,6 +463,31 @@ TEST_F(DumpingReplayTest, BenchmarkSaysWhichSequencesDumpedNothingAndWhy)
     }
     EXPECT_NE(run.out.find("\ndumps     0 frames"), std::string::npos) << run.out;
     EXPECT_EQ(DirectoryState(), before);
+}
+
+TEST_F(DumpingReplayTest, RunKilledWhileDumpingIsUndoneByTheNextRun)
+{
+    // 60 frames at the tiny sequence's 7 fps: frame 1 has the planted dump's name.
+    std::string det;
+    for (int f = 1; f <= 60; ++f) det += std::to_string(f) + ",-1,20,51,41,99,0.9,-1,-1,-1\n";
+    scratch.Write("seq/det/det.txt", det);
+    scratch.Write("seq/seqinfo.ini",
+                  "[Sequence]\nname=seq\nframeRate=7\nseqLength=60\nimWidth=320\nimHeight=240\n");
+    const std::vector<std::string> args = ReplayArgs({dir + "/seq"}, dir + "/out");
+    veduz_tools_test::StartedTool run(VEDUZ_REPLAY_TOOL, args, dir);
+    const fs::path journal =
+        kDumpDirectory / (".veduz-replay-aside-" + std::to_string(run.pid())) / "journal";
+    std::error_code ec;
+    for (int k = 0; k < 20000 && !fs::exists(kDumpDirectory / DumpName(2), ec); ++k) usleep(500);
+    kill(run.pid(), SIGKILL);
+    EXPECT_EQ(run.Wait().signal, SIGKILL);
+    ASSERT_TRUE(fs::exists(journal)) << "the run had ended before it was killed";
+    EXPECT_NE(DirectoryState(), before);
+
+    const auto next = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(DirectoryState(), before) << "the killed run's dumps, or the earlier one lost";
+    EXPECT_EQ(FilesBelow(dir + "/out/dumps").size(), 61u);
 }
 
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)

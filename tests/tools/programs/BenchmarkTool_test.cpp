@@ -284,6 +284,32 @@ TEST(BenchmarkToolTest, BenchmarkWithoutGroundTruthWritesResultsAndLatencyOnly)
     EXPECT_NE(json.find("\"classes\": []"), std::string::npos) << json;
 }
 
+TEST(BenchmarkToolTest, EachSequencesWarningsAreInTheRunsOwnOutput)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    auto files = SmallBenchmark(kTwo);
+    files["gt/B-train/S1/det/det.txt"] = "1,1,1,2,10,10,1,-1,-1,-1\n1,1,1,2,10,10,1,-1,-1,-1\n";
+    files["gt/B-train/S2/det/det.txt"] = "1,1,1,2,10,10,7.5,-1,-1,-1\n2,1,2,2,10,10,1,-1,-1,-1\n";
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    const auto run = Replay({dir + "/gt", "-o", dir + "/out"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // What a lone run of each sequence prints, one line each, named.
+    for (const std::string seq : {"S1", "S2"}) {
+        const auto lone = Replay({dir + "/gt/B-train/" + seq, "-o", dir + "/lone"}, scratch);
+        ASSERT_EQ(lone.exitCode, 0) << lone.err;
+        const std::string warning = Line(lone.out, "warning   ");
+        ASSERT_FALSE(warning.empty()) << lone.out;
+        EXPECT_NE(run.out.find("\nwarning   " + seq + ": " + warning.substr(10) + "\n"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_NE(
+        run.out.find("scores outside [0, 1]: 1 (first at " + dir + "/gt/B-train/S2/det/det.txt:1)"),
+        std::string::npos)
+        << run.out;
+}
+
 TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)
 {
     ScratchDir scratch;
