@@ -45,10 +45,31 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+int UsageError(const Status& status)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
+                 status.message().c_str());
+    return kExitUsage;
+}
+
+ReplayMode ModeOf(const ReplayOptions& options)
+{
+    std::error_code ec;
+    if (options.combine) return ReplayMode::Combine;
+    if (!options.scoreResult.empty()) {
+        return fs::is_directory(options.scoreResult, ec) ? ReplayMode::ScoreFolder
+                                                         : ReplayMode::ScoreFile;
+    }
+    if (IsBenchmarkFolder(options.input.path)) return ReplayMode::Benchmark;
+    return options.input.path.empty() ? ReplayMode::Scene : ReplayMode::Sequence;
+}
+
 int RunScore(const ReplayOptions& options)
 {
     std::error_code ec;
-    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
+    if (!options.input.path.empty() && !fs::exists(options.input.path, ec)) {
+        return Failed(Status::At(options.input.path, 0, "no such file or directory"));
+    }
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
@@ -250,8 +271,6 @@ int RunReplayTool(ReplayOptions options)
         input.fileName = SafeName(input.info.name);
     }
     if (!options.writeScene.empty()) {
-        if (!input.scene)
-            return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
     }
@@ -352,11 +371,7 @@ int main(int argc, char** argv)
 {
     ReplayOptions options;
     Status parsed = ParseReplayOptions(argc, argv, &options);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
-                     parsed.message().c_str());
-        return kExitUsage;
-    }
+    if (!parsed.ok()) return UsageError(parsed);
     if (options.help) {
         std::fputs(kReplayUsage, stdout);
         return 0;
@@ -371,11 +386,26 @@ int main(int argc, char** argv)
     const int status = Guarded([&options] {
         Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
         if (!named.ok()) return Failed(named);
-        if (options.combine) return RunCombine(options);
-        Status input = CheckNotSplitFolder(options.input.path);
-        if (!input.ok()) return Failed(input);
-        if (!options.scoreResult.empty()) return RunScore(options);
-        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        if (!options.combine) {
+            Status input = CheckNotSplitFolder(options.input.path);
+            if (!input.ok()) return Failed(input);
+        }
+        const ReplayMode mode = ModeOf(options);
+        Status applies = CheckOptionsApply(mode, options);
+        if (!applies.ok()) return UsageError(applies);
+        switch (mode) {
+            case ReplayMode::Combine:
+                return RunCombine(options);
+            case ReplayMode::ScoreFolder:
+                return RunBenchmarkScore(options);
+            case ReplayMode::ScoreFile:
+                return RunScore(options);
+            case ReplayMode::Benchmark:
+                return RunBenchmarkReplay(options);
+            case ReplayMode::Scene:
+            case ReplayMode::Sequence:
+                break;
+        }
         return RunReplayTool(options);
     });
     EndIfStopped();

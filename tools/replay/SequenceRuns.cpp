@@ -201,6 +201,14 @@ void ReadRunOutput(SequenceJob* job)
     job->lastError = read ? (last.empty() ? "no error output" : last) : "no error output";
 }
 
+bool IsStopSignal(int signal)
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    AddStopSignals(&stops);
+    return sigismember(&stops, signal) == 1;
+}
+
 // The run's output is read before it goes under its name, where a run of
 // the same sequence at the same time may replace it. A run stopped by a
 // stop signal leaves the files of an earlier run as they were.
@@ -208,7 +216,9 @@ void EndJob(int wstatus, SequenceJob* job, SequenceRunsOutcome* outcome)
 {
     job->exitCode = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     job->pid = -1;
-    if (job->exitCode != 0 && StopSignal() != 0) {
+    const bool stopped = WIFSIGNALED(wstatus) && IsStopSignal(WTERMSIG(wstatus));
+    if (stopped) job->lastError = std::string("ended by ") + StopSignalName(WTERMSIG(wstatus));
+    if (job->exitCode != 0 && (stopped || StopSignal() != 0)) {
         job->interrupted = true;
         std::remove(job->stdoutPartial.c_str());
         std::remove(job->stderrPartial.c_str());
@@ -227,6 +237,19 @@ void RemoveCreated(std::vector<std::string> created)
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     std::error_code ec;
     for (const std::string& dir : created) fs::remove(dir, ec);
+}
+
+// Notes a stop signal that is waiting, before the runs it ended are reaped:
+// a Ctrl-C reaches the runs and this process at once.
+void TakePendingStops()
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    AddStopSignals(&stops);
+    const timespec now = {0, 0};
+    siginfo_t info;
+    int signal = 0;
+    while ((signal = sigtimedwait(&stops, &info, &now)) > 0) NoteStopSignal(signal);
 }
 
 // Reaps every run that has ended; returns how many.
@@ -280,6 +303,7 @@ Status RunSequenceJobs(const ReplayOptions& options, int parallel, std::vector<S
             for (const auto& run : running) kill(run.first, SIGTERM);
         }
         if (running.empty()) break;
+        TakePendingStops();
         const int reaped = ReapEnded(&running, outcome);
         done += reaped;
         bar.Update(done, total);

@@ -3,6 +3,7 @@
 // merged with --combine, and the bad inputs of each refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,9 +38,17 @@ std::string CombinedPart(const std::string& json)
     return at == std::string::npos ? std::string() : json.substr(at);
 }
 
+bool Has(const std::vector<std::string>& args, const std::string& option)
+{
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// The tool with the built library, where a library is run.
 veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const ScratchDir& scratch)
 {
-    std::vector<std::string> all = {"--no-progress", "--library", VEDUZ_LIBRARY};
+    std::vector<std::string> all = {"--no-progress"};
+    if (!Has(args, "--score") && !Has(args, "--combine"))
+        all.insert(all.end(), {"--library", VEDUZ_LIBRARY});
     all.insert(all.end(), args.begin(), args.end());
     return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
 }
@@ -170,7 +179,8 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     for (const auto& file : c.files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--json", dir + "/r.json"};
+    std::vector<std::string> args = {"--json", dir + "/r.json"};
+    if (!Has(c.args, "--combine")) args.insert(args.end(), {"-o", dir + "/out"});
     for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
     const auto run = Replay(args, scratch);
     EXPECT_EQ(run.exitCode, 1);

@@ -58,8 +58,10 @@ veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch,
 {
     const std::string dir = scratch.path().string();
     for (const auto& file : files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library",
-                                     VEDUZ_LIBRARY};
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress"};
+    // --score runs no library.
+    if (std::find(caseArgs.begin(), caseArgs.end(), "--score") == caseArgs.end())
+        args.insert(args.end(), {"--library", VEDUZ_LIBRARY});
     for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
     return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
 }

@@ -4,10 +4,9 @@
 // file, and the folder as it was (the sequences that had completed aside,
 // which it names); after a kill -9 its runs stop by themselves and the next
 // run removes what the dead one left.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -50,8 +49,8 @@ std::string ManySequences(const ScratchDir& scratch)
 
 std::vector<std::string> BenchmarkArgs(const std::string& dir)
 {
-    return {dir + "/gt", "-o",          dir + "/out", "-j",           "2",
-            "--json",    dir + "/r.json", "--library",  VEDUZ_LIBRARY, "--no-progress"};
+    return {dir + "/gt",     "-o",        dir + "/out",  "-j",           "2", "--json",
+            dir + "/r.json", "--library", VEDUZ_LIBRARY, "--no-progress"};
 }
 
 // Every file below root, relative to it.
@@ -59,9 +58,9 @@ std::set<std::string> FileNames(const fs::path& root)
 {
     std::set<std::string> names;
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        names.insert(fs::relative(entry.path(), root).string());
+    // Files come and go while a run is on.
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().lexically_relative(root).string());
     return names;
 }
 
@@ -161,7 +160,9 @@ TEST_F(StopSignalTest, FirstRunStoppedKeepsOnlyTheSequencesThatCompleted)
         const std::string seq = dir + "/out/veduz/sequences/S" + std::to_string(k);
         if (!fs::exists(seq)) continue;
         ++completed;
-        EXPECT_TRUE(fs::exists(seq + "/S" + std::to_string(k) + ".json")) << seq;
+        std::string listing;
+        for (const std::string& name : FileNames(seq)) listing += " " + name;
+        EXPECT_TRUE(fs::exists(seq + "/S" + std::to_string(k) + ".json")) << seq << ":" << listing;
         EXPECT_TRUE(fs::exists(seq + "/S" + std::to_string(k) + ".out.txt")) << seq;
     }
     EXPECT_LT(completed, kSequences);
