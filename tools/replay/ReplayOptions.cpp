@@ -220,7 +220,7 @@ constexpr unsigned kScores = Bit(ReplayMode::ScoreFile) | Bit(ReplayMode::ScoreF
 constexpr unsigned kReplays = kScene | kSequence | kBenchmark;
 
 // Options missing here (--no-progress, --json, --csv) mean something in
-// every mode; --score and --combine choose the mode.
+// every mode.
 const struct {
     const char* name;
     unsigned modes;
@@ -246,6 +246,8 @@ const struct {
     {"--benchmark", kBenchmark | Bit(ReplayMode::ScoreFolder)},
     {"--tracker", kBenchmark},
     {"-j", kBenchmark},
+    {"--score", kScores},
+    {"--combine", Bit(ReplayMode::Combine)},
 };
 
 const char* ModeName(ReplayMode mode)
