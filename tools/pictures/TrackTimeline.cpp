@@ -17,6 +17,9 @@ constexpr double kTop = 48;  // title and legend
 constexpr double kLaneHeight = 14;
 constexpr double kBarHeight = 10;
 constexpr double kBottom = 34;  // axis
+// A picture with more lanes than fit on a screen has the axis at its top too.
+constexpr std::size_t kLanesForTopAxis = 40;
+constexpr double kTopAxis = 30;
 
 const char* ClassColour(int label)
 {
@@ -93,27 +96,25 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
     return svg + "</g>\n";
 }
 
-std::string RenderAxis(int frames, double y, double scale)
+// The frame axis along y, its ticks and numbers below it, or above it
+// (facing the lanes below).
+std::string RenderAxis(int frames, double y, double scale, bool above = false)
 {
     std::string svg =
         Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"axis\"/>\n", kLeft, y,
                kLeft + kPlotWidth, y);
+    const double tick = above ? -4 : 4;
+    const double number = above ? y - 8 : y + 16;
     const int step = TickStep(frames);
     for (int f = 0; f <= frames; f += step) {
         const double x = kLeft + f * scale;
         svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"axis\"/>", x,
-                      y, x, y + 4);
-        char text[128];
-        std::snprintf(text, sizeof(text),
-                      "<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n", x, y + 16,
-                      f);
-        svg += text;
+                      y, x, y + tick);
+        svg +=
+            Format("<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n", x, number, f);
     }
-    char label[128];
-    std::snprintf(label, sizeof(label),
-                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n", kLeft - 6,
-                  y + 16);
-    return svg + label;
+    return svg + Format("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n", kLeft - 6,
+                        number);
 }
 
 std::string RenderLegend(const std::vector<TimelineLane>& lanes)
@@ -203,7 +204,9 @@ TimelinePicture RenderTimelineSvg(const std::string& title, int frames,
     picture.lanesLeftOut = static_cast<int>(allLanes.size() - lanes.size());
     const int span = std::max(frames, 1);
     const double scale = kPlotWidth / span;
-    const double height = kTop + kLaneHeight * static_cast<double>(lanes.size()) + kBottom;
+    const bool topAxis = lanes.size() > kLanesForTopAxis;
+    const double top = kTop + (topAxis ? kTopAxis : 0);
+    const double height = top + kLaneHeight * static_cast<double>(lanes.size()) + kBottom;
     std::string svg = Format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
         "viewBox=\"0 0 %.0f %.0f\">\n",
@@ -219,11 +222,12 @@ TimelinePicture RenderTimelineSvg(const std::string& title, int frames,
             lanes.size(), picture.lanesLeftOut);
     }
     svg += RenderLegend(lanes);
+    if (topAxis) svg += RenderAxis(span, top - 4, scale, true);
     for (std::size_t k = 0; k < lanes.size(); ++k) {
         if (lanes[k].frames.empty()) continue;
-        svg += RenderLane(lanes[k], kTop + kLaneHeight * static_cast<double>(k), scale);
+        svg += RenderLane(lanes[k], top + kLaneHeight * static_cast<double>(k), scale);
     }
-    svg += RenderAxis(span, kTop + kLaneHeight * static_cast<double>(lanes.size()) + 4, scale);
+    svg += RenderAxis(span, top + kLaneHeight * static_cast<double>(lanes.size()) + 4, scale);
     picture.svg = svg + "</svg>\n";
     return picture;
 }

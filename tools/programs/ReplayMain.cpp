@@ -17,7 +17,6 @@
 #include "common/ToolVersion.h"
 #include "host/LibraryLoader.h"
 #include "mot/BenchmarkLayout.h"
-#include "pictures/HotaCurveSvg.h"
 #include "pictures/TrackTimeline.h"
 #include "replay/BenchmarkMode.h"
 #include "replay/DumpCollector.h"
@@ -26,6 +25,7 @@
 #include "replay/ReplayOptions.h"
 #include "replay/ReplayRunner.h"
 #include "replay/ReplaySummary.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
 
 namespace fs = std::filesystem;
@@ -91,13 +91,23 @@ int RunScore(const ReplayOptions& options)
     EvalReport report;
     report.commandLine = options.commandLine;
     RunOutputs outputs;
+    std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    // With -o, the sequence's pictures as a replay draws them.
+    if (saved.ok() && Given(options, "-o")) {
+        saved = WriteScorePictures(options.outputDir, report.sequences.back().name, outcome,
+                                   request.label, &outputs, &pictures);
+    }
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
+    if (!pictures.empty()) {
+        std::printf("\ntimeline  %s\nhota      %s\n", pictures[0].path.c_str(),
+                    pictures[1].path.c_str());
+    }
     return 0;
 }
 
@@ -192,16 +202,17 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
         const auto classLanes = BuildTimelineLanes(label, run.results[label]);
         lanes.insert(lanes.end(), classLanes.begin(), classLanes.end());
     }
-    written->timeline = (dir / (input.fileName + ".timeline.svg")).string();
-    const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
-    const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
-    written->lanesLeftOut = picture.lanesLeftOut;
-    Status status = WriteTextFile(written->timeline, picture.svg, outputs);
+    WrittenPicture timeline;
+    Status status = WriteTimeline(options.outputDir, input.fileName, input.info.name,
+                                  input.info.length, lanes, outputs, &timeline);
+    written->timeline = timeline.path;
+    written->lanesLeftOut = timeline.left;
     if (!status.ok() || metrics.empty()) return status;
-    written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
-    const std::string curveTitle =
-        "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
-    return WriteTextFile(written->hotaCurve, RenderHotaCurveSvg(curveTitle, metrics), outputs);
+    WrittenPicture curve;
+    status = WriteHotaCurve(options.outputDir, input.fileName, input.info.name, metrics, outputs,
+                            &curve);
+    written->hotaCurve = curve.path;
+    return status;
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,

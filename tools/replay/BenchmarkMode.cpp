@@ -13,6 +13,7 @@
 #include "eval/EvalReport.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
 #include "replay/SequenceRuns.h"
 
@@ -43,14 +44,39 @@ Status Commit(const ReplayOptions& options, EvalReport* report, RunOutputs* outp
     return written.ok() ? outputs->Commit() : written;
 }
 
-// The result files, then, when they are in place, the table.
+// The result files with the outputs begun, then, when they are in place,
+// the table and the lines that name the other outputs.
+int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report,
+           RunOutputs* outputs, const std::vector<std::string>& written)
+{
+    Status committed = Commit(options, report, outputs);
+    if (!committed.ok()) return Failed(committed);
+    PrintTable(heading, *report);
+    if (!written.empty()) std::printf("\n");
+    for (const std::string& line : written) std::printf("%s\n", line.c_str());
+    return 0;
+}
+
 int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
 {
     RunOutputs outputs;
-    Status committed = Commit(options, report, &outputs);
-    if (!committed.ok()) return Failed(committed);
-    PrintTable(heading, *report);
-    return 0;
+    return Finish(heading, options, report, &outputs, {});
+}
+
+// The overview of the sequences at path, among outputs; its line for the
+// report.
+Status AddOverview(const std::string& path, const std::string& title, const EvalReport& report,
+                   RunOutputs* outputs, std::vector<std::string>* lines)
+{
+    WrittenPicture overview;
+    Status written = WriteOverview(path, title, report, outputs, &overview);
+    if (!written.ok()) return written;
+    lines->push_back("overview  " + overview.path);
+    if (overview.left > 0) {
+        lines->push_back("          (the first sequences only: " + std::to_string(overview.left) +
+                         " more left out)");
+    }
+    return Status::Ok();
 }
 
 // Copies the scored class's results into the tracker folder; a sequence in
@@ -188,6 +214,13 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     RunOutputs outputs;
     EvalReport report;
     Status gathered = GatherSequences(options, jobs, trackerDir, &report, &outputs);
+    const std::string heading = "metrics of " + options.tracker + " on " + benchmark.name +
+                                " (IoU >= 0.5 for CLEAR and identity)";
+    std::vector<std::string> lines;
+    if (gathered.ok() && scored) {
+        const fs::path overview = trackerDir / (benchmark.name + ".overview.svg");
+        gathered = AddOverview(overview.string(), heading, report, &outputs, &lines);
+    }
     if (!gathered.ok()) return Failed(gathered);
     if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
     Status committed = Commit(options, &report, &outputs);
@@ -198,9 +231,9 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     PrintSequenceWarnings(jobs, options.dump, sequencesDir);
     if (!scored) return 0;
     std::printf("\n");
-    PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
-                   " (IoU >= 0.5 for CLEAR and identity)",
-               report);
+    PrintTable(heading, report);
+    std::printf("\n");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     return 0;
 }
 
@@ -219,6 +252,9 @@ int RunBenchmarkScore(const ReplayOptions& options)
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     EvalReport report;
+    RunOutputs outputs;
+    // With -o, each sequence's pictures and the overview.
+    const bool pictures = Given(options, "-o");
     for (const BenchmarkSequence& s : benchmark.sequences) {
         if (StopSignal() != 0) {
             std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
@@ -244,11 +280,23 @@ int RunBenchmarkScore(const ReplayOptions& options)
         ScoreOutcome outcome;
         Status scoredFile = ScoreResultFile(request, &outcome);
         if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
+        std::vector<WrittenPicture> written;
+        if (scoredFile.ok() && pictures) {
+            scoredFile = WriteScorePictures(options.outputDir, s.name, outcome, request.label,
+                                            &outputs, &written);
+        }
         if (!scoredFile.ok()) return Failed(scoredFile);
     }
-    return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
-                      " (IoU >= 0.5 for CLEAR and identity)",
-                  options, &report);
+    const std::string heading = "metrics of " + trackerDir.filename().string() + " on " +
+                                benchmark.name + " (IoU >= 0.5 for CLEAR and identity)";
+    std::vector<std::string> lines;
+    if (pictures) {
+        const fs::path overview = fs::path(options.outputDir) / (benchmark.name + ".overview.svg");
+        Status added = AddOverview(overview.string(), heading, report, &outputs, &lines);
+        if (!added.ok()) return Failed(added);
+        lines.push_back("pictures  " + options.outputDir + "/<sequence>.timeline.svg, .hota.svg");
+    }
+    return Finish(heading, options, &report, &outputs, lines);
 }
 
 int RunCombine(const ReplayOptions& options)

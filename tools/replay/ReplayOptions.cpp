@@ -1,5 +1,6 @@
 #include "replay/ReplayOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -270,6 +271,11 @@ const char* ModeName(ReplayMode mode)
 }
 
 }  // namespace
+
+bool Given(const ReplayOptions& options, const std::string& name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
 
 Status CheckOptionsApply(ReplayMode mode, const ReplayOptions& options)
 {

@@ -44,6 +44,9 @@ struct ReplayOptions {
     std::vector<std::string> given;
 };
 
+// Whether the option (by its long name, "-o" and "-j" for short) was given.
+bool Given(const ReplayOptions& options, const std::string& name);
+
 // What a command line asks for; which options mean something depends on it.
 enum class ReplayMode {
     Scene,        // the built-in scene, no INPUT

@@ -320,6 +320,59 @@ TEST(BenchmarkToolTest, EachSequencesWarningsAreInTheRunsOwnOutput)
         << run.out;
 }
 
+// An SVG that rsvg-convert (Debian's librsvg2-bin) draws.
+void ExpectRenders(const std::string& svg, const ScratchDir& scratch)
+{
+    const auto render = RunTool("rsvg-convert", {"-o", svg + ".png", svg}, scratch.path().string());
+    EXPECT_EQ(render.exitCode, 0) << "rsvg-convert refused " << svg << ": " << render.err;
+}
+
+TEST(BenchmarkToolTest, RunsOverSeveralSequencesDrawOneOverviewAndScoresDrawIntoTheirFolder)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    for (const auto& file : SmallBenchmark(kTwo)) scratch.Write(file.first, file.second);
+    const auto replay = Replay({dir + "/gt", "-o", dir + "/out"}, scratch);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::string overview = dir + "/out/veduz/B-train.overview.svg";
+    EXPECT_NE(replay.out.find("\noverview  " + overview + "\n"), std::string::npos) << replay.out;
+    const std::string svg = ReadText(overview);
+    for (const std::string row : {">S1</text>", ">S2</text>", ">COMBINED</text>"})
+        EXPECT_NE(svg.find(row), std::string::npos) << row;
+    ExpectRenders(overview, scratch);
+
+    const auto folder =
+        Replay({"--score", dir + "/T", dir + "/gt", "-o", dir + "/pictures"}, scratch);
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    for (const std::string file : {"B-train.overview.svg", "S1.timeline.svg", "S1.hota.svg",
+                                   "S2.timeline.svg", "S2.hota.svg"}) {
+        EXPECT_TRUE(fs::exists(dir + "/pictures/" + file)) << file;
+    }
+    EXPECT_NE(folder.out.find("\noverview  " + dir + "/pictures/B-train.overview.svg\n"),
+              std::string::npos)
+        << folder.out;
+    ExpectRenders(dir + "/pictures/S2.timeline.svg", scratch);
+
+    const auto one = Replay(
+        {"--score", dir + "/T/data/S1.txt", dir + "/gt/B-train/S1", "-o", dir + "/one"}, scratch);
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.out.find("\ntimeline  " + dir + "/one/S1.timeline.svg\nhota      " + dir +
+                           "/one/S1.hota.svg\n"),
+              std::string::npos)
+        << one.out;
+    ExpectRenders(dir + "/one/S1.hota.svg", scratch);
+
+    // Without -o a score writes nothing but what it is asked for (here,
+    // where it runs).
+    const std::string command = "cd '" + dir + "/here' && '" + VEDUZ_REPLAY_TOOL + "' --score '" +
+                                dir + "/T' '" + dir + "/gt'";
+    fs::create_directories(dir + "/here");
+    const auto plain = RunTool("/bin/sh", {"-c", command}, dir);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("overview"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir + "/here"));
+}
+
 TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)
 {
     ScratchDir scratch;
