@@ -21,14 +21,17 @@ std::string ColumnName(std::size_t column)
     return name;
 }
 
-bool IsDigit(char c)
+// Appends the decimal digits from p on to number; returns where they end.
+const char* ReadDigits(const char* p, const char* end, uint64_t* number)
 {
-    return c >= '0' && c <= '9';
-}
-
-uint64_t Digit(char c)
-{
-    return static_cast<uint64_t>(c - '0');
+    uint64_t n = *number;
+    for (; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - 48u;
+        if (digit > 9) break;
+        n = n * 10 + digit;
+    }
+    *number = n;
+    return p;
 }
 
 bool IsTrimmed(char c)
@@ -62,16 +65,18 @@ bool ScanShortDecimal(const char** at, const char* end, double* value)
     if (negative) ++p;
     uint64_t mantissa = 0;
     const char* const integerPart = p;
-    for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + Digit(*p);
+    p = ReadDigits(p, end, &mantissa);
     long digits = p - integerPart;
     long decimals = 0;
     if (p != end && *p == '.') {
         const char* const fraction = ++p;
-        for (; p != end && IsDigit(*p); ++p) mantissa = mantissa * 10 + Digit(*p);
+        p = ReadDigits(p, end, &mantissa);
         decimals = p - fraction;
         digits += decimals;
     }
-    if (digits == 0 || digits > kMaxDigits || mantissa > (uint64_t{1} << 53)) return false;
+    // From 1 to 19 digits.
+    if (static_cast<unsigned long>(digits - 1) >= kMaxDigits || mantissa > (uint64_t{1} << 53))
+        return false;
     // Up to 2^53 the integer converts exactly, through the signed conversion.
     const double whole = static_cast<double>(static_cast<int64_t>(mantissa));
     const double magnitude = decimals == 0 ? whole : whole / kPowersOfTen[decimals];
@@ -82,16 +87,15 @@ bool ScanShortDecimal(const char** at, const char* end, double* value)
 
 // A field that is a short decimal number with nothing else but the
 // trimmed characters around it; at moves past the field's comma.
-bool ReadShortField(const char** at, const char* end, double* value, std::string_view* text)
+bool ReadShortField(const char** at, const char* end, double* value)
 {
     const char* p = *at;
     while (p != end && IsTrimmed(*p)) ++p;
-    const char* const first = p;
     if (!ScanShortDecimal(&p, end, value)) return false;
-    const char* const last = p;
-    while (p != end && IsTrimmed(*p)) ++p;
-    if (p != end && *p != ',') return false;
-    *text = std::string_view(first, static_cast<std::size_t>(last - first));
+    if (p != end && *p != ',') {
+        while (p != end && IsTrimmed(*p)) ++p;
+        if (p != end && *p != ',') return false;
+    }
     *at = p;
     return true;
 }
@@ -147,10 +151,10 @@ std::string ReadMotFields(std::string_view line, int minimumColumns, MotFields* 
     while (true) {
         ++count;
         double value = 0;
-        std::string_view field;
         const char* fieldEnd = at;
         // Most fields are short decimals; the others go the whole way.
-        bool read = ReadShortField(&fieldEnd, end, &value, &field);
+        bool read = ReadShortField(&fieldEnd, end, &value);
+        std::string_view field;
         if (!read) {
             while (fieldEnd != end && *fieldEnd != ',') ++fieldEnd;
             field = TrimField(std::string_view(at, static_cast<std::size_t>(fieldEnd - at)));
@@ -158,13 +162,13 @@ std::string ReadMotFields(std::string_view line, int minimumColumns, MotFields* 
         }
         if (read && count <= kMotStoredColumns) {
             fields->values[count - 1] = value;
-            fields->text[count - 1] = field;
         } else if (!read && badColumn == 0) {
             badColumn = count;
             badField = field;
         }
         if (fieldEnd == end) {
-            lastEmpty = field.empty();
+            // A short decimal is never empty.
+            lastEmpty = !read && field.empty();
             break;
         }
         at = fieldEnd + 1;
@@ -190,11 +194,19 @@ std::string ReadMotFields(std::string_view line, int minimumColumns, MotFields* 
                PrintableText(std::string(badField), 40) + "'";
     }
     fields->count = static_cast<int>(count);
-    for (std::size_t c = count + 1; c <= kMotStoredColumns; ++c) {
-        fields->values[c - 1] = -1.0;
-        fields->text[c - 1] = std::string_view();
-    }
+    for (std::size_t c = count + 1; c <= kMotStoredColumns; ++c) fields->values[c - 1] = -1.0;
     return std::string();
+}
+
+std::string_view MotFieldText(std::string_view line, int column)
+{
+    std::size_t start = 0;
+    for (int c = 1; c < column; ++c) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos) return std::string_view();
+        start = comma + 1;
+    }
+    return TrimField(line.substr(start, line.find(',', start) - start));
 }
 
 }  // namespace veduz_tools

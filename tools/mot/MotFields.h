@@ -16,8 +16,6 @@ struct MotFields {
     int count = 0;  // fields on the line
     // The first kMotStoredColumns fields as numbers, -1 beyond count.
     double values[kMotStoredColumns] = {};
-    // The same fields as written (trimmed), pointing into the line.
-    std::string_view text[kMotStoredColumns];
 };
 
 // Splits line (without its newline) into fields; an empty last field (a
@@ -25,6 +23,10 @@ struct MotFields {
 // something else than commas, fewer than minimumColumns fields, a field that
 // is not a finite number (the first one, by column).
 std::string ReadMotFields(std::string_view line, int minimumColumns, MotFields* fields);
+
+// Field column (from 1) of line as written, trimmed, for messages: what
+// ReadMotFields read there; empty beyond the last.
+std::string_view MotFieldText(std::string_view line, int column);
 
 // A whole field read as strtod reads a number in the C locale (decimal or
 // hexadecimal, leading '+' or '-'), correctly rounded; false unless the

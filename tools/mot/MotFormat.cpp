@@ -31,10 +31,10 @@ std::string FormatNumber(double value)
     return text;
 }
 
-// A field as the row's messages quote it.
-std::string Quoted(std::string_view field)
+// Field column (from 1) of the row as its messages quote it.
+std::string Quoted(std::string_view text, int column)
 {
-    return std::string(field);
+    return std::string(MotFieldText(text, column));
 }
 
 bool IsInt(double value)
@@ -50,35 +50,36 @@ int MinimumColumns(MotFileKind kind)
 
 // What the numbers of a row must be: a frame in range, integer id and
 // label, a box of no negative size; fills row. Returns an error text or "".
-std::string CheckRow(const MotFields& f, const MotReadOptions& options, MotRow* row)
+std::string CheckRow(std::string_view text, const MotFields& f, const MotReadOptions& options,
+                     MotRow* row)
 {
     row->columns = f.count;
     std::copy(f.values, f.values + kMotStoredColumns, row->values);
     if (row->values[0] > kMaxFrameNumber) {
-        return "frame " + Quoted(f.text[0]) + " is too large (at most " +
+        return "frame " + Quoted(text, 1) + " is too large (at most " +
                std::to_string(kMaxFrameNumber) + ")";
     }
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
-        return "frame must be an integer of at least 1, found '" + Quoted(f.text[0]) + "'";
+        return "frame must be an integer of at least 1, found '" + Quoted(text, 1) + "'";
     }
     if (!IsInt(row->values[1])) {
         if (row->values[1] == std::floor(row->values[1]))
-            return "id " + Quoted(f.text[1]) + " is out of range (a 32-bit integer)";
-        return "id must be an integer, found '" + Quoted(f.text[1]) + "'";
+            return "id " + Quoted(text, 2) + " is out of range (a 32-bit integer)";
+        return "id must be an integer, found '" + Quoted(text, 2) + "'";
     }
     if (options.boxFormat == BoxFormat::Tlbr) {
         if (row->values[4] < row->values[2])
-            return "right " + Quoted(f.text[4]) + " is left of left " + Quoted(f.text[2]);
+            return "right " + Quoted(text, 5) + " is left of left " + Quoted(text, 3);
         if (row->values[5] < row->values[3])
-            return "bottom " + Quoted(f.text[5]) + " is above top " + Quoted(f.text[3]);
+            return "bottom " + Quoted(text, 6) + " is above top " + Quoted(text, 4);
         row->values[4] -= row->values[2];
         row->values[5] -= row->values[3];
     }
-    if (row->values[4] < 0) return "negative width " + Quoted(f.text[4]);
-    if (row->values[5] < 0) return "negative height " + Quoted(f.text[5]);
+    if (row->values[4] < 0) return "negative width " + Quoted(text, 5);
+    if (row->values[5] < 0) return "negative height " + Quoted(text, 6);
     if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
         return "class label in column " + std::to_string(options.labelColumn) +
-               " must be an integer, found '" + Quoted(f.text[options.labelColumn - 1]) + "'";
+               " must be an integer, found '" + Quoted(text, options.labelColumn) + "'";
     }
     row->frame = static_cast<int>(row->values[0]);
     row->id = static_cast<int>(row->values[1]);
@@ -92,7 +93,7 @@ std::string ParseRow(std::string_view text, const MotReadOptions& options, MotRo
     MotFields fields;
     const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
     const std::string error = ReadMotFields(text, needed, &fields);
-    return error.empty() ? CheckRow(fields, options, row) : error;
+    return error.empty() ? CheckRow(text, fields, options, row) : error;
 }
 
 // Windows editors save "Unicode" text as UTF-16, byte-order mark first.

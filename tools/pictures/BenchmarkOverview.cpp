@@ -96,8 +96,8 @@ OverviewPicture RenderBenchmarkOverviewSvg(
     const std::size_t drawn = drawnSequences + combinedRows;
     const bool footer = drawn > kRowsForFooter;
     const double width = ColumnX(std::size(kColumns)) + 10;
-    const double height = kTop + kRowHeight * static_cast<double>(drawn) + 10 +
-                          (footer ? kRowHeight : 0) + kBottom;
+    const double height =
+        kTop + kRowHeight * static_cast<double>(drawn) + 10 + (footer ? kRowHeight : 0) + kBottom;
     std::string svg = Format(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
         "viewBox=\"0 0 %.0f %.0f\">\n",

@@ -118,10 +118,9 @@ std::string CompareWithPlainFields(const std::string& line, int minimumColumns)
         if (std::memcmp(&fast.values[c], &plain.values[c], sizeof(double)) != 0) {
             return column + Bits(fast.values[c]) + ", plain " + Bits(plain.values[c]);
         }
-        if (c < plain.count && std::string(fast.text[c]) != plain.text[c]) {
-            return column + "text '" + std::string(fast.text[c]) + "', plain '" + plain.text[c] +
-                   "'";
-        }
+        const std::string text(veduz_tools::MotFieldText(line, c + 1));
+        if (c < plain.count && text != plain.text[c])
+            return column + "text '" + text + "', plain '" + plain.text[c] + "'";
     }
     return std::string();
 }
