@@ -7,11 +7,10 @@
 // the copies of each.
 // VEDUZ_BENCH_REPLAY_TOOL names another veduz-replay to measure (an earlier
 // build), run with this build's library.
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>

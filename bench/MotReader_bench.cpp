@@ -19,7 +19,8 @@ void ReadFile(benchmark::State& state, const std::string& path, MotFileKind kind
 {
     std::vector<MotRow> rows;
     for (auto _ : state) {
-        const Status status = ReadMotFile(path, MotReadOptions{kind, kind == MotFileKind::Detections, 0}, &rows);
+        const Status status =
+            ReadMotFile(path, MotReadOptions{kind, kind == MotFileKind::Detections, 0}, &rows);
         if (!status.ok()) {
             state.SkipWithError(status.message().c_str());
             return;

@@ -1,11 +1,10 @@
 #include "pictures/BenchmarkOverview.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "common/SafeName.h"
-#include "pictures/TrackTimeline.h"
+#include "pictures/SvgText.h"
 
 namespace veduz_tools {
 namespace {
@@ -34,16 +33,6 @@ const Column kColumns[] = {
     {"IDF1", "#ff7f0e", [](const MotMetrics& m) { return m.Idf1(); }},
 };
 
-__attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    return text;
-}
-
 double ColumnX(std::size_t column)
 {
     return 10 + kNameWidth + kColumnWidth * static_cast<double>(column);
@@ -53,8 +42,8 @@ std::string RenderHeader(double y)
 {
     std::string svg;
     for (std::size_t c = 0; c < std::size(kColumns); ++c) {
-        svg += Format("<text class=\"head\" x=\"%.1f\" y=\"%.1f\">%s</text>", ColumnX(c), y,
-                      kColumns[c].name);
+        svg += SvgFormat("<text class=\"head\" x=\"%.1f\" y=\"%.1f\">%s</text>", ColumnX(c), y,
+                         kColumns[c].name);
     }
     return svg + "\n";
 }
@@ -64,7 +53,7 @@ std::string RenderHeader(double y)
 std::string RenderCell(const Column& column, double value, std::size_t c, double y)
 {
     const double length = std::min(std::max(value, 0.0), 100.0) * kBarLength / 100.0;
-    return Format(
+    return SvgFormat(
         "<rect class=\"track\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"11\"/>"
         "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.2f\" height=\"11\" fill=\"%s\"/>"
         "<text x=\"%.1f\" y=\"%.1f\">%.1f</text>",
@@ -75,7 +64,7 @@ std::string RenderCell(const Column& column, double value, std::size_t c, double
 std::string RenderRow(const std::string& name, const MotMetrics& metrics, bool combined, double y)
 {
     std::string svg = "<g><title>" + SvgEscape(name) + "</title>";
-    svg += Format("<text x=\"10\" y=\"%.1f\"%s>", y, combined ? " class=\"combined\"" : "") +
+    svg += SvgFormat("<text x=\"10\" y=\"%.1f\"%s>", y, combined ? " class=\"combined\"" : "") +
            SvgEscape(PrintableText(name, kNameBytes)) + "</text>";
     for (std::size_t c = 0; c < std::size(kColumns); ++c)
         svg += RenderCell(kColumns[c], kColumns[c].value(metrics), c, y);
@@ -98,18 +87,15 @@ OverviewPicture RenderBenchmarkOverviewSvg(
     const double width = ColumnX(std::size(kColumns)) + 10;
     const double height =
         kTop + kRowHeight * static_cast<double>(drawn) + 10 + (footer ? kRowHeight : 0) + kBottom;
-    std::string svg = Format(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-        "viewBox=\"0 0 %.0f %.0f\">\n",
-        width, height, width, height);
-    svg +=
-        "<style>text{font:11px sans-serif;fill:#222}.title{font:bold 13px sans-serif}"
-        ".head,.combined{font:bold 11px sans-serif}.track{fill:#eee}"
-        ".rule{stroke:#888;stroke-width:1}</style>\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    svg += "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";
+    std::string svg =
+        SvgStart(width, height,
+                 "text{font:11px sans-serif;fill:#222}.title{font:bold 13px sans-serif}"
+                 ".head,.combined{font:bold 11px sans-serif}.track{fill:#eee}"
+                 ".rule{stroke:#888;stroke-width:1}",
+                 title);
     if (picture.rowsLeftOut > 0) {
-        svg += Format("<text x=\"10\" y=\"36\">the first %zu sequences; %d more left out</text>\n",
+        svg +=
+            SvgFormat("<text x=\"10\" y=\"36\">the first %zu sequences; %d more left out</text>\n",
                       drawnSequences, picture.rowsLeftOut);
     }
     svg += RenderHeader(kTop - 6);
@@ -118,8 +104,8 @@ OverviewPicture RenderBenchmarkOverviewSvg(
         svg += RenderRow(rows[k].first, rows[k].second, false, y);
     // The combinations below a rule.
     y += 10;
-    svg += Format("<line class=\"rule\" x1=\"10\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
-                  y - kRowHeight + 1, width - 10, y - kRowHeight + 1);
+    svg += SvgFormat("<line class=\"rule\" x1=\"10\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
+                     y - kRowHeight + 1, width - 10, y - kRowHeight + 1);
     for (std::size_t k = sequenceRows; k < rows.size(); ++k, y += kRowHeight)
         svg += RenderRow(rows[k].first, rows[k].second, true, y);
     if (footer) svg += RenderHeader(y);

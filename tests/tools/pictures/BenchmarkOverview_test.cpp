@@ -15,18 +15,13 @@
 namespace veduz_tools {
 namespace {
 
+using veduz_tools_test::Occurrences;
+
 using veduz_tools_test::Frames;
 using veduz_tools_test::Gt;
 using veduz_tools_test::kBoxA;
 using veduz_tools_test::kBoxB;
 using veduz_tools_test::Track;
-
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 MotMetrics Perfect()
 {
@@ -73,18 +68,18 @@ TEST(BenchmarkOverviewTest, EachFigureIsABarOfItsValueWithTheCombinationBelowARu
     const OverviewPicture picture = RenderBenchmarkOverviewSvg("run", rows, 1);
     const std::string& svg = picture.svg;
     EXPECT_EQ(picture.rowsLeftOut, 0);
-    EXPECT_EQ(Count(svg, Bar("100.00", "#d62728")), 1);  // HOTA of the perfect row
-    EXPECT_EQ(Count(svg, Bar("100.00", "#ff7f0e")), 2);  // IDF1: matched at IoU 0.5 too
-    EXPECT_EQ(Count(svg, Bar("52.63", "#d62728")), 1);
+    EXPECT_EQ(Occurrences(svg, Bar("100.00", "#d62728")), 1);  // HOTA of the perfect row
+    EXPECT_EQ(Occurrences(svg, Bar("100.00", "#ff7f0e")), 2);  // IDF1: matched at IoU 0.5 too
+    EXPECT_EQ(Occurrences(svg, Bar("52.63", "#d62728")), 1);
     EXPECT_NE(svg.find(">52.6</text>"), std::string::npos);
-    EXPECT_EQ(Count(svg, Bar("0.00", "#9467bd")), 1) << "a negative MOTA has no bar";
+    EXPECT_EQ(Occurrences(svg, Bar("0.00", "#9467bd")), 1) << "a negative MOTA has no bar";
     EXPECT_NE(svg.find(">-200.0</text>"), std::string::npos);
     EXPECT_NE(svg.find(">half &lt;iou&gt;</text>"), std::string::npos);
     const auto rule = svg.find("class=\"rule\"");
     ASSERT_NE(rule, std::string::npos);
     EXPECT_LT(svg.find(">misses</text>"), rule);
     EXPECT_GT(svg.find("class=\"combined\">COMBINED</text>"), rule);
-    EXPECT_EQ(Count(svg, ">HOTA</text>"), 1) << "a short table has its header once";
+    EXPECT_EQ(Occurrences(svg, ">HOTA</text>"), 1) << "a short table has its header once";
 }
 
 TEST(BenchmarkOverviewTest, ManySequencesKeepTheFirstAndTheCombinationWithinTheRenderersSize)
@@ -99,7 +94,8 @@ TEST(BenchmarkOverviewTest, ManySequencesKeepTheFirstAndTheCombinationWithinTheR
     EXPECT_NE(picture.svg.find(">seq799</text>"), std::string::npos);
     EXPECT_EQ(picture.svg.find(">seq800</text>"), std::string::npos);
     EXPECT_NE(picture.svg.find(">COMBINED</text>"), std::string::npos);
-    EXPECT_EQ(Count(picture.svg, ">HOTA</text>"), 2) << "a tall table repeats its header below";
+    EXPECT_EQ(Occurrences(picture.svg, ">HOTA</text>"), 2)
+        << "a tall table repeats its header below";
     const auto at = picture.svg.find("height=\"");
     ASSERT_NE(at, std::string::npos);
     EXPECT_LE(std::stod(picture.svg.substr(at + 8)), 16384.0);

@@ -10,12 +10,7 @@
 namespace veduz_tools {
 namespace {
 
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
+using veduz_tools_test::Occurrences;
 
 TEST(TrackTimelineTest, LanesFollowFirstAppearanceWithFramesSortedOnce)
 {
@@ -69,8 +64,8 @@ TEST(TrackTimelineTest, TallTimelineHasItsFrameAxisAtTheTopToo)
     const std::string tall = RenderTimelineSvg("tall", 100, lanes).svg;
     lanes.pop_back();
     const std::string short_ = RenderTimelineSvg("short", 100, lanes).svg;
-    EXPECT_EQ(Count(tall, ">frame</text>"), 2);
-    EXPECT_EQ(Count(short_, ">frame</text>"), 1);
+    EXPECT_EQ(Occurrences(tall, ">frame</text>"), 2);
+    EXPECT_EQ(Occurrences(short_, ">frame</text>"), 1);
     // The first lane below the top axis, the lanes as far apart as before.
     EXPECT_NE(tall.find("<rect x=\"110.00\" y=\"78.0\""), std::string::npos);
     EXPECT_NE(short_.find("<rect x=\"110.00\" y=\"48.0\""), std::string::npos);
