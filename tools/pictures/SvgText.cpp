@@ -44,9 +44,10 @@ std::string SvgFormat(const char* fmt, ...)
 std::string SvgStart(double width, double height, const std::string& style,
                      const std::string& title)
 {
-    return SvgFormat("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                     "viewBox=\"0 0 %.0f %.0f\">\n",
-                     width, height, width, height) +
+    return SvgFormat(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+               "viewBox=\"0 0 %.0f %.0f\">\n",
+               width, height, width, height) +
            "<style>" + style + "</style>\n" +
            "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n" +
            "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";

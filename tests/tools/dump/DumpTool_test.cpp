@@ -465,8 +465,19 @@ TEST_F(DumpingReplayTest, BenchmarkSaysWhichSequencesDumpedNothingAndWhy)
     EXPECT_EQ(DirectoryState(), before);
 }
 
-TEST_F(DumpingReplayTest, RunKilledWhileDumpingIsUndoneByTheNextRun)
+struct StoppedDumpRun {
+    const char* name;
+    int signal;
+    bool undoesItself;  // else the next run undoes what it left
+};
+VEDUZ_PRINT_CASE_NAME(StoppedDumpRun)
+
+class StoppedDumpRunTest : public DumpingReplayTest,
+                           public ::testing::WithParamInterface<StoppedDumpRun> {};
+
+TEST_P(StoppedDumpRunTest, LeavesTheDumpDirectoryAsItFoundItOrTheNextRunDoes)
 {
+    const StoppedDumpRun& c = GetParam();
     // 60 frames at the tiny sequence's 7 fps: frame 1 has the planted dump's name.
     std::string det;
     for (int f = 1; f <= 60; ++f) det += std::to_string(f) + ",-1,20,51,41,99,0.9,-1,-1,-1\n";
@@ -479,16 +490,30 @@ TEST_F(DumpingReplayTest, RunKilledWhileDumpingIsUndoneByTheNextRun)
         kDumpDirectory / (".veduz-replay-aside-" + std::to_string(run.pid())) / "journal";
     std::error_code ec;
     for (int k = 0; k < 20000 && !fs::exists(kDumpDirectory / DumpName(2), ec); ++k) usleep(500);
-    kill(run.pid(), SIGKILL);
-    EXPECT_EQ(run.Wait().signal, SIGKILL);
-    ASSERT_TRUE(fs::exists(journal)) << "the run had ended before it was killed";
+    ASSERT_TRUE(fs::exists(journal)) << "the run had ended before it was stopped";
+    kill(run.pid(), c.signal);
+    const auto stopped = run.Wait();
+    EXPECT_EQ(stopped.signal, c.signal) << stopped.err;
+    if (c.undoesItself) {
+        EXPECT_FALSE(fs::exists(dir + "/out")) << "a stopped run's outputs";
+        EXPECT_EQ(DirectoryState(), before);
+        EXPECT_EQ(stopped.err, "veduz-replay: interrupted by SIGTERM; nothing was written\n");
+        return;
+    }
     EXPECT_NE(DirectoryState(), before);
-
     const auto next = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
     ASSERT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(DirectoryState(), before) << "the killed run's dumps, or the earlier one lost";
     EXPECT_EQ(FilesBelow(dir + "/out/dumps").size(), 61u);
 }
+
+const StoppedDumpRun kStoppedDumpRuns[] = {
+    {"Terminated", SIGTERM, true},
+    {"KilledOutright", SIGKILL, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedDumpRunTest, ::testing::ValuesIn(kStoppedDumpRuns),
+                         veduz_tools_test::CaseName<StoppedDumpRun>);
 
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
 {
