@@ -327,6 +327,9 @@ const BadSeqInfo kBadSeqInfos[] = {
     {"HugeLength", "[Sequence]\nseqLength=2000000000\n",
      ":2: seqLength 2000000000 is too large (at most 1000000)"},
     {"LengthOutsideSection", "[Other]\nseqLength=5\n", ": no seqLength in section [Sequence]"},
+    // Frame tags of 1e6 / frameRate microseconds must fit in 64 bits.
+    {"FrameRateTooSmall", "[Sequence]\nseqLength=5\nframeRate=1e-300\n",
+     ":3: frameRate 1e-300 is too small (at least 0.001)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeqInfoBadTest, ::testing::ValuesIn(kBadSeqInfos),
