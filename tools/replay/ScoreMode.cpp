@@ -37,6 +37,7 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     outcome->metrics = Evaluate(sequence);
     outcome->format = setup.format;
     outcome->frames = static_cast<int>(sequence.size());
+    outcome->results = std::move(results);
     return Status::Ok();
 }
 

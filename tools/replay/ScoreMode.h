@@ -26,6 +26,7 @@ struct ScoreOutcome {
     MotMetrics metrics;
     GroundTruthFormat format = GroundTruthFormat::Auto;  // as resolved
     int frames = 0;
+    std::vector<MotRow> results;  // the result file's rows, for its timeline
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
