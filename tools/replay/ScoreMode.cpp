@@ -43,6 +43,7 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     outcome->metrics = Evaluate(sequence, request.threshold);
     outcome->format = setup.format;
     outcome->frames = static_cast<int>(sequence.size());
+    outcome->results = std::move(results);
     return Status::Ok();
 }
 

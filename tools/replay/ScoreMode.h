@@ -32,6 +32,7 @@ struct ScoreOutcome {
     int frames = 0;
     // Doubtful but scored input, one line each.
     std::vector<std::string> warnings;
+    std::vector<MotRow> results;  // the result file's rows, for its timeline
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);

@@ -111,7 +111,8 @@ TEST(OfficialScoringTest, SequencesOptionScoresAPartOfTheSeqmap)
                                gt + "/MOT15-train/TUD-Campus", "--sequences", "TUD-Campus"},
                               scratch);
     EXPECT_EQ(alone.exitCode, 2);
-    EXPECT_NE(alone.err.find("--sequences selects sequences of a benchmark"), std::string::npos)
+    EXPECT_NE(alone.err.find("option --sequences does not apply to --score of a result file"),
+              std::string::npos)
         << alone.err;
 }
 
@@ -178,9 +179,8 @@ TEST(OfficialScoringTest, OfficialFilesGoToTheTrackerFolderOfAResultFileOrTheRep
 
     const auto combine = Replay({"--combine", dir + "/x.json", "--trackeval-files"}, scratch);
     EXPECT_EQ(combine.exitCode, 2);
-    EXPECT_NE(
-        combine.err.find("--trackeval-files writes into a tracker folder; --combine has none"),
-        std::string::npos)
+    EXPECT_NE(combine.err.find("option --trackeval-files does not apply to --combine"),
+              std::string::npos)
         << combine.err;
 }
 
