@@ -73,8 +73,11 @@ int RunScore(const ReplayOptions& options)
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
+    request.preprocess = options.input.preprocess;
+    request.threshold = options.input.threshold;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
+    request.names = SequenceFolderNames(options.input.path);
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -88,9 +91,12 @@ int RunScore(const ReplayOptions& options)
     ScoreOutcome outcome;
     Status scored = ScoreResultFile(request, &outcome);
     if (!scored.ok()) return Failed(scored);
+    PrintWarnings(outcome.warnings);
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = request.threshold;
     RunOutputs outputs;
+    report.tracker = fs::path(TrackerFolderOf(request.resultPath)).filename().string();
     std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
     // With -o, the sequence's pictures as a replay draws them.
@@ -99,10 +105,13 @@ int RunScore(const ReplayOptions& options)
                                    request.label, &outputs, &pictures);
     }
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    if (saved.ok() && options.trackEvalFiles)
+        saved = WriteTrackEvalFiles(report, TrackerFolderOf(request.resultPath), &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
-    std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
-                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
+    std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
+                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames,
+                request.threshold);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
     if (!pictures.empty()) {
         std::printf("\ntimeline  %s\nhota      %s\n", pictures[0].path.c_str(),
@@ -222,8 +231,8 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
-        std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
-                    GroundTruthFormatName(input.gtFormat));
+        std::printf("\nmetrics against %s ground truth (%s, IoU >= %g)\n", source.c_str(),
+                    GroundTruthFormatName(input.gtFormat), input.threshold);
         std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
@@ -251,15 +260,22 @@ Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& inp
                             const ReplayRun& run, const MetricRows& metrics,
                             const VeDuzLibrary& library, RunOutputs* outputs)
 {
-    if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
+    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles)
+        return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = input.threshold;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
-    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (!reported.ok()) return reported;
-    return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    report.sequences.emplace_back();
+    Status reported = ReplaySequenceResult(input, run, metrics, &report.sequences.back());
+    if (reported.ok())
+        reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok())
+        reported = WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    if (reported.ok() && options.trackEvalFiles)
+        reported = WriteTrackEvalFiles(report, options.outputDir, outputs);
+    return reported;
 }
 
 // Stopped by a signal before the outputs were put in place: none of them
