@@ -29,12 +29,14 @@ static bool ValidCall(const VeduzBindingFrame* frame, int32_t form, int32_t n)
            n <= MOT_OBJECT_LIST_CAPACITY;
 }
 
-/* veduz-replay's host pixel, lround(min(max(value, 0), limit)). The clipped
- * value is not negative, so halves away from zero are halves up, and its
- * distance to its truncation is exact. Defined for every double. */
+/* veduz-replay's host pixel, lround(min(max(value, 0), limit)). A clipped
+ * value below zero is the limit, a whole number; above, halves away from
+ * zero are halves up, and the distance to the truncation is exact. Defined
+ * for every double and every limit. */
 static int32_t ToPixel(double value, int32_t limit)
 {
-    const double clipped = value > 0.0 ? (value < limit ? value : (double)limit) : 0.0;
+    const double low = value > 0.0 ? value : 0.0;
+    const double clipped = low < limit ? low : (double)limit;
     const int32_t whole = (int32_t)clipped;
     return clipped - whole >= 0.5 ? whole + 1 : whole;
 }
@@ -60,8 +62,7 @@ static void Corners(const double given[4], int32_t form, double corners[4])
 
 static bool AllFinite(const double values[4])
 {
-    return isfinite(values[0]) && isfinite(values[1]) && isfinite(values[2]) &&
-           isfinite(values[3]);
+    return isfinite(values[0]) && isfinite(values[1]) && isfinite(values[2]) && isfinite(values[3]);
 }
 
 /* The label a whole class number in the 32-bit range is sent as. */
@@ -136,7 +137,8 @@ int32_t veduz_binding_write(VeduzBindingFrame* frame, int32_t form, int32_t n)
         info->conf = score;
         info->label = label;
         info->id = -1;
-        /* Both corners lie in [0, limit]: no difference overflows. */
+        /* Both corners lie in [0, limit], or both are the limit: no
+         * difference overflows. */
         info->mass.x = left + (right - left) / 2;
         info->mass.y = top + (bottom - top) / 2;
         info->mass.score = score;

@@ -43,7 +43,8 @@ extern "C" {
 #define VEDUZ_BINDING_TRACK_COLUMNS 8 /* x1, y1, x2, y2, id, conf, cls, det_ind */
 
 /* Statuses, all negative: a call returns one of them or a count. */
-#define VEDUZ_BINDING_INVALID_CALL (-1) /* a null pointer, an empty class map, unknown form, n beyond 0..60 */
+#define VEDUZ_BINDING_INVALID_CALL \
+    (-1) /* a null pointer, an empty class map, unknown form, n beyond 0..60 */
 #define VEDUZ_BINDING_LABELS_BEYOND_32_BITS (-2)
 #define VEDUZ_BINDING_BOXES_NOT_FINITE (-3)   /* also after tlwh/cxcywh's arithmetic */
 #define VEDUZ_BINDING_SCORES_NOT_FINITE (-4)  /* as float32 */
@@ -79,7 +80,7 @@ typedef struct VeduzBindingFrame {
     int32_t classLabelCount;
     int32_t width; /* boxes are clipped to [0, width] x [0, height] */
     int32_t height;
-    int32_t timed; /* nonzero: processNanos is measured (benchmarks) */
+    int32_t timed;       /* nonzero: processNanos is measured (benchmarks) */
     double frameMicros;  /* one frame's time in microseconds, for the default tags */
     uint64_t lastNumber; /* the number of the last frame handed over; 0 before the first */
     uint64_t givenNumber;
@@ -92,10 +93,10 @@ typedef struct VeduzBindingFrame {
     double dets[MOT_OBJECT_LIST_CAPACITY][VEDUZ_BINDING_DET_COLUMNS];
 
     /* Out. */
-    int32_t trackedCount;  /* written records of label 1, 2 or 3 */
-    int32_t processCode;   /* MotAlgoProcess's code */
-    int64_t processNanos;  /* time inside MotAlgoProcess, while timed */
-    VeduzBindingObject results[MOT_OBJECT_LIST_CAPACITY];        /* the three arrays' form */
+    int32_t trackedCount; /* written records of label 1, 2 or 3 */
+    int32_t processCode;  /* MotAlgoProcess's code */
+    int64_t processNanos; /* time inside MotAlgoProcess, while timed */
+    VeduzBindingObject results[MOT_OBJECT_LIST_CAPACITY]; /* the three arrays' form */
     double tracks[MOT_OBJECT_LIST_CAPACITY][VEDUZ_BINDING_TRACK_COLUMNS]; /* the dets form */
 } VeduzBindingFrame;
 
@@ -106,8 +107,7 @@ VEDUZ_BINDING_EXPORT uint64_t veduz_binding_frame_size(void);
  * of the list as veduz-replay builds them: the 13 leading fields and extra,
  * the input row; keypoints are left as they are. Returns 0 or a status; a
  * refused frame may leave the records half written. */
-VEDUZ_BINDING_EXPORT int32_t veduz_binding_write(VeduzBindingFrame* frame, int32_t form,
-                                                 int32_t n);
+VEDUZ_BINDING_EXPORT int32_t veduz_binding_write(VeduzBindingFrame* frame, int32_t form, int32_t n);
 
 /* Hands the n written records to MotAlgoProcess with the frame's number and
  * tag and reads the returned ones into results (tracks for the dets form).
@@ -117,8 +117,7 @@ VEDUZ_BINDING_EXPORT int32_t veduz_binding_process(VeduzBindingFrame* frame, int
                                                    int32_t n);
 
 /* veduz_binding_write, then veduz_binding_process. */
-VEDUZ_BINDING_EXPORT int32_t veduz_binding_track(VeduzBindingFrame* frame, int32_t form,
-                                                 int32_t n);
+VEDUZ_BINDING_EXPORT int32_t veduz_binding_track(VeduzBindingFrame* frame, int32_t form, int32_t n);
 
 #ifdef __cplusplus
 }

@@ -121,7 +121,8 @@ EDGE_VALUES = [0.5, 1.5, -0.5, 0.49999999999999994, 2.5000000000000004, -0.0, 0.
 FLOAT32_MAX = float(np.finfo(np.float32).max)
 EDGE_SCORES = [0.9, -0.0, 1e-46, FLOAT32_MAX, -FLOAT32_MAX, float(np.nextafter(float.fromhex("0x1.ffffffp127"), 0)),
                5e-324, 1.0, 0.30000000000000004]
-LABEL_VALUES = [-(2**31), -1, 0, 1, 2, 3, 4, 15, 16, 2**31 - 1]
+# With COCO's map, 17 is the table's last entry and 18 the first beyond it.
+LABEL_VALUES = [-(2**31), -1, 0, 1, 2, 3, 4, 15, 16, 17, 18, 2**31 - 1]
 
 
 def edge_frame(seed: int, n: int, label_values=LABEL_VALUES):
