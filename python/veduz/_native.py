@@ -194,16 +194,11 @@ class NativeFrame:
         # update()'s three arrays and update_array()'s rows, by frame size.
         self.inputs = tuple(zip(_rows(boxes), _rows(scores), _rows(classes)))
         self.dets = _rows(view("dets", np.float64, (_CAPACITY, DET_COLUMNS)))
-        # The results, by count: a structured array's copy goes field by
-        # field, a copy of its bytes does not.
+        # The results, by count: update()'s as bytes of RESULT_DTYPE rows.
         results = view("results", np.uint8, (_CAPACITY * RESULT_DTYPE.itemsize,))
         self.result_bytes = tuple(memoryview(results[:count * RESULT_DTYPE.itemsize])
                                   for count in range(_CAPACITY + 1))
         self.tracks = _rows(view("tracks", np.float64, (_CAPACITY, len(ARRAY_COLUMNS))))
-
-    def results(self, count: int) -> np.ndarray:
-        """The first count results of update(), as an array of their own."""
-        return np.frombuffer(bytearray(self.result_bytes[count]), dtype=RESULT_DTYPE)
 
 
 def limits(image_size: Optional[Tuple[int, int]]) -> Tuple[int, int]:

@@ -14,10 +14,12 @@ from . import _library
 from . import _native
 from . import _records as rec
 from ._classes import ClassMap
+from ._results import RESULT_DTYPE
 
 _UINT64_LIMIT = 2**64
 _KEYPOINT_AREA = slice(rec.OBJECT_WORDS_BYTES, rec.OBJECT_SIZE - 1)
 _GIVEN_VALUES = _native.NUMBER_GIVEN | _native.TAG_GIVEN
+_BOX_FORMS = _native.BOX_FORMS
 
 
 def _uint64(name: str, value) -> int:
@@ -111,9 +113,12 @@ class Tracker:
         self._native = _native.NativeFrame(self._library.process_address, self._handle.value,
                                            self._param, _native.limits(self._image_size),
                                            self._frame_micros, table)
+        # Looked up once: each attribute costs on a call of about 2 us.
         self._frame = self._native.frame
-        self._track_call = self._helper.track
         self._frame_pointer = self._native.pointer
+        self._track_call = self._helper.track
+        self._inputs, self._dets = self._native.inputs, self._native.dets
+        self._result_bytes, self._tracks = self._native.result_bytes, self._native.tracks
         self._keypoints_written = False
 
     @property
@@ -159,12 +164,12 @@ class Tracker:
         with self._lock:
             self._require_open()
             boxes, scores, labels = det.frame_arrays(boxes, scores, labels)
-            form = _native.BOX_FORMS.get(box_format)
+            form = _BOX_FORMS.get(box_format)
             if form is None:
                 raise ValueError("box_format must be one of %s, got %r" %
-                                 (", ".join(_native.BOX_FORMS), box_format))
+                                 (", ".join(_BOX_FORMS), box_format))
             n = len(boxes)
-            box_rows, score_rows, class_rows = self._native.inputs[n]
+            box_rows, score_rows, class_rows = self._inputs[n]
             box_rows[...] = boxes
             # Cast by numpy straight to the library's float32.
             score_rows[...] = scores
@@ -178,7 +183,9 @@ class Tracker:
             else:
                 self._given_centres(form, n, mass_centers, head_centers)
                 count = self._track(form, n, self._helper.process)
-            return self._native.results(count)
+            # A structured array's copy goes field by field, a copy of its
+            # bytes does not.
+            return np.frombuffer(bytearray(self._result_bytes[count]), dtype=RESULT_DTYPE)
 
     def update_array(self, dets, *, frame_number: Optional[int] = None,
                      frame_tag: Optional[int] = None) -> np.ndarray:
@@ -201,13 +208,13 @@ class Tracker:
             self._require_open()
             dets = det.detection_array(dets)
             n = len(dets)
-            self._native.dets[n][...] = dets
+            self._dets[n][...] = dets
             if self._keypoints_written:
                 self._set_keypoints(None, n)
             form = _native.DETS
             if frame_number is not None or frame_tag is not None:
                 form |= self._give_frame_values(frame_number, frame_tag)
-            return self._native.tracks[self._track(form, n)].copy()
+            return self._tracks[self._track(form, n)].copy()
 
     def _watch_classes(self) -> None:
         # The first frame with detections says whether any of them is of a
