@@ -2,6 +2,8 @@
 // against the replay tool's own formulas, the statuses of what it refuses,
 // and what it makes of a MotAlgoProcess that answers wrongly. Built with the
 // sanitizers like the rest, so that no input reaches undefined behaviour.
+#include "VeDuzBinding.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "VeDuzBinding.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int32_t ReplayPixel(double value, int32_t limit)
     return static_cast<int32_t>(std::lround(std::min(std::max(value, 0.0), double(limit))));
 }
 
-void ExpectReplayRecord(const MotObjectInfo& info, const double box[4], float score,
-                        int32_t label, int32_t width, int32_t height, int row)
+void ExpectReplayRecord(const MotObjectInfo& info, const double box[4], float score, int32_t label,
+                        int32_t width, int32_t height, int row)
 {
     const int32_t left = ReplayPixel(box[0], width), top = ReplayPixel(box[1], height);
     const int32_t right = ReplayPixel(box[2], width), bottom = ReplayPixel(box[3], height);
@@ -243,35 +243,35 @@ const double kFloatOverflow = std::ldexp(0x1.ffffffp0, 127);
 
 INSTANTIATE_TEST_SUITE_P(
     Values, RefusalTest,
-    ::testing::Values(
-        Refusal{"nan_left", kTlbr, 0, kNaN, kBoxes}, Refusal{"inf_bottom", kTlbr, 3, kInf, kBoxes},
-        Refusal{"minus_inf_top", kTlwh, 1, -kInf, kBoxes},
-        Refusal{"cxcywh_width_overflows", kCxcywh, 2, kInf, kBoxes},
-        Refusal{"nan_score", kTlbr, 4, kNaN, kScores},
-        Refusal{"inf_score", kTlbr, 4, kInf, kScores},
-        Refusal{"label_above", kTlbr, 5, 2147483648.0, kLabels},
-        Refusal{"label_below", kCxcywh, 5, -2147483649.0, kLabels},
-        Refusal{"label_nan", kTlbr, 5, kNaN, kLabels},
-        Refusal{"label_huge", kTlbr, 5, 1e300, kLabels},
-        Refusal{"dets_nan_box", kDets, 2, kNaN, kBoxes},
-        Refusal{"dets_score_overflows", kDets, 4, kFloatOverflow, kScores},
-        Refusal{"dets_score_below_overflows", kDets, 4, -kFloatOverflow, kScores},
-        Refusal{"dets_score_huge", kDets, 4, 1e300, kScores},
-        Refusal{"dets_score_nan", kDets, 4, kNaN, kScores},
-        Refusal{"dets_class_nan", kDets, 5, kNaN, kClassesNotFinite},
-        Refusal{"dets_class_inf", kDets, 5, -kInf, kClassesNotFinite},
-        Refusal{"dets_class_half", kDets, 5, 1.5, kNotWhole},
-        Refusal{"dets_class_2_31", kDets, 5, 2147483648.0, kNotWhole},
-        Refusal{"dets_class_minus_2_31", kDets, 5, -2147483648.0, kNotWhole},
-        Refusal{"dets_class_huge", kDets, 5, 1e300, kNotWhole},
-        Refusal{"dets_class_tiny", kDets, 5, 5e-324, kNotWhole}),
+    ::testing::Values(Refusal{"nan_left", kTlbr, 0, kNaN, kBoxes},
+                      Refusal{"inf_bottom", kTlbr, 3, kInf, kBoxes},
+                      Refusal{"minus_inf_top", kTlwh, 1, -kInf, kBoxes},
+                      Refusal{"cxcywh_width_overflows", kCxcywh, 2, kInf, kBoxes},
+                      Refusal{"nan_score", kTlbr, 4, kNaN, kScores},
+                      Refusal{"inf_score", kTlbr, 4, kInf, kScores},
+                      Refusal{"label_above", kTlbr, 5, 2147483648.0, kLabels},
+                      Refusal{"label_below", kCxcywh, 5, -2147483649.0, kLabels},
+                      Refusal{"label_nan", kTlbr, 5, kNaN, kLabels},
+                      Refusal{"label_huge", kTlbr, 5, 1e300, kLabels},
+                      Refusal{"dets_nan_box", kDets, 2, kNaN, kBoxes},
+                      Refusal{"dets_score_overflows", kDets, 4, kFloatOverflow, kScores},
+                      Refusal{"dets_score_below_overflows", kDets, 4, -kFloatOverflow, kScores},
+                      Refusal{"dets_score_huge", kDets, 4, 1e300, kScores},
+                      Refusal{"dets_score_nan", kDets, 4, kNaN, kScores},
+                      Refusal{"dets_class_nan", kDets, 5, kNaN, kClassesNotFinite},
+                      Refusal{"dets_class_inf", kDets, 5, -kInf, kClassesNotFinite},
+                      Refusal{"dets_class_half", kDets, 5, 1.5, kNotWhole},
+                      Refusal{"dets_class_2_31", kDets, 5, 2147483648.0, kNotWhole},
+                      Refusal{"dets_class_minus_2_31", kDets, 5, -2147483648.0, kNotWhole},
+                      Refusal{"dets_class_huge", kDets, 5, 1e300, kNotWhole},
+                      Refusal{"dets_class_tiny", kDets, 5, 5e-324, kNotWhole}),
     CaseName<Refusal>);
 
 TEST(BindingTest, CornersThatOverflowAreRefused)
 {
-    const double boxes[][4] = {{DBL_MAX, 0, DBL_MAX, 10},     // tlwh: right
-                               {0, -DBL_MAX, 10, -DBL_MAX},   // tlwh: bottom
-                               {-DBL_MAX, 0, DBL_MAX, 10}};   // cxcywh: left
+    const double boxes[][4] = {{DBL_MAX, 0, DBL_MAX, 10},    // tlwh: right
+                               {0, -DBL_MAX, 10, -DBL_MAX},  // tlwh: bottom
+                               {-DBL_MAX, 0, DBL_MAX, 10}};  // cxcywh: left
     const int32_t forms[] = {kTlwh, kTlwh, kCxcywh};
     for (int k = 0; k < 3; ++k) {
         Frame frame(640, 480);
@@ -348,8 +348,7 @@ TEST_P(InvalidCallTest, IsRefusedWithoutTouchingTheList)
         EXPECT_EQ(function(frame.get(), call.form, call.n), VEDUZ_BINDING_INVALID_CALL);
     }
     if (!call.nullProcess) {
-        EXPECT_EQ(veduz_binding_write(frame.get(), call.form, call.n),
-                  VEDUZ_BINDING_INVALID_CALL);
+        EXPECT_EQ(veduz_binding_write(frame.get(), call.form, call.n), VEDUZ_BINDING_INVALID_CALL);
     }
     EXPECT_EQ(g_answer.calls, 0);
     EXPECT_EQ(+frame.list->count, 0);
@@ -414,15 +413,15 @@ TEST_P(WrongAnswerTest, BecomesItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WrongAnswerTest,
-    ::testing::Values(
-        WrongAnswer{"refused", RC_InvalidArgument, -100, -1, VEDUZ_BINDING_PROCESS_FAILED},
-        WrongAnswer{"not_good", RC_NG, -100, -1, VEDUZ_BINDING_PROCESS_FAILED},
-        WrongAnswer{"count_above", RC_OK, 3, -1, VEDUZ_BINDING_COUNT_BEYOND_INPUT},
-        WrongAnswer{"count_below", RC_OK, -1, -1, VEDUZ_BINDING_COUNT_BEYOND_INPUT},
-        WrongAnswer{"lowest_count", RC_OK, std::numeric_limits<int32_t>::min(), -1,
-                    VEDUZ_BINDING_COUNT_BEYOND_INPUT},
-        WrongAnswer{"extra_beyond", RC_OK, -100, 2, VEDUZ_BINDING_ROW_BEYOND_INPUT},
-        WrongAnswer{"extra_last", RC_OK, -100, 255, VEDUZ_BINDING_ROW_BEYOND_INPUT}),
+    ::testing::Values(WrongAnswer{"refused", RC_InvalidArgument, -100, -1,
+                                  VEDUZ_BINDING_PROCESS_FAILED},
+                      WrongAnswer{"not_good", RC_NG, -100, -1, VEDUZ_BINDING_PROCESS_FAILED},
+                      WrongAnswer{"count_above", RC_OK, 3, -1, VEDUZ_BINDING_COUNT_BEYOND_INPUT},
+                      WrongAnswer{"count_below", RC_OK, -1, -1, VEDUZ_BINDING_COUNT_BEYOND_INPUT},
+                      WrongAnswer{"lowest_count", RC_OK, std::numeric_limits<int32_t>::min(), -1,
+                                  VEDUZ_BINDING_COUNT_BEYOND_INPUT},
+                      WrongAnswer{"extra_beyond", RC_OK, -100, 2, VEDUZ_BINDING_ROW_BEYOND_INPUT},
+                      WrongAnswer{"extra_last", RC_OK, -100, 255, VEDUZ_BINDING_ROW_BEYOND_INPUT}),
     CaseName<WrongAnswer>);
 
 // The frame values: given, or the next number and its time.
