@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ReplayRecord.h"
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -76,34 +78,7 @@ public:
     MotProcessParam param;
 };
 
-// veduz-replay's host pixel and centres (tools/replay), restated.
-int32_t ReplayPixel(double value, int32_t limit)
-{
-    return static_cast<int32_t>(std::lround(std::min(std::max(value, 0.0), double(limit))));
-}
-
-void ExpectReplayRecord(const MotObjectInfo& info, const double box[4], float score, int32_t label,
-                        int32_t width, int32_t height, int row)
-{
-    const int32_t left = ReplayPixel(box[0], width), top = ReplayPixel(box[1], height);
-    const int32_t right = ReplayPixel(box[2], width), bottom = ReplayPixel(box[3], height);
-    EXPECT_EQ(+info.left, left);
-    EXPECT_EQ(+info.top, top);
-    EXPECT_EQ(+info.right, right);
-    EXPECT_EQ(+info.bottom, bottom);
-    EXPECT_EQ(std::memcmp(&info.conf, &score, sizeof(float)), 0);
-    EXPECT_EQ(+info.label, label);
-    EXPECT_EQ(+info.id, -1);
-    EXPECT_EQ(+info.mass.x, left + (right - left) / 2);
-    EXPECT_EQ(+info.mass.y, top + (bottom - top) / 2);
-    EXPECT_EQ(std::memcmp(&info.mass.score, &score, sizeof(float)), 0);
-    const bool human = label == MOT_LABEL_HUMAN;
-    EXPECT_EQ(+info.headCenter.x, human ? left + (right - left) / 2 : 0);
-    EXPECT_EQ(+info.headCenter.y, human ? top + (bottom - top) / 8 : 0);
-    const float headScore = human ? score : 0.0f;
-    EXPECT_EQ(std::memcmp(&info.headCenter.score, &headScore, sizeof(float)), 0);
-    EXPECT_EQ(+info.extra, row);
-}
+using veduz_test::IsReplayRecord;
 
 // Doubles where the rounding, the clipping and the conversions have edges.
 const double kEdgeValues[] = {0.0,
@@ -153,8 +128,8 @@ TEST_P(EdgeValueTest, EveryFiniteBoxBecomesTheReplayToolsRecord)
     ASSERT_EQ(veduz_binding_write(frame.get(), VEDUZ_BINDING_TLBR, n), 0);
     for (int32_t k = 0; k < n; ++k) {
         SCOPED_TRACE(k);
-        ExpectReplayRecord(frame.Record(k), frame->boxes[k], frame->scores[k], labels[k % 4],
-                           limits.width, limits.height, k);
+        EXPECT_TRUE(IsReplayRecord(frame.Record(k), frame->boxes[k], frame->scores[k],
+                                   labels[k % 4], limits.width, limits.height, k));
     }
 }
 
@@ -183,8 +158,8 @@ TEST_P(EdgeValueTest, OtherFormatsAreTheirCornersInDoubleArithmetic)
                 corners[2] = g[0] + halfWidth;
                 corners[3] = g[1] + halfHeight;
             }
-            ExpectReplayRecord(frame.Record(k), corners, 0.5f, MOT_LABEL_HUMAN, limits.width,
-                               limits.height, k);
+            EXPECT_TRUE(IsReplayRecord(frame.Record(k), corners, 0.5f, MOT_LABEL_HUMAN,
+                                       limits.width, limits.height, k));
         }
     }
 }
