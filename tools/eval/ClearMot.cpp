@@ -37,9 +37,10 @@ void CountTrackCoverage(const std::unordered_map<int, GtTrackState>& tracks, Cle
 
 }  // namespace
 
-ClearMotCounts ComputeClearMot(const EvalSequence& sequence)
+ClearMotCounts ComputeClearMot(const EvalSequence& sequence, ClearMatches* record)
 {
     ClearMotCounts counts;
+    if (record != nullptr) record->assign(sequence.size(), {});
     std::unordered_map<int, GtTrackState> tracks;
     for (std::size_t f = 0; f < sequence.size(); ++f) {
         const EvalFrame& frame = sequence[f];
@@ -73,7 +74,10 @@ ClearMotCounts ComputeClearMot(const EvalSequence& sequence)
             if (!IsMatchIou(iou[k])) continue;
             GtTrackState& state = tracks[frame.gt[g].id];
             const int trackerId = frame.tracker[t].id;
-            if (state.everMatched && state.lastTrackerId != trackerId) ++counts.idSwitches;
+            const bool idSwitch = state.everMatched && state.lastTrackerId != trackerId;
+            if (idSwitch) ++counts.idSwitches;
+            if (record != nullptr)
+                (*record)[f].push_back(ClearMatch{g, t, iou[k], idSwitch, state.lastTrackerId});
             state.everMatched = true;
             state.lastTrackerId = trackerId;
             state.lastMatchedFrame = frameIndex;

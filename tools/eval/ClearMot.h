@@ -6,6 +6,7 @@
 #pragma once
 
 #include "eval/EvalSequence.h"
+#include "eval/MatchRecord.h"
 
 namespace veduz_tools {
 
@@ -23,6 +24,7 @@ struct ClearMotCounts {
     long mostlyLost = 0;  // matched in less than 20% of its frames
 };
 
-ClearMotCounts ComputeClearMot(const EvalSequence& sequence);
+// With record, also the matches of every frame as they were counted.
+ClearMotCounts ComputeClearMot(const EvalSequence& sequence, ClearMatches* record = nullptr);
 
 }  // namespace veduz_tools

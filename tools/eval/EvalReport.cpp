@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/Csv.h"
 #include "common/Json.h"
 #include "common/Sha256.h"
+#include "eval/ErrorEventFiles.h"
 #include "mot/BenchmarkLayout.h"
 
 namespace veduz_tools {
@@ -92,6 +94,7 @@ void WriteClasses(const std::vector<ClassResult>& classes, JsonWriter* w)
         w->BeginObject().Key("class").String(c.className);
         WriteScores(c.metrics, w);
         WriteCounts(c.metrics, w);
+        if (c.events) WriteErrorEventsJson(*c.events, w);
         w->EndObject();
     }
     w->EndArray();
@@ -265,14 +268,6 @@ void ReadInputs(const JsonValue& doc, Reader* r, EvalReport* report)
 }
 
 // ---- tables ----
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string* csv)
 {

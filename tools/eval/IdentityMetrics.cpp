@@ -17,9 +17,30 @@ int IndexOf(std::unordered_map<int, int>* indices, int id)
     return next;
 }
 
+// The pairs by their ids, in the order the ground-truth ids were first seen.
+void RecordPairs(const std::unordered_map<int, int>& gtIndex,
+                 const std::unordered_map<int, int>& trackerIndex,
+                 const std::vector<int>& pairedTracker, const std::vector<double>& overlap,
+                 std::vector<IdentityPair>* record)
+{
+    std::vector<int> gtIds(gtIndex.size());
+    std::vector<int> trackerIds(trackerIndex.size());
+    for (const auto& entry : gtIndex) gtIds[static_cast<std::size_t>(entry.second)] = entry.first;
+    for (const auto& entry : trackerIndex)
+        trackerIds[static_cast<std::size_t>(entry.second)] = entry.first;
+    record->clear();
+    for (std::size_t g = 0; g < gtIds.size(); ++g) {
+        const int t = pairedTracker[g];
+        if (t < 0) continue;
+        const double frames = overlap[g * trackerIds.size() + static_cast<std::size_t>(t)];
+        record->push_back(IdentityPair{gtIds[g], trackerIds[static_cast<std::size_t>(t)],
+                                       static_cast<long>(frames)});
+    }
+}
+
 }  // namespace
 
-IdentityCounts ComputeIdentity(const EvalSequence& sequence)
+IdentityCounts ComputeIdentity(const EvalSequence& sequence, std::vector<IdentityPair>* record)
 {
     std::unordered_map<int, int> gtIndex;
     std::unordered_map<int, int> trackerIndex;
@@ -51,12 +72,15 @@ IdentityCounts ComputeIdentity(const EvalSequence& sequence)
     for (std::size_t k = 0; k < overlap.size(); ++k) cost[k] = -overlap[k];
     const std::vector<int> pairs = SolveMinCostAssignment(cost, gts, trackers);
     long truePositives = 0;
+    std::vector<int> pairedTracker(static_cast<std::size_t>(gts), -1);
     for (int g = 0; g < gts && trackers > 0; ++g) {
         if (pairs[g] >= 0) {
             truePositives +=
                 static_cast<long>(overlap[static_cast<std::size_t>(g) * trackers + pairs[g]]);
+            pairedTracker[static_cast<std::size_t>(g)] = pairs[g];
         }
     }
+    if (record != nullptr) RecordPairs(gtIndex, trackerIndex, pairedTracker, overlap, record);
     IdentityCounts counts;
     counts.truePositives = truePositives;
     counts.falseNegatives = gtBoxes - truePositives;

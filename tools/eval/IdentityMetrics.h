@@ -5,6 +5,7 @@
 #pragma once
 
 #include "eval/EvalSequence.h"
+#include "eval/MatchRecord.h"
 
 namespace veduz_tools {
 
@@ -14,6 +15,8 @@ struct IdentityCounts {
     long falseNegatives = 0;  // IDFN: ground-truth boxes outside it
 };
 
-IdentityCounts ComputeIdentity(const EvalSequence& sequence);
+// With pairs, also the pairs the counts come from.
+IdentityCounts ComputeIdentity(const EvalSequence& sequence,
+                               std::vector<IdentityPair>* pairs = nullptr);
 
 }  // namespace veduz_tools

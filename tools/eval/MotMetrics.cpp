@@ -75,11 +75,11 @@ MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts)
     return sum;
 }
 
-MotMetrics Evaluate(const EvalSequence& sequence)
+MotMetrics Evaluate(const EvalSequence& sequence, MatchRecord* record)
 {
     MotMetrics metrics;
-    metrics.clear = ComputeClearMot(sequence);
-    metrics.identity = ComputeIdentity(sequence);
+    metrics.clear = ComputeClearMot(sequence, record != nullptr ? &record->clear : nullptr);
+    metrics.identity = ComputeIdentity(sequence, record != nullptr ? &record->identity : nullptr);
     metrics.hota = ComputeHota(sequence);
     return metrics;
 }

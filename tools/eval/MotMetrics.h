@@ -27,7 +27,8 @@ struct MotMetrics {
     HotaScores Hota() const { return SummariseHota(hota); }
 };
 
-MotMetrics Evaluate(const EvalSequence& sequence);
+// With record, also what the matching decided (for the error events).
+MotMetrics Evaluate(const EvalSequence& sequence, MatchRecord* record = nullptr);
 
 // The metrics of several sequences (or classes) taken as one: counts summed,
 // HOTA combined from its per-threshold counts.

@@ -43,7 +43,7 @@ MotMetrics ScorePublished(const std::string& result, const std::string& sequence
     ScoreOutcome outcome;
     const Status status = ScoreResultFile(request, &outcome);
     EXPECT_TRUE(status.ok()) << status.message();
-    return outcome.metrics;
+    return outcome.scored.metrics;
 }
 
 class HotaPublishedTest : public ::testing::TestWithParam<PublishedCase> {};

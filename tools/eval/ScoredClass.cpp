@@ -1,0 +1,23 @@
+#include "eval/ScoredClass.h"
+
+#include <utility>
+
+namespace veduz_tools {
+
+ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup,
+                       EvalSequence sequence)
+{
+    ScoredClass scored;
+    scored.className = className;
+    scored.setup = setup;
+    scored.sequence = std::move(sequence);
+    scored.metrics = Evaluate(scored.sequence, &scored.record);
+    return scored;
+}
+
+ErrorEvents FindErrorEvents(const ScoredClass& scored)
+{
+    return FindErrorEvents(scored.sequence, scored.record);
+}
+
+}  // namespace veduz_tools
