@@ -25,6 +25,7 @@
 #include "replay/ReplayOptions.h"
 #include "replay/ReplayRunner.h"
 #include "replay/ReplaySummary.h"
+#include "replay/ReportFiles.h"
 #include "replay/ScoreMode.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,15 @@ int Failed(const Status& status)
 {
     std::fprintf(stderr, "veduz-replay: %s\n", status.message().c_str());
     return kExitFailed;
+}
+
+// Where the events and the report went, when asked for.
+void PrintReportFiles(const ReportRequest& reporting, const std::string& reportPath)
+{
+    if (!reporting.Wanted()) return;
+    std::printf("\n");
+    if (!reporting.eventsPath.empty()) std::printf("events    %s\n", reporting.eventsPath.c_str());
+    if (reporting.report) std::printf("report    %s\n", reportPath.c_str());
 }
 
 int RunScore(const ReplayOptions& options)
@@ -70,12 +80,28 @@ int RunScore(const ReplayOptions& options)
     report.commandLine = options.commandLine;
     RunOutputs outputs;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
-    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    const ReportRequest& reporting = options.reporting;
+    const std::string name = report.sequences.empty() ? "" : report.sequences.back().name;
+    const std::string reportPath =
+        (fs::path(options.outputDir) / (SafeName(name) + ".report.html")).string();
+    std::vector<ReportSequence> pages(reporting.report ? 1 : 0);
+    if (saved.ok() && reporting.Wanted()) AttachEvents({outcome.scored}, &report.sequences.back());
+    if (saved.ok() && reporting.report) saved = outputs.CreateDirectory(options.outputDir);
+    if (saved.ok() && reporting.report) {
+        saved = ScoredReportSequence(request, outcome, name, reportPath, reporting.embedImages,
+                                     &pages[0]);
+    }
+    if (saved.ok()) {
+        saved = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
+                                 "veduz-replay --score: " + name, reportPath, &outputs);
+    }
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
-    std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
+    std::fputs(FormatMetricsTable({{outcome.scored.className, outcome.scored.metrics}}).c_str(),
+               stdout);
+    PrintReportFiles(reporting, reportPath);
     return 0;
 }
 
@@ -150,8 +176,10 @@ struct WrittenFiles {
     std::string timeline;
     std::string hotaCurve;  // when scored
     std::string dumpIndex;
+    std::string stagedDumpIndex;  // until the run commits; empty when no frame was dumped
     long framesDumped = 0;
     int lanesLeftOut = 0;
+    std::string report;  // with --report
 };
 
 // Results per tracked class that went in or came out, then the timeline;
@@ -211,22 +239,39 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
             std::printf("dumps     none (no frame was dumped; see the log)\n");
         }
     }
+    if (!options.reporting.eventsPath.empty())
+        std::printf("events    %s\n", options.reporting.eventsPath.c_str());
+    if (options.reporting.report) std::printf("report    %s\n", written.report.c_str());
 }
 
-// The run's JSON and CSV, when asked for, among its other outputs.
-Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& input,
-                            const ReplayRun& run, const MetricRows& metrics,
-                            const VeDuzLibrary& library, RunOutputs* outputs)
+// The run's JSON and CSV, events and report, when asked for, among its
+// other outputs.
+Status WriteReplayResultFiles(const ReplayOptions& options, const ReplayInput& input,
+                              const ReplayRun& run, const std::vector<ScoredClass>& scored,
+                              const VeDuzLibrary& library, const WrittenFiles& written,
+                              RunOutputs* outputs)
 {
-    if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
+    const ReportRequest& reporting = options.reporting;
+    if (options.jsonPath.empty() && options.csvPath.empty() && !reporting.Wanted())
+        return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
-    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (!reported.ok()) return reported;
-    return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    report.sequences.push_back(ReplaySequenceResult(input, run, scored));
+    if (reporting.Wanted()) AttachEvents(scored, &report.sequences.back());
+    Status status = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    std::vector<ReportSequence> pages(reporting.report ? 1 : 0);
+    if (status.ok() && reporting.report) {
+        std::error_code ec;
+        const std::string sequenceDir =
+            fs::is_directory(options.input.path, ec) ? options.input.path : std::string();
+        status = ReplayReportSequence(input, run, scored, sequenceDir, written.stagedDumpIndex,
+                                      written.report, reporting.embedImages, &pages[0]);
+    }
+    if (!status.ok()) return status;
+    return WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
+                            "veduz-replay: " + input.info.name, written.report, outputs);
 }
 
 int RunReplayTool(ReplayOptions options)
@@ -243,6 +288,11 @@ int RunReplayTool(ReplayOptions options)
             return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
+    }
+    if (options.reporting.Wanted() && !input.hasGroundTruth) {
+        return Failed(Status::Error(
+            "--events and --report need a ground truth to score against (the sequence's "
+            "gt/gt.txt or --gt FILE)"));
     }
     VeDuzLibrary library;
     Status opened = library.Load(options.library);
@@ -299,8 +349,10 @@ int RunReplayTool(ReplayOptions options)
         return Failed(Status::Error(ran.message() + " (the library's log: " + logPath + ")"));
     }
 
-    const MetricRows metrics = ScoreReplay(input, run, options.input.label);
+    const std::vector<ScoredClass> scored = ScoreReplay(input, run, options.input.label);
+    const MetricRows metrics = MetricRowsOf(scored);
     WrittenFiles written;
+    written.report = (dir / (input.fileName + ".report.html")).string();
     Status saved = WriteOutputs(options, input, run, metrics, &outputs, &written);
     if (saved.ok() && collecting) {
         // Gathered beside the folder and put in its place, the earlier set
@@ -310,8 +362,11 @@ int RunReplayTool(ReplayOptions options)
         saved = outputs.BeginDirectory(folder.string(), &staging);
         if (saved.ok()) saved = dumps.Finish(staging, &written.framesDumped);
         written.dumpIndex = (folder / kDumpIndexName).string();
+        if (written.framesDumped > 0)
+            written.stagedDumpIndex = (fs::path(staging) / kDumpIndexName).string();
     }
-    if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);
+    if (saved.ok())
+        saved = WriteReplayResultFiles(options, input, run, scored, library, written, &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, metrics, written, logPath);
@@ -353,7 +408,8 @@ int main(int argc, char** argv)
         return 0;
     }
     return Guarded([&options] {
-        Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
+        Status named =
+            CheckEvalFileNames(options.jsonPath, options.csvPath, options.reporting.eventsPath);
         if (!named.ok()) return Failed(named);
         if (options.combine) return RunCombine(options);
         Status input = CheckNotSplitFolder(options.input.path);

@@ -19,18 +19,20 @@ namespace veduz_tools {
 Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
                        const std::string& libraryPath, EvalReport* report);
 
-// One sequence of a replay run, with its latency; rows are its scored classes.
+// One sequence of a replay run, with its latency and its scored classes.
 SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                                    const std::vector<std::pair<std::string, MotMetrics>>& rows);
+                                    const std::vector<ScoredClass>& classes);
 
 // A scored result file as one sequence, named name or, when empty, after
 // the result file (MOTChallenge names tracker files <sequence>.txt).
 Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
                         const std::string& name, EvalReport* report);
 
-// Fails when the JSON or CSV path (an empty one is skipped) names a
-// directory, or both name the same file; before anything is run or read.
-Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath);
+// Fails when the JSON, CSV or events path (an empty one is skipped) names a
+// directory, or two of them name the same file; before anything is run or
+// read.
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath,
+                          const std::string& eventsPath = std::string());
 
 // Writes the JSON and CSV (an empty path is skipped) as files of the run's
 // outputs: they appear together with its other files when it commits, and

@@ -43,6 +43,13 @@ const char kReplayUsage[] =
     "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT\n"
     "  --json FILE           also write every figure and count as JSON\n"
     "  --csv FILE            also write the table rows as CSV\n"
+    "  --events FILE         also write every error event (identity switches, fragmentations,\n"
+    "                        false-positive and missed runs, identity matches) as CSV, and\n"
+    "                        them in the JSON under each sequence and class\n"
+    "  --report              also write OUTPUT/<sequence>.report.html (a benchmark:\n"
+    "                        report.html), one page with the figures, a frame viewer, a\n"
+    "                        timeline and the events, that opens from disk in a browser\n"
+    "  --report-images       --report with the sequence's images embedded in the page\n"
     "  --name NAME           sequence name for outputs and results (default: seqinfo.ini's,\n"
     "                        or the result file's name with --score)\n"
     "\n"
@@ -111,6 +118,11 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->combine = true;
         return true;
     }
+    if (name == "--report" || name == "--report-images") {
+        o->reporting.report = true;
+        if (name == "--report-images") o->reporting.embedImages = true;
+        return true;
+    }
     return false;
 }
 
@@ -120,7 +132,7 @@ bool TakesValue(const std::string& name)
         "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
         "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
         "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
-        "--benchmark", "--tracker", "-j",           "--jobs"};
+        "--benchmark", "--tracker", "-j",           "--jobs",  "--events"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -186,6 +198,8 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->jsonPath = value;
     } else if (name == "--csv") {
         o->csvPath = value;
+    } else if (name == "--events") {
+        o->reporting.eventsPath = value;
     } else if (name == "--name" || name == "--benchmark" || name == "--tracker") {
         // These become file and folder names.
         if (!IsPlainName(value))
@@ -240,6 +254,11 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
     }
     if (options->combine) {
         if (positional.empty()) return Status::Error("--combine needs result JSON files");
+        if (options->reporting.Wanted()) {
+            return Status::Error(
+                "--events and --report need the runs' boxes, which result JSON files do not "
+                "hold; give them to the runs");
+        }
         options->combineFiles = positional;
         return Status::Ok();
     }

@@ -7,6 +7,7 @@
 
 #include "common/ToolStatus.h"
 #include "replay/ReplayInput.h"
+#include "replay/ReportFiles.h"
 
 namespace veduz_tools {
 
@@ -28,6 +29,9 @@ struct ReplayOptions {
     // Machine-readable results, or empty.
     std::string jsonPath;
     std::string csvPath;
+    // The error events (--events FILE) and the report page (--report,
+    // --report-images).
+    ReportRequest reporting;
     std::string sequenceName;  // overrides the sequence's own name
     // Whole benchmarks: the split's seqmap name, the tracker folder name of
     // the results, and how many sequences run at once.
