@@ -75,10 +75,9 @@ std::vector<IdSwitchEvent> IdSwitches(const EvalSequence& sequence, const ClearM
     for (std::size_t f = 0; f < sequence.size(); ++f) {
         for (const ClearMatch& m : clear[f]) {
             if (!m.idSwitch) continue;
-            events.push_back(IdSwitchEvent{static_cast<int>(f) + 1,
-                                           sequence[f].gt[static_cast<std::size_t>(m.gt)].id,
-                                           m.previousTrackerId,
-                                           sequence[f].tracker[static_cast<std::size_t>(m.tracker)].id});
+            events.push_back(IdSwitchEvent{
+                static_cast<int>(f) + 1, sequence[f].gt[static_cast<std::size_t>(m.gt)].id,
+                m.previousTrackerId, sequence[f].tracker[static_cast<std::size_t>(m.tracker)].id});
         }
     }
     std::sort(events.begin(), events.end(), [](const IdSwitchEvent& a, const IdSwitchEvent& b) {

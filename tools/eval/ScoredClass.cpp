@@ -4,8 +4,7 @@
 
 namespace veduz_tools {
 
-ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup,
-                       EvalSequence sequence)
+ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, EvalSequence sequence)
 {
     ScoredClass scored;
     scored.className = className;

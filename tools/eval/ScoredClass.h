@@ -19,8 +19,7 @@ struct ScoredClass {
     MatchRecord record;
 };
 
-ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup,
-                       EvalSequence sequence);
+ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, EvalSequence sequence);
 
 ErrorEvents FindErrorEvents(const ScoredClass& scored);
 

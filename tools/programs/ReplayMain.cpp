@@ -19,6 +19,7 @@
 #include "pictures/HotaCurveSvg.h"
 #include "pictures/TrackTimeline.h"
 #include "replay/BenchmarkMode.h"
+#include "replay/BenchmarkReports.h"
 #include "replay/DumpCollector.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplayInput.h"
@@ -84,12 +85,11 @@ int RunScore(const ReplayOptions& options)
     const std::string name = report.sequences.empty() ? "" : report.sequences.back().name;
     const std::string reportPath =
         (fs::path(options.outputDir) / (SafeName(name) + ".report.html")).string();
-    std::vector<ReportSequence> pages(reporting.report ? 1 : 0);
-    if (saved.ok() && reporting.Wanted()) AttachEvents({outcome.scored}, &report.sequences.back());
+    std::vector<ReportSequence> pages;
     if (saved.ok() && reporting.report) saved = outputs.CreateDirectory(options.outputDir);
-    if (saved.ok() && reporting.report) {
-        saved = ScoredReportSequence(request, outcome, name, reportPath, reporting.embedImages,
-                                     &pages[0]);
+    if (saved.ok()) {
+        saved = AddScoredSequence(reporting, request, outcome, reportPath, &report.sequences.back(),
+                                  &pages);
     }
     if (saved.ok()) {
         saved = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,

@@ -18,6 +18,7 @@
 #include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
 #include "eval/EvalReport.h"
+#include "replay/BenchmarkReports.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
 #include "replay/ScoreMode.h"
@@ -43,21 +44,41 @@ void PrintTable(const std::string& heading, const EvalReport& report)
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
+// The report page of the run, when asked for: its sequences and its file.
+struct RunPage {
+    std::vector<ReportSequence> sequences;
+    std::string path;
+    std::string title;
+};
+
 // Writes the result files among the run's outputs and commits them all.
-Status Commit(const ReplayOptions& options, EvalReport* report, RunOutputs* outputs)
+Status Commit(const ReplayOptions& options, const RunPage& page, EvalReport* report,
+              RunOutputs* outputs)
 {
     report->commandLine = options.commandLine;
-    Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath, outputs);
+    Status written = WriteResultFiles(options.reporting, *report, options.jsonPath, options.csvPath,
+                                      page.sequences, page.title, page.path, outputs);
     return written.ok() ? outputs->Commit() : written;
 }
 
+void PrintReportFiles(const ReplayOptions& options, const RunPage& page)
+{
+    if (!options.reporting.Wanted()) return;
+    std::printf("\n");
+    if (!options.reporting.eventsPath.empty())
+        std::printf("events    %s\n", options.reporting.eventsPath.c_str());
+    if (options.reporting.report) std::printf("report    %s\n", page.path.c_str());
+}
+
 // The result files, then, when they are in place, the table.
-int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+int Finish(const std::string& heading, const ReplayOptions& options, const RunPage& page,
+           EvalReport* report)
 {
     RunOutputs outputs;
-    Status committed = Commit(options, report, &outputs);
+    Status committed = Commit(options, page, report, &outputs);
     if (!committed.ok()) return Failed(committed);
     PrintTable(heading, *report);
+    PrintReportFiles(options, page);
     return 0;
 }
 
@@ -229,6 +250,10 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
     if (!presence.ok()) return Failed(presence);
+    if (!scored && options.reporting.Wanted()) {
+        return Failed(Status::Error("--events and --report need the sequences' ground truth (" +
+                                    GroundTruthOf(benchmark.sequences.front()) + ")"));
+    }
 
     const fs::path trackerDir = fs::path(options.outputDir) / options.tracker;
     std::vector<SequenceJob> jobs;
@@ -269,9 +294,18 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     EvalReport report;
     Status merged = MergeEvalReports(parts, &report);
     if (!merged.ok()) return Failed(merged);
+    RunPage page{{},
+                 (trackerDir / "report.html").string(),
+                 "veduz-replay: " + options.tracker + " on " + benchmark.name};
+    for (std::size_t k = 0; k < jobs.size() && k < report.sequences.size(); ++k) {
+        Status added = AddReplayedSequence(options.reporting, options.input, jobs[k].sequence,
+                                           jobs[k].outputDir, options.dump, page.path,
+                                           &report.sequences[k], &page.sequences);
+        if (!added.ok()) return Failed(added);
+    }
     // Without ground truth the result files still hold the latency, the
     // library and the inputs of every sequence.
-    Status committed = Commit(options, &report, &outputs);
+    Status committed = Commit(options, page, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
@@ -281,6 +315,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
                    " (IoU >= 0.5 for CLEAR and identity)",
                report);
+    PrintReportFiles(options, page);
     return 0;
 }
 
@@ -299,6 +334,10 @@ int RunBenchmarkScore(const ReplayOptions& options)
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     EvalReport report;
+    RunPage page{
+        {},
+        (fs::path(options.outputDir) / "report.html").string(),
+        "veduz-replay --score: " + trackerDir.filename().string() + " on " + benchmark.name};
     for (const BenchmarkSequence& s : benchmark.sequences) {
         ScoreRequest request;
         request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
@@ -319,11 +358,15 @@ int RunBenchmarkScore(const ReplayOptions& options)
         ScoreOutcome outcome;
         Status scoredFile = ScoreResultFile(request, &outcome);
         if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
+        if (scoredFile.ok()) {
+            scoredFile = AddScoredSequence(options.reporting, request, outcome, page.path,
+                                           &report.sequences.back(), &page.sequences);
+        }
         if (!scoredFile.ok()) return Failed(scoredFile);
     }
     return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
                       " (IoU >= 0.5 for CLEAR and identity)",
-                  options, &report);
+                  options, page, &report);
 }
 
 int RunCombine(const ReplayOptions& options)
@@ -343,7 +386,7 @@ int RunCombine(const ReplayOptions& options)
     }
     return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
                       (options.combineFiles.size() == 1 ? " result file" : " result files"),
-                  options, &report);
+                  options, RunPage(), &report);
 }
 
 }  // namespace veduz_tools

@@ -85,14 +85,14 @@ Status ScoredReportSequence(const ScoreRequest& request, const ScoreOutcome& out
         ReportClass{scored, GroundTruthInView(outcome.gt, scored.setup), outcome.results});
     const std::string dir =
         request.seqInfoPath.empty() ? "" : fs::path(request.seqInfoPath).parent_path().string();
-    return AddSequenceImages(dir.empty() && !request.seqInfoPath.empty() ? "." : dir,
-                             outcome.info, reportPath, embed, sequence);
+    return AddSequenceImages(dir.empty() && !request.seqInfoPath.empty() ? "." : dir, outcome.info,
+                             reportPath, embed, sequence);
 }
 
 Status ReplayReportSequence(const ReplayInput& input, const ReplayRun& run,
-                            const std::vector<ScoredClass>& classes,
-                            const std::string& sequenceDir, const std::string& dumpIndex,
-                            const std::string& reportPath, bool embed, ReportSequence* sequence)
+                            const std::vector<ScoredClass>& classes, const std::string& sequenceDir,
+                            const std::string& dumpIndex, const std::string& reportPath, bool embed,
+                            ReportSequence* sequence)
 {
     *sequence = StartReportSequence(input.info.name, input.info, input.info.length);
     for (const ScoredClass& scored : classes) {
@@ -122,8 +122,8 @@ Status WriteResultFiles(const ReportRequest& request, const EvalReport& report,
         if (!written.ok()) return written;
     }
     if (!request.report) return Status::Ok();
-    const std::string page = RenderReportPage(title, FormatEvalJson(report),
-                                              FormatReportData(title, sequences, report));
+    const std::string page =
+        RenderReportPage(title, FormatEvalJson(report), FormatReportData(title, sequences, report));
     return WriteTextFile(reportPath, page, outputs);
 }
 

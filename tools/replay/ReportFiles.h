@@ -54,9 +54,9 @@ Status ScoredReportSequence(const ScoreRequest& request, const ScoreOutcome& out
 // (dumpIndex, when it dumped frames) or else of its sequence folder
 // (sequenceDir, empty when the input is none).
 Status ReplayReportSequence(const ReplayInput& input, const ReplayRun& run,
-                            const std::vector<ScoredClass>& classes,
-                            const std::string& sequenceDir, const std::string& dumpIndex,
-                            const std::string& reportPath, bool embed, ReportSequence* sequence);
+                            const std::vector<ScoredClass>& classes, const std::string& sequenceDir,
+                            const std::string& dumpIndex, const std::string& reportPath, bool embed,
+                            ReportSequence* sequence);
 
 // What a run writes besides its results, as files of the run's outputs:
 // the JSON and CSV (an empty path is skipped; the JSON holds the events

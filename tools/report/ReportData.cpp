@@ -17,7 +17,7 @@ enum BoxState {
     kLeftOut = 0,  // not scored: ground truth not considered or of another class, tracker
                    // boxes dropped for matching a distractor
     kMatched = 1,
-    kSwitched = 2,  // matched, and counted as an identity switch
+    kSwitched = 2,   // matched, and counted as an identity switch
     kUnmatched = 3,  // a miss (ground truth) or a false positive (tracker)
 };
 

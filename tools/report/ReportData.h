@@ -35,7 +35,7 @@ struct ReportSequence {
     // data: URL), or empty. No entries when the sequence has no images.
     std::vector<std::string> images;
     bool imagesEmbedded = false;  // data: URLs rather than paths
-    std::string imagesNote;  // where the images came from, or why there are none
+    std::string imagesNote;       // where the images came from, or why there are none
 };
 
 // The ground-truth rows a class is shown with: in the labels layout the

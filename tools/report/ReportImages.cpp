@@ -72,8 +72,9 @@ Status FindSequenceImages(const std::string& sequenceDir, const SeqInfo& info, i
     *images = FrameImages();
     const ImageType* type = FindImageType(info.imageExt);
     if (!IsPlainName(info.imageDir) || type == nullptr) {
-        images->note = "no images: seqinfo.ini's imDir and imExt name no image files inside "
-                       "the sequence folder";
+        images->note =
+            "no images: seqinfo.ini's imDir and imExt name no image files inside "
+            "the sequence folder";
         return Status::Ok();
     }
     const fs::path dir = fs::path(sequenceDir) / info.imageDir;
@@ -135,8 +136,8 @@ Status FindDumpImages(const std::string& dumpIndex, int frames, FrameImages* ima
         ++found;
     }
     if (found == 0) images->urls.clear();
-    images->note = std::to_string(found) + " of " + std::to_string(frames) +
-                   " frames from the run's dumps";
+    images->note =
+        std::to_string(found) + " of " + std::to_string(frames) + " frames from the run's dumps";
     return Status::Ok();
 }
 

@@ -49,6 +49,13 @@ const CommandLine kCommandLines[] = {
      2,
      "",
      "veduz-replay: option --write-scene needs a value"},
+    {"ReplayReportOfCombinedFiles",
+     VEDUZ_REPLAY_TOOL,
+     {"--combine", "a.json", "--report"},
+     2,
+     "",
+     "veduz-replay: --events and --report need the runs' boxes, which result JSON files do not "
+     "hold; give them to the runs"},
     {"DumpHelp", VEDUZ_DUMP_TOOL, {"--help"}, 0, "Usage: veduz-dump [options] FILE...\n", ""},
     {"DumpVersion", VEDUZ_DUMP_TOOL, {"--version"}, 0, "veduz-dump 2023.1.3\n", ""},
     {"DumpUnknownOption", VEDUZ_DUMP_TOOL, {"-x", "a.bin"}, 2, "", "veduz-dump: unknown option -x"},
