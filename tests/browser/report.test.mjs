@@ -229,7 +229,7 @@ test('keys, buttons, the slider, the event list and the timeline move through th
   assert.equal(await shownFrame(page), paused);
   // An event of the list, then a frame of the timeline.
   await page.selectOption('#event-kind', 'missed');
-  const row = await page.$('#event-list tbody tr:nth-child(3)');
+  const row = (await page.$$('#event-list tr[data-index]'))[2];
   const frame = Number(await row.$eval('td', (td) => td.textContent));
   await row.click();
   assert.equal(await shownFrame(page), frame);

@@ -52,6 +52,8 @@
     zoom: 0,
     pixelsPerFrame: 1,
     filtered: [],
+    rowHeight: 21,
+    rowsShown: null,
   };
   const models = [];
 
@@ -416,11 +418,38 @@
     const head = el('tr');
     for (const h of ['frame', 'last', 'class', 'event', 'what']) head.appendChild(el('th', {}, h));
     table.appendChild(el('thead')).appendChild(head);
-    const body = el('tbody');
-    for (const index of view.filtered) {
-      const e = m.events[index];
+    table.appendChild(el('tbody'));
+    $('event-count').textContent = view.filtered.length + ' of ' + m.events.length + ' events';
+    view.rowsShown = null;
+    $('event-scroll').scrollTop = 0;
+    drawEventRows();
+    markCurrentEvent();
+  }
+
+  function spacerRow(height) {
+    const td = el('td', {colspan: '5', class: 'spacer'});
+    td.style.height = height + 'px';
+    return el('tr').appendChild(td).parentNode;
+  }
+
+  // Only the rows in sight, and some around them, are in the page, so that
+  // tens of thousands of events cost no more than a screenful.
+  function drawEventRows() {
+    const box = $('event-scroll');
+    const total = view.filtered.length;
+    const first = Math.max(0, Math.floor(box.scrollTop / view.rowHeight) - 20);
+    const last = Math.min(total, first + Math.ceil(box.clientHeight / view.rowHeight) + 40);
+    if (view.rowsShown && view.rowsShown[0] === first && view.rowsShown[1] === last) return;
+    view.rowsShown = [first, last];
+    const body = document.querySelector('#event-list tbody');
+    clear(body);
+    body.appendChild(spacerRow(first * view.rowHeight));
+    for (let k = first; k < last; ++k) {
+      const index = view.filtered[k];
+      const e = view.model.events[index];
       const tr = el('tr');
       tr.dataset.index = String(index);
+      if (index === view.eventIndex) tr.className = 'current';
       tr.appendChild(el('td', {}, String(e.frame)));
       tr.appendChild(el('td', {}, String(e.last)));
       tr.appendChild(el('td', {class: 'name'}, e.cls));
@@ -428,9 +457,25 @@
       tr.appendChild(el('td', {class: 'name'}, describe(e)));
       body.appendChild(tr);
     }
-    table.appendChild(body);
-    $('event-count').textContent = view.filtered.length + ' of ' + m.events.length + ' events';
-    markCurrentEvent();
+    body.appendChild(spacerRow((total - last) * view.rowHeight));
+    const row = body.querySelector('tr[data-index]');
+    if (row && row.offsetHeight > 0 && row.offsetHeight !== view.rowHeight) {
+      view.rowHeight = row.offsetHeight;
+      view.rowsShown = null;
+      drawEventRows();
+    }
+  }
+
+  // Where an event is in the filtered list, or -1.
+  function listPosition(index) {
+    let low = 0;
+    let high = view.filtered.length - 1;
+    while (low <= high) {
+      const middle = (low + high) >> 1;
+      if (view.filtered[middle] === index) return middle;
+      if (view.filtered[middle] < index) low = middle + 1; else high = middle - 1;
+    }
+    return -1;
   }
 
   function markCurrentEvent() {
@@ -438,13 +483,16 @@
       row.classList.remove('current');
     }
     if (view.eventIndex < 0) return;
-    const row = document.querySelector('#event-list tr[data-index="' + view.eventIndex + '"]');
-    if (!row) return;
-    row.classList.add('current');
-    const box = row.closest('.scroll');
-    if (box && (row.offsetTop < box.scrollTop || row.offsetTop > box.scrollTop + box.clientHeight)) {
-      box.scrollTop = row.offsetTop - box.clientHeight / 2;
+    const position = listPosition(view.eventIndex);
+    if (position < 0) return;
+    const box = $('event-scroll');
+    const top = position * view.rowHeight;
+    if (top < box.scrollTop || top > box.scrollTop + box.clientHeight - view.rowHeight) {
+      box.scrollTop = Math.max(0, top - box.clientHeight / 2);
     }
+    drawEventRows();
+    const row = document.querySelector('#event-list tr[data-index="' + view.eventIndex + '"]');
+    if (row) row.classList.add('current');
   }
 
   function selectEvent(index) {
@@ -808,6 +856,7 @@
       drawTimeline();
     });
     $('timeline').addEventListener('click', timelineClick);
+    $('event-scroll').addEventListener('scroll', drawEventRows);
     $('event-list').addEventListener('click', (event) => {
       const row = event.target.closest('tr[data-index]');
       if (row) selectEvent(Number(row.dataset.index));
