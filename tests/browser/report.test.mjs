@@ -248,14 +248,14 @@ test('keys, buttons, the slider, the event list and the timeline move through th
 });
 
 test('a screenshot at a fixed viewport is not blank', async () => {
-  const page = await openPage(browser, mot17Report(), {width: 1400, height: 1000});
+  const page = await openPage(browser, mot17Report(), {width: 1400, height: 1500});
   await page.selectOption('#event-kind', 'switch');
   await page.keyboard.press('n');
   const shot = await page.screenshot();
   if (process.env.VEDUZ_SCREENSHOT) fs.writeFileSync(process.env.VEDUZ_SCREENSHOT, shot);
   const png = decodePng(shot);
   assert.equal(png.width, 1400);
-  assert.equal(png.height, 1000);
+  assert.equal(png.height, 1500);
   const colours = new Set();
   let inked = 0;
   for (let k = 0; k < png.pixels.length; k += png.channels) {

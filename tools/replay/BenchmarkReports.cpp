@@ -63,7 +63,8 @@ Status AddReplayedSequence(const ReportRequest& request, const InputRequest& sha
         setup.label = ClassLabel(c.className);
         setup.frames = info.length;
         std::vector<MotRow> results;
-        status = ReadRunResults(fs::path(runDir) / c.className / (sequence.name + ".txt"), &results);
+        status =
+            ReadRunResults(fs::path(runDir) / c.className / (sequence.name + ".txt"), &results);
         if (!status.ok()) return status;
         classes.push_back(ScoreClass(c.className, setup, BuildEvalSequence(gt, results, setup)));
         page.classes.push_back(
@@ -76,8 +77,8 @@ Status AddReplayedSequence(const ReportRequest& request, const InputRequest& sha
     if (dumped && fs::exists(dumpIndex, ec)) {
         status = AddDumpImages(dumpIndex.string(), &page);
     } else {
-        status = AddSequenceImages(sequence.directory, info, reportPath, request.embedImages,
-                                   &page);
+        status =
+            AddSequenceImages(sequence.directory, info, reportPath, request.embedImages, &page);
     }
     if (status.ok()) pages->push_back(std::move(page));
     return status;

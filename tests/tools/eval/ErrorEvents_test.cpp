@@ -179,10 +179,11 @@ TEST_P(ErrorEventTotalsTest, EventsAddUpToTheFigures)
     std::vector<MotRow> results;
     SeqInfo info;
     ASSERT_TRUE(ReadSeqInfo(dir + "/seqinfo.ini", &info).ok());
-    ASSERT_TRUE(ReadMotFile(dir + "/gt/gt.txt", MotReadOptions{MotFileKind::GroundTruth}, &gt).ok());
-    ASSERT_TRUE(ReadMotFile(data + "/trackers/" + c.result, MotReadOptions{MotFileKind::Results},
-                            &results)
-                    .ok());
+    ASSERT_TRUE(
+        ReadMotFile(dir + "/gt/gt.txt", MotReadOptions{MotFileKind::GroundTruth}, &gt).ok());
+    ASSERT_TRUE(
+        ReadMotFile(data + "/trackers/" + c.result, MotReadOptions{MotFileKind::Results}, &results)
+            .ok());
     EvalSetup setup;
     setup.format = c.format;
     setup.frames = info.length;

@@ -43,8 +43,8 @@ TEST_F(SequenceImagesTest, FramesAreAddressedFromTheReportsFolder)
     ASSERT_TRUE(
         FindSequenceImages(Path("seq one"), Info("img1", ".jpg"), 3, Path("out"), false, &images)
             .ok());
-    EXPECT_EQ(images.urls,
-              (std::vector<std::string>{"../seq one/img1/000001.jpg", "", "../seq one/img1/000003.jpg"}));
+    EXPECT_EQ(images.urls, (std::vector<std::string>{"../seq one/img1/000001.jpg", "",
+                                                     "../seq one/img1/000003.jpg"}));
     EXPECT_FALSE(images.embedded);
     EXPECT_EQ(images.note, "2 of 3 frames from img1/");
 }
@@ -77,22 +77,21 @@ TEST_P(RefusedImagesTest, NoImagesAndANoteSayingWhy)
     scratch.Write("seq/img1/000001.txt", "x");
     FrameImages images;
     const Status status =
-        FindSequenceImages((scratch.path() / "seq").string(),
-                           Info(GetParam().dir, GetParam().ext), 1, scratch.path().string(), true,
-                           &images);
+        FindSequenceImages((scratch.path() / "seq").string(), Info(GetParam().dir, GetParam().ext),
+                           1, scratch.path().string(), true, &images);
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_TRUE(images.urls.empty());
     EXPECT_EQ(images.note.rfind("no images: ", 0), 0u) << images.note;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedImagesTest,
-    ::testing::Values(RefusedImages{"FolderOutsideTheSequence", "../outside", ".jpg"},
-                      RefusedImages{"ParentFolder", "..", ".jpg"},
-                      RefusedImages{"NotAnImageType", "img1", ".txt"},
-                      RefusedImages{"NoSuchFolder", "img2", ".jpg"},
-                      RefusedImages{"NoFrameThere", "img1", ".png"}),
-    veduz_tools_test::CaseName<RefusedImages>);
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedImagesTest,
+                         ::testing::Values(RefusedImages{"FolderOutsideTheSequence", "../outside",
+                                                         ".jpg"},
+                                           RefusedImages{"ParentFolder", "..", ".jpg"},
+                                           RefusedImages{"NotAnImageType", "img1", ".txt"},
+                                           RefusedImages{"NoSuchFolder", "img2", ".jpg"},
+                                           RefusedImages{"NoFrameThere", "img1", ".png"}),
+                         veduz_tools_test::CaseName<RefusedImages>);
 
 TEST(Base64Test, PadsToWholeQuads)
 {
