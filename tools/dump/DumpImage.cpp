@@ -201,21 +201,10 @@ Status EncodePng(const RgbImage& image, std::string* bytes)
 
 Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs)
 {
-    AtomicFile out;
-    Status opened = out.Open(path, outputs);
-    if (!opened.ok()) return opened;
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_stdio(&png, out.stream(), 0, image.rgb.data(), 0, nullptr) == 0) {
-        const std::string why = png.message;
-        png_image_free(&png);
-        return Status::At(path, 0, "PNG encoding failed: " + why);
-    }
-    return out.Commit();
+    std::string png;
+    Status encoded = EncodePng(image, &png);
+    if (!encoded.ok()) return Status::At(path, 0, encoded.message());
+    return WriteTextFile(path, png, outputs);
 }
 
 }  // namespace veduz_tools

@@ -13,23 +13,18 @@
 namespace veduz_tools {
 namespace {
 
-using veduz_tools_test::Frames;
-using veduz_tools_test::Gt;
-using veduz_tools_test::Track;
-const MotBox kA = veduz_tools_test::kBoxA;
-const MotBox kB = veduz_tools_test::kBoxB;
-
 // gt 1: tracker 5 in frames 1-2, missed in frame 3 under tracker 7 at IoU
 // 1/3, then tracker 6 (a fragmentation and a switch); gt 2 is never matched.
 ErrorEvents EveryKind()
 {
-    EvalSequence s = Frames(4);
-    for (int f = 1; f <= 4; ++f) Gt(s, f, 1, kA);
-    Track(s, 1, 5, kA);
-    Track(s, 2, 5, kA);
-    Track(s, 3, 7, MotBox{5, 0, 10, 10});
-    Track(s, 4, 6, kA);
-    Gt(s, 4, 2, kB);
+    namespace t = veduz_tools_test;
+    EvalSequence s = t::Frames(4);
+    for (int f = 1; f <= 4; ++f) t::Gt(s, f, 1, t::kBoxA);
+    t::Track(s, 1, 5, t::kBoxA);
+    t::Track(s, 2, 5, t::kBoxA);
+    t::Track(s, 3, 7, MotBox{5, 0, 10, 10});
+    t::Track(s, 4, 6, t::kBoxA);
+    t::Gt(s, 4, 2, t::kBoxB);
     MatchRecord record;
     Evaluate(s, &record);
     return FindErrorEvents(s, record);

@@ -3,7 +3,6 @@
 // written beside them, and the page carries that JSON.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,7 +14,6 @@
 namespace veduz_tools {
 namespace {
 
-namespace fs = std::filesystem;
 using veduz_tools_test::ReadText;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
