@@ -23,8 +23,8 @@ export function findChromium() {
   return null;
 }
 
-// Headless, and nothing that reaches the network by itself; playwright
-// adds --no-sandbox, which Chromium needs when run as root.
+// Headless, and nothing that reaches the network by itself. Chromium's
+// sandbox stays on but for root, where Chromium will not start with it.
 const FLAGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
 
@@ -42,7 +42,9 @@ export async function launch() {
       'it from tests/browser/package-lock.json');
   }
   try {
-    return await playwright.chromium.launch({executablePath, headless: true, args: FLAGS});
+    const root = process.getuid?.() === 0;
+    return await playwright.chromium.launch({executablePath, headless: true, args: FLAGS,
+      chromiumSandbox: !root});
   } catch (e) {
     throw new Error('Chromium at ' + executablePath + ' cannot start headless: ' +
       e.message.split('\n')[0]);

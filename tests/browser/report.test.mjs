@@ -91,7 +91,7 @@ function boxesShown(page) {
   return page.$$eval('#frame-view g.box', (boxes) => boxes.map((b) => ({
     side: b.dataset.side, id: Number(b.dataset.id), state: b.dataset.state,
     box: [Number(b.dataset.x), Number(b.dataset.y), Number(b.dataset.w), Number(b.dataset.h)],
-    label: b.querySelector('text').textContent,
+    label: b.querySelector('text').textContent, focus: b.classList.contains('focus'),
   })));
 }
 
@@ -152,6 +152,7 @@ test('next event from frame 1 is the first identity switch, with its two tracker
   const boxes = await boxesShown(page);
   const gt = boxes.find((b) => b.side === 'gt' && b.id === Number(first['gt id']));
   assert.equal(gt.state, 'switched');
+  assert.ok(gt.focus);
   assert.equal(gt.label, 'gt ' + first['gt id'] + ': ' + first['tracker id before'] + '\u2192' +
     first['tracker id']);
   assert.equal(boxes.find((b) => b.side === 'tracker' && b.id === Number(first['tracker id'])).state,

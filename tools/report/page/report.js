@@ -272,6 +272,15 @@
     return prefix + 'gt ' + id + (s ? ': ' + s.trackerIdBefore + '\u2192' + s.trackerId : '');
   }
 
+  // Whether a box is one of the chosen event's, in one of its frames.
+  function isFocus(cls, side, id, frame) {
+    if (view.eventIndex < 0) return false;
+    const e = view.model.events[view.eventIndex];
+    if (e.cls !== cls || frame < e.frame || frame > e.last) return false;
+    if (side === 'gt') return e.gtId === id;
+    return e.kind !== 'missed' && (e.trackerId === id || e.trackerIdBefore === id);
+  }
+
   function drawBoxes(m, c, side, frame, layer, rows) {
     const columns = c[side];
     const other = side === 'gt' ? c.tracker : c.gt;
@@ -285,7 +294,8 @@
       const b = columns.box.slice(4 * k, 4 * k + 4);
       const state = stateName(side, columns.state[k]);
       const match = columns.match[k];
-      const g = svg('g', {class: 'box ' + side + ' ' + state});
+      const focus = isFocus(c.class, side, id, frame) ? ' focus' : '';
+      const g = svg('g', {class: 'box ' + side + ' ' + state + focus});
       g.dataset.side = side;
       g.dataset.class = c.class;
       g.dataset.id = String(id);
