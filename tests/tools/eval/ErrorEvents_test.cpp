@@ -165,6 +165,7 @@ struct RealSequence {
     const char* result;    // below tests/data/mot/trackers
     const char* sequence;  // below tests/data/mot/gt
     GroundTruthFormat format;
+    long frag;  // as the official evaluator (TrackEval) reports it for these files
 };
 VEDUZ_PRINT_CASE_NAME(RealSequence)
 
@@ -193,6 +194,7 @@ TEST_P(ErrorEventTotalsTest, EventsAddUpToTheFigures)
     const MotMetrics& m = scored.metrics;
     EXPECT_GT(totals.idSwitches, 0);
     EXPECT_EQ(totals.idSwitches, m.clear.idSwitches);
+    EXPECT_EQ(totals.fragmentations, c.frag);
     EXPECT_EQ(totals.falsePositives, m.clear.falsePositives);
     EXPECT_EQ(totals.misses, m.clear.misses);
     EXPECT_EQ(totals.idTruePositives, m.identity.truePositives);
@@ -201,11 +203,11 @@ TEST_P(ErrorEventTotalsTest, EventsAddUpToTheFigures)
 
 const RealSequence kRealSequences[] = {
     {"CemTudCampus", "MOT15-train/CEM/data/TUD-Campus.txt", "MOT15-train/TUD-Campus",
-     GroundTruthFormat::Mot15},
+     GroundTruthFormat::Mot15, 7},
     {"CemTudStadtmitte", "MOT15-train/CEM/data/TUD-Stadtmitte.txt", "MOT15-train/TUD-Stadtmitte",
-     GroundTruthFormat::Mot15},
+     GroundTruthFormat::Mot15, 6},
     {"LifTMot17_05", "MOT17-train/Lif_T/data/MOT17-05.txt", "MOT17-train/MOT17-05",
-     GroundTruthFormat::Mot17},
+     GroundTruthFormat::Mot17, 62},
 };
 
 INSTANTIATE_TEST_SUITE_P(Published, ErrorEventTotalsTest, ::testing::ValuesIn(kRealSequences),
