@@ -13,10 +13,10 @@
 #include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
 #include "common/SafeName.h"
+#include "common/StopSignals.h"
 #include "common/ToolVersion.h"
 #include "host/LibraryLoader.h"
 #include "mot/BenchmarkLayout.h"
-#include "pictures/HotaCurveSvg.h"
 #include "pictures/TrackTimeline.h"
 #include "replay/BenchmarkMode.h"
 #include "replay/BenchmarkReports.h"
@@ -27,6 +27,7 @@
 #include "replay/ReplayRunner.h"
 #include "replay/ReplaySummary.h"
 #include "replay/ReportFiles.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
 
 namespace fs = std::filesystem;
@@ -55,10 +56,31 @@ void PrintReportFiles(const ReportRequest& reporting, const std::string& reportP
     if (reporting.report) std::printf("report    %s\n", reportPath.c_str());
 }
 
+int UsageError(const Status& status)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
+                 status.message().c_str());
+    return kExitUsage;
+}
+
+ReplayMode ModeOf(const ReplayOptions& options)
+{
+    std::error_code ec;
+    if (options.combine) return ReplayMode::Combine;
+    if (!options.scoreResult.empty()) {
+        return fs::is_directory(options.scoreResult, ec) ? ReplayMode::ScoreFolder
+                                                         : ReplayMode::ScoreFile;
+    }
+    if (IsBenchmarkFolder(options.input.path)) return ReplayMode::Benchmark;
+    return options.input.path.empty() ? ReplayMode::Scene : ReplayMode::Sequence;
+}
+
 int RunScore(const ReplayOptions& options)
 {
     std::error_code ec;
-    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
+    if (!options.input.path.empty() && !fs::exists(options.input.path, ec)) {
+        return Failed(Status::At(options.input.path, 0, "no such file or directory"));
+    }
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
@@ -80,11 +102,17 @@ int RunScore(const ReplayOptions& options)
     EvalReport report;
     report.commandLine = options.commandLine;
     RunOutputs outputs;
+    std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
     const ReportRequest& reporting = options.reporting;
     const std::string name = report.sequences.empty() ? "" : report.sequences.back().name;
     const std::string reportPath =
         (fs::path(options.outputDir) / (SafeName(name) + ".report.html")).string();
+    // With -o, the sequence's pictures as a replay draws them.
+    if (saved.ok() && Given(options, "-o")) {
+        saved = WriteScorePictures(options.outputDir, report.sequences.back().name, outcome,
+                                   request.label, &outputs, &pictures);
+    }
     std::vector<ReportSequence> pages;
     if (saved.ok() && reporting.report) saved = outputs.CreateDirectory(options.outputDir);
     if (saved.ok()) {
@@ -101,6 +129,10 @@ int RunScore(const ReplayOptions& options)
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
     std::fputs(FormatMetricsTable({{outcome.scored.className, outcome.scored.metrics}}).c_str(),
                stdout);
+    if (!pictures.empty()) {
+        std::printf("\ntimeline  %s\nhota      %s\n", pictures[0].path.c_str(),
+                    pictures[1].path.c_str());
+    }
     PrintReportFiles(reporting, reportPath);
     return 0;
 }
@@ -198,16 +230,17 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
         const auto classLanes = BuildTimelineLanes(label, run.results[label]);
         lanes.insert(lanes.end(), classLanes.begin(), classLanes.end());
     }
-    written->timeline = (dir / (input.fileName + ".timeline.svg")).string();
-    const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
-    const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
-    written->lanesLeftOut = picture.lanesLeftOut;
-    Status status = WriteTextFile(written->timeline, picture.svg, outputs);
+    WrittenPicture timeline;
+    Status status = WriteTimeline(options.outputDir, input.fileName, input.info.name,
+                                  input.info.length, lanes, outputs, &timeline);
+    written->timeline = timeline.path;
+    written->lanesLeftOut = timeline.left;
     if (!status.ok() || metrics.empty()) return status;
-    written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
-    const std::string curveTitle =
-        "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
-    return WriteTextFile(written->hotaCurve, RenderHotaCurveSvg(curveTitle, metrics), outputs);
+    WrittenPicture curve;
+    status = WriteHotaCurve(options.outputDir, input.fileName, input.info.name, metrics, outputs,
+                            &curve);
+    written->hotaCurve = curve.path;
+    return status;
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
@@ -274,6 +307,16 @@ Status WriteReplayResultFiles(const ReplayOptions& options, const ReplayInput& i
                             "veduz-replay: " + input.info.name, written.report, outputs);
 }
 
+// Stopped by a signal before the outputs were put in place: none of them
+// is, the log included; the dump directory is put back as it was.
+int Interrupted(RunOutputs* outputs)
+{
+    outputs->Abandon();
+    std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
+                 StopSignalName(StopSignal()));
+    return kExitFailed;
+}
+
 int RunReplayTool(ReplayOptions options)
 {
     ReplayInput input;
@@ -284,8 +327,6 @@ int RunReplayTool(ReplayOptions options)
         input.fileName = SafeName(input.info.name);
     }
     if (!options.writeScene.empty()) {
-        if (!input.scene)
-            return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
     }
@@ -341,6 +382,7 @@ int RunReplayTool(ReplayOptions options)
         library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
     bar.Finish();
     ReleaseLibraryFiles(library);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (!ran.ok()) {
         // The log shows what the library made of the run, when it says anything.
         std::error_code ec;
@@ -367,6 +409,7 @@ int RunReplayTool(ReplayOptions options)
     }
     if (saved.ok())
         saved = WriteReplayResultFiles(options, input, run, scored, library, written, &outputs);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, metrics, written, logPath);
@@ -394,11 +437,7 @@ int main(int argc, char** argv)
 {
     ReplayOptions options;
     Status parsed = ParseReplayOptions(argc, argv, &options);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
-                     parsed.message().c_str());
-        return kExitUsage;
-    }
+    if (!parsed.ok()) return UsageError(parsed);
     if (options.help) {
         std::fputs(kReplayUsage, stdout);
         return 0;
@@ -407,15 +446,35 @@ int main(int argc, char** argv)
         std::printf("veduz-replay %s\n", kToolsVersion);
         return 0;
     }
-    return Guarded([&options] {
+    // From here on a stop signal ends the tool where it can leave its
+    // outputs as they were, and then by that signal.
+    CatchStopSignals();
+    const int status = Guarded([&options] {
         Status named =
             CheckEvalFileNames(options.jsonPath, options.csvPath, options.reporting.eventsPath);
         if (!named.ok()) return Failed(named);
-        if (options.combine) return RunCombine(options);
-        Status input = CheckNotSplitFolder(options.input.path);
-        if (!input.ok()) return Failed(input);
-        if (!options.scoreResult.empty()) return RunScore(options);
-        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        if (!options.combine) {
+            Status input = CheckNotSplitFolder(options.input.path);
+            if (!input.ok()) return Failed(input);
+        }
+        const ReplayMode mode = ModeOf(options);
+        Status applies = CheckOptionsApply(mode, options);
+        if (!applies.ok()) return UsageError(applies);
+        switch (mode) {
+            case ReplayMode::Combine:
+                return RunCombine(options);
+            case ReplayMode::ScoreFolder:
+                return RunBenchmarkScore(options);
+            case ReplayMode::ScoreFile:
+                return RunScore(options);
+            case ReplayMode::Benchmark:
+                return RunBenchmarkReplay(options);
+            case ReplayMode::Scene:
+            case ReplayMode::Sequence:
+                break;
+        }
         return RunReplayTool(options);
     });
+    EndIfStopped();
+    return status;
 }

@@ -1,29 +1,22 @@
 #include "replay/BenchmarkMode.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/AtomicFile.h"
-#include "common/PartialFile.h"
-#include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
+#include "common/StopSignals.h"
 #include "eval/EvalReport.h"
 #include "replay/BenchmarkReports.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
-
-extern char** environ;
+#include "replay/SequenceRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -44,13 +37,6 @@ void PrintTable(const std::string& heading, const EvalReport& report)
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
-// The report page of the run, when asked for: its sequences and its file.
-struct RunPage {
-    std::vector<ReportSequence> sequences;
-    std::string path;
-    std::string title;
-};
-
 // Writes the result files among the run's outputs and commits them all.
 Status Commit(const ReplayOptions& options, const RunPage& page, EvalReport* report,
               RunOutputs* outputs)
@@ -70,134 +56,40 @@ void PrintReportFiles(const ReplayOptions& options, const RunPage& page)
     if (options.reporting.report) std::printf("report    %s\n", page.path.c_str());
 }
 
-// The result files, then, when they are in place, the table.
+// The result files with the outputs begun, then, when they are in place,
+// the table and the lines that name the other outputs.
 int Finish(const std::string& heading, const ReplayOptions& options, const RunPage& page,
-           EvalReport* report)
+           EvalReport* report, RunOutputs* outputs, const std::vector<std::string>& written)
 {
-    RunOutputs outputs;
-    Status committed = Commit(options, page, report, &outputs);
+    Status committed = Commit(options, page, report, outputs);
     if (!committed.ok()) return Failed(committed);
     PrintTable(heading, *report);
+    if (!written.empty()) std::printf("\n");
+    for (const std::string& line : written) std::printf("%s\n", line.c_str());
     PrintReportFiles(options, page);
     return 0;
 }
 
-// ---- one process per sequence ----
-
-struct SequenceJob {
-    BenchmarkSequence sequence;
-    std::string outputDir;  // the sequence run's own -o
-    std::string jsonPath;
-    std::string stdoutPath;
-    std::string stderrPath;
-    // Where the run's output goes until it ends: another run of the same
-    // sequence into the same folder has its own.
-    std::string stdoutPartial;
-    std::string stderrPartial;
-    std::string lastError;  // of a failed run
-    pid_t pid = -1;
-    int exitCode = -1;
-};
-
-std::vector<std::string> SequenceCommand(const ReplayOptions& options, const SequenceJob& job)
+int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
 {
-    std::vector<std::string> args = {
-        "veduz-replay", job.sequence.directory, "--name", job.sequence.name, "-o",
-        job.outputDir,  "--no-progress",        "--json", job.jsonPath};
-    args.insert(args.end(), options.sequenceArgs.begin(), options.sequenceArgs.end());
-    return args;
+    RunOutputs outputs;
+    return Finish(heading, options, RunPage(), report, &outputs, {});
 }
 
-// Starts this same program on one sequence, its output into files.
-Status Spawn(const ReplayOptions& options, SequenceJob* job)
+// The overview of the sequences at path, among outputs; its line for the
+// report.
+Status AddOverview(const std::string& path, const std::string& title, const EvalReport& report,
+                   RunOutputs* outputs, std::vector<std::string>* lines)
 {
-    std::error_code ec;
-    fs::create_directories(job->outputDir, ec);
-    if (ec) return Status::At(job->outputDir, 0, "cannot create: " + ec.message());
-    int outFd = -1;
-    int errFd = -1;
-    Status made = CreatePartialFile(job->stdoutPath, &job->stdoutPartial, &outFd);
-    if (!made.ok()) return made;
-    made = CreatePartialFile(job->stderrPath, &job->stderrPartial, &errFd);
-    if (!made.ok()) {
-        close(outFd);
-        std::remove(job->stdoutPartial.c_str());
-        return made;
-    }
-    const std::vector<std::string> args = SequenceCommand(options, *job);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, outFd, 1);
-    posix_spawn_file_actions_adddup2(&files, errFd, 2);
-    const int failed =
-        posix_spawn(&job->pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    close(outFd);
-    close(errFd);
-    if (failed != 0) {
-        job->pid = -1;
-        std::remove(job->stdoutPartial.c_str());
-        std::remove(job->stderrPartial.c_str());
-        return Status::Error("cannot start the run of " + job->sequence.name + ": " +
-                             std::strerror(failed));
+    WrittenPicture overview;
+    Status written = WriteOverview(path, title, report, outputs, &overview);
+    if (!written.ok()) return written;
+    lines->push_back("overview  " + overview.path);
+    if (overview.left > 0) {
+        lines->push_back("          (the first sequences only: " + std::to_string(overview.left) +
+                         " more left out)");
     }
     return Status::Ok();
-}
-
-// The last line a failed sequence run printed on its error stream.
-std::string LastErrorLine(const std::string& stderrPath)
-{
-    std::string text;
-    if (!ReadWholeFile(stderrPath, &text).ok()) return "no error output";
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    const auto cut = text.rfind('\n');
-    return cut == std::string::npos ? text : text.substr(cut + 1);
-}
-
-// The run's output, read before it goes under its name, where a run of
-// the same sequence at the same time may replace it.
-void EndJob(int exitCode, SequenceJob* job)
-{
-    job->exitCode = exitCode;
-    if (exitCode != 0) job->lastError = LastErrorLine(job->stderrPartial);
-    std::rename(job->stdoutPartial.c_str(), job->stdoutPath.c_str());
-    std::rename(job->stderrPartial.c_str(), job->stderrPath.c_str());
-}
-
-// Runs the jobs, at most `parallel` at a time; the exit code of each is kept.
-Status RunJobs(const ReplayOptions& options, int parallel, std::vector<SequenceJob>* jobs)
-{
-    ProgressBar bar(stderr, options.progress, "sequence");
-    std::map<pid_t, SequenceJob*> running;
-    std::size_t next = 0;
-    int done = 0;
-    Status status = Status::Ok();
-    const int total = static_cast<int>(jobs->size());
-    while (done < total) {
-        while (status.ok() && next < jobs->size() && static_cast<int>(running.size()) < parallel) {
-            SequenceJob& job = (*jobs)[next++];
-            status = Spawn(options, &job);
-            if (status.ok()) running.emplace(job.pid, &job);
-        }
-        if (running.empty()) break;
-        int wstatus = 0;
-        const pid_t pid = waitpid(-1, &wstatus, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        const auto found = running.find(pid);
-        if (found == running.end()) continue;
-        EndJob(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), found->second);
-        running.erase(found);
-        bar.Update(++done, total);
-    }
-    bar.Finish();
-    return status;
 }
 
 // Copies the scored class's results into the tracker folder; a sequence in
@@ -240,6 +132,57 @@ int DefaultJobs()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+// Per sequence, one line per warning its run printed, as a lone run prints
+// them, and with --dump whether it dumped nothing; then the frames dumped.
+void PrintSequenceWarnings(const std::vector<SequenceJob>& jobs, bool dump,
+                           const fs::path& sequencesDir)
+{
+    long frames = 0;
+    for (const SequenceJob& job : jobs) {
+        const char* name = job.sequence.name.c_str();
+        for (const std::string& warning : job.warnings)
+            std::printf("warning   %s: %s\n", name, warning.c_str());
+        if (!dump) continue;
+        if (job.framesDumped > 0) {
+            frames += job.framesDumped;
+        } else {
+            std::printf("warning   %s: no frame was dumped (see its log)\n", name);
+        }
+    }
+    if (!dump) return;
+    std::printf("dumps     %ld frames, in %s/<sequence>/dumps/\n", frames,
+                sequencesDir.string().c_str());
+}
+
+// Stopped by a signal: what completed stays, nothing else was written.
+int Interrupted(const SequenceRunsOutcome& outcome, const std::vector<SequenceJob>& jobs,
+                const fs::path& sequencesDir)
+{
+    std::fprintf(stderr,
+                 "veduz-replay: interrupted by %s: %d of %zu sequences had completed (their "
+                 "outputs are in %s); no results were written\n",
+                 StopSignalName(StopSignal()), outcome.completed, jobs.size(),
+                 sequencesDir.string().c_str());
+    return kExitFailed;
+}
+
+// The scored class's results of each sequence into the tracker folder,
+// among outputs, and the sequences' result files merged into report.
+Status GatherSequences(const ReplayOptions& options, const std::vector<SequenceJob>& jobs,
+                       const fs::path& trackerDir, EvalReport* report, RunOutputs* outputs)
+{
+    const std::string className = ClassName(options.input.label);
+    std::vector<std::pair<std::string, EvalReport>> parts;
+    for (const SequenceJob& job : jobs) {
+        Status collected = CollectResults(job, className, trackerDir / "data", outputs);
+        if (!collected.ok()) return collected;
+        parts.emplace_back(job.jsonPath, EvalReport());
+        Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
+        if (!read.ok()) return read;
+    }
+    return MergeEvalReports(parts, report);
+}
+
 }  // namespace
 
 int RunBenchmarkReplay(const ReplayOptions& options)
@@ -256,18 +199,21 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     }
 
     const fs::path trackerDir = fs::path(options.outputDir) / options.tracker;
+    const fs::path sequencesDir = trackerDir / "sequences";
     std::vector<SequenceJob> jobs;
     for (const BenchmarkSequence& s : benchmark.sequences) {
         SequenceJob job;
         job.sequence = s;
-        job.outputDir = (trackerDir / "sequences" / s.name).string();
+        job.outputDir = (sequencesDir / s.name).string();
         job.jsonPath = (fs::path(job.outputDir) / (s.name + ".json")).string();
         job.stdoutPath = (fs::path(job.outputDir) / (s.name + ".out.txt")).string();
         job.stderrPath = (fs::path(job.outputDir) / (s.name + ".err.txt")).string();
         jobs.push_back(job);
     }
     const int parallel = options.jobs > 0 ? options.jobs : DefaultJobs();
-    Status ran = RunJobs(options, parallel, &jobs);
+    SequenceRunsOutcome outcome;
+    Status ran = RunSequenceJobs(options, parallel, &jobs, &outcome);
+    if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
     if (!ran.ok()) return Failed(ran);
     bool failed = false;
     for (const SequenceJob& job : jobs) {
@@ -280,41 +226,39 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     if (failed) return kExitFailed;
 
     // The tracker folder's files and the result files appear together, or
-    // none of them.
+    // none of them. Without ground truth the result files still hold the
+    // latency, the library and the inputs of every sequence.
     RunOutputs outputs;
-    const std::string className = ClassName(options.input.label);
-    std::vector<std::pair<std::string, EvalReport>> parts;
-    for (const SequenceJob& job : jobs) {
-        Status collected = CollectResults(job, className, trackerDir / "data", &outputs);
-        if (!collected.ok()) return Failed(collected);
-        parts.emplace_back(job.jsonPath, EvalReport());
-        Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
-        if (!read.ok()) return Failed(read);
-    }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
-    if (!merged.ok()) return Failed(merged);
+    Status gathered = GatherSequences(options, jobs, trackerDir, &report, &outputs);
+    const std::string heading = "metrics of " + options.tracker + " on " + benchmark.name +
+                                " (IoU >= 0.5 for CLEAR and identity)";
+    std::vector<std::string> lines;
+    if (gathered.ok() && scored) {
+        const fs::path overview = trackerDir / (benchmark.name + ".overview.svg");
+        gathered = AddOverview(overview.string(), heading, report, &outputs, &lines);
+    }
     RunPage page{{},
                  (trackerDir / "report.html").string(),
                  "veduz-replay: " + options.tracker + " on " + benchmark.name};
-    for (std::size_t k = 0; k < jobs.size() && k < report.sequences.size(); ++k) {
-        Status added = AddReplayedSequence(options.reporting, options.input, jobs[k].sequence,
-                                           jobs[k].outputDir, options.dump, page.path,
-                                           &report.sequences[k], &page.sequences);
-        if (!added.ok()) return Failed(added);
+    for (std::size_t k = 0; gathered.ok() && k < jobs.size() && k < report.sequences.size(); ++k) {
+        gathered = AddReplayedSequence(options.reporting, options.input, jobs[k].sequence,
+                                       jobs[k].outputDir, options.dump, page.path,
+                                       &report.sequences[k], &page.sequences);
     }
-    // Without ground truth the result files still hold the latency, the
-    // library and the inputs of every sequence.
+    if (!gathered.ok()) return Failed(gathered);
+    if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
     Status committed = Commit(options, page, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
                 (trackerDir / "data").string().c_str());
+    PrintSequenceWarnings(jobs, options.dump, sequencesDir);
     if (!scored) return 0;
     std::printf("\n");
-    PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
-                   " (IoU >= 0.5 for CLEAR and identity)",
-               report);
+    PrintTable(heading, report);
+    std::printf("\n");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     PrintReportFiles(options, page);
     return 0;
 }
@@ -334,11 +278,19 @@ int RunBenchmarkScore(const ReplayOptions& options)
     Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     EvalReport report;
+    RunOutputs outputs;
+    // With -o, each sequence's pictures and the overview.
+    const bool pictures = Given(options, "-o");
     RunPage page{
         {},
         (fs::path(options.outputDir) / "report.html").string(),
         "veduz-replay --score: " + trackerDir.filename().string() + " on " + benchmark.name};
     for (const BenchmarkSequence& s : benchmark.sequences) {
+        if (StopSignal() != 0) {
+            std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
+                         StopSignalName(StopSignal()));
+            return kExitFailed;
+        }
         ScoreRequest request;
         request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
         request.gtPath = GroundTruthOf(s);
@@ -362,11 +314,23 @@ int RunBenchmarkScore(const ReplayOptions& options)
             scoredFile = AddScoredSequence(options.reporting, request, outcome, page.path,
                                            &report.sequences.back(), &page.sequences);
         }
+        std::vector<WrittenPicture> written;
+        if (scoredFile.ok() && pictures) {
+            scoredFile = WriteScorePictures(options.outputDir, s.name, outcome, request.label,
+                                            &outputs, &written);
+        }
         if (!scoredFile.ok()) return Failed(scoredFile);
     }
-    return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
-                      " (IoU >= 0.5 for CLEAR and identity)",
-                  options, page, &report);
+    const std::string heading = "metrics of " + trackerDir.filename().string() + " on " +
+                                benchmark.name + " (IoU >= 0.5 for CLEAR and identity)";
+    std::vector<std::string> lines;
+    if (pictures) {
+        const fs::path overview = fs::path(options.outputDir) / (benchmark.name + ".overview.svg");
+        Status added = AddOverview(overview.string(), heading, report, &outputs, &lines);
+        if (!added.ok()) return Failed(added);
+        lines.push_back("pictures  " + options.outputDir + "/<sequence>.timeline.svg, .hota.svg");
+    }
+    return Finish(heading, options, page, &report, &outputs, lines);
 }
 
 int RunCombine(const ReplayOptions& options)
@@ -386,7 +350,7 @@ int RunCombine(const ReplayOptions& options)
     }
     return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
                       (options.combineFiles.size() == 1 ? " result file" : " result files"),
-                  options, RunPage(), &report);
+                  options, &report);
 }
 
 }  // namespace veduz_tools

@@ -15,6 +15,14 @@
 
 namespace veduz_tools {
 
+// The report page of a run of several sequences, when asked for: its
+// sequences, its file and its title.
+struct RunPage {
+    std::vector<ReportSequence> sequences;
+    std::string path;
+    std::string title;
+};
+
 // A scored result file: its events attached to result (the sequence it
 // was reported as), and, when the page is asked for, its page sequence.
 Status AddScoredSequence(const ReportRequest& request, const ScoreRequest& score,

@@ -1,8 +1,10 @@
 #include "replay/EvalFiles.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
+#include "common/KnownDigest.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +23,18 @@ Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
         files.push_back(request.path);
     }
     if (!input.gtPath.empty()) files.push_back(input.gtPath);
-    if (!libraryPath.empty()) files.push_back(libraryPath);
     for (const std::string& file : files) {
         Status added = AddInput(file, report);
         if (!added.ok()) return added;
     }
+    if (libraryPath.empty()) return Status::Ok();
+    // A benchmark run has checksummed the library for all its sequences.
+    const char* known = std::getenv(kKnownDigestVariable);
+    InputDigest library;
+    library.path = libraryPath;
+    if (known == nullptr || !KnownDigestOf(known, libraryPath, &library.sha256, &library.bytes))
+        return AddInput(libraryPath, report);
+    report->inputs.push_back(library);
     return Status::Ok();
 }
 

@@ -1,5 +1,6 @@
 #include "replay/ReplayOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -214,7 +215,95 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
     return Status::Ok();
 }
 
+// The option's name as the table below knows it.
+std::string LongName(const std::string& name)
+{
+    if (name == "--output") return "-o";
+    if (name == "--jobs") return "-j";
+    return name;
+}
+
+// Modes as bits, for the table of where each option means something.
+constexpr unsigned Bit(ReplayMode mode)
+{
+    return 1u << static_cast<unsigned>(mode);
+}
+constexpr unsigned kScene = Bit(ReplayMode::Scene);
+constexpr unsigned kSequence = Bit(ReplayMode::Sequence);
+constexpr unsigned kBenchmark = Bit(ReplayMode::Benchmark);
+constexpr unsigned kScores = Bit(ReplayMode::ScoreFile) | Bit(ReplayMode::ScoreFolder);
+constexpr unsigned kReplays = kScene | kSequence | kBenchmark;
+
+// Options missing here (--no-progress, --json, --csv) mean something in
+// every mode.
+const struct {
+    const char* name;
+    unsigned modes;
+} kOptionModes[] = {
+    {"-o", kReplays | kScores},
+    {"--library", kReplays},
+    {"--label", kSequence | kBenchmark | kScores},
+    {"--class-column", kSequence | kBenchmark},
+    {"--gt", kSequence | Bit(ReplayMode::ScoreFile)},
+    {"--gt-format", kSequence | kBenchmark | kScores},
+    {"--size", kSequence | kBenchmark},
+    {"--box-format", kSequence | kBenchmark},
+    {"--seed", kScene},
+    {"--write-scene", kScene},
+    {"--debuglog", kReplays},
+    {"--time", kReplays},
+    {"--systrace", kReplays},
+    {"--dump", kReplays},
+    {"--property", kReplays},
+    {"--log", kScene | kSequence},
+    {"--trace", kScene | kSequence},
+    {"--name", kScene | kSequence | Bit(ReplayMode::ScoreFile)},
+    {"--benchmark", kBenchmark | Bit(ReplayMode::ScoreFolder)},
+    {"--tracker", kBenchmark},
+    {"-j", kBenchmark},
+    {"--score", kScores},
+    {"--combine", Bit(ReplayMode::Combine)},
+    {"--events", kReplays | kScores},
+    {"--report", kReplays | kScores},
+    {"--report-images", kReplays | kScores},
+};
+
+const char* ModeName(ReplayMode mode)
+{
+    switch (mode) {
+        case ReplayMode::Scene:
+            return "a replay of the built-in scene (no INPUT)";
+        case ReplayMode::Sequence:
+            return "a replay of one sequence";
+        case ReplayMode::Benchmark:
+            return "a whole benchmark (INPUT with seqmaps/)";
+        case ReplayMode::ScoreFile:
+            return "--score of a result file";
+        case ReplayMode::ScoreFolder:
+            return "--score of a tracker folder";
+        case ReplayMode::Combine:
+            return "--combine";
+    }
+    return "this command";
+}
+
 }  // namespace
+
+bool Given(const ReplayOptions& options, const std::string& name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+Status CheckOptionsApply(ReplayMode mode, const ReplayOptions& options)
+{
+    for (const std::string& name : options.given) {
+        for (const auto& entry : kOptionModes) {
+            if (name != entry.name || (entry.modes & Bit(mode)) != 0) continue;
+            return Status::Error("option " + name + " does not apply to " + ModeName(mode));
+        }
+    }
+    return Status::Ok();
+}
 
 Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* options)
 {
@@ -234,6 +323,7 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
             continue;
         }
         if (ApplyFlag(arg, options)) {
+            options->given.push_back(LongName(arg));
             if (IsSequenceOption(arg)) options->sequenceArgs.push_back(arg);
             continue;
         }
@@ -246,6 +336,7 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
             if (valueMissing) return Status::Error("option " + arg + " needs a value");
             Status applied = ApplyValue(arg, argv[++k], options);
             if (!applied.ok()) return applied;
+            options->given.push_back(LongName(arg));
             if (IsSequenceOption(arg))
                 options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
             continue;
@@ -254,11 +345,6 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
     }
     if (options->combine) {
         if (positional.empty()) return Status::Error("--combine needs result JSON files");
-        if (options->reporting.Wanted()) {
-            return Status::Error(
-                "--events and --report need the runs' boxes, which result JSON files do not "
-                "hold; give them to the runs");
-        }
         options->combineFiles = positional;
         return Status::Ok();
     }

@@ -44,7 +44,26 @@ struct ReplayOptions {
     // given, for the per-sequence runs.
     std::vector<std::string> sequenceArgs;
     std::vector<std::string> commandLine;
+    // The options given, by their long names ("-o" and "-j" for short).
+    std::vector<std::string> given;
 };
+
+// Whether the option (by its long name, "-o" and "-j" for short) was given.
+bool Given(const ReplayOptions& options, const std::string& name);
+
+// What a command line asks for; which options mean something depends on it.
+enum class ReplayMode {
+    Scene,        // the built-in scene, no INPUT
+    Sequence,     // one sequence directory or detection file
+    Benchmark,    // every sequence of a ground-truth folder with seqmaps/
+    ScoreFile,    // --score of one result file
+    ScoreFolder,  // --score of a tracker folder
+    Combine,      // --combine of result files
+};
+
+// Fails naming the first option given that means nothing in mode (one
+// that would be ignored).
+Status CheckOptionsApply(ReplayMode mode, const ReplayOptions& options);
 
 // Fails on an unknown option, a missing or malformed value, or more than
 // one input.

@@ -30,7 +30,7 @@ struct ScoreOutcome {
     SeqInfo info;  // as read; empty without a seqinfo.ini
     // The rows as read, for the report.
     std::vector<MotRow> gt;
-    std::vector<MotRow> results;
+    std::vector<MotRow> results;  // the result file's rows, for its timeline and report
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);

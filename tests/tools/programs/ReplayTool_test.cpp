@@ -58,8 +58,10 @@ veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch,
 {
     const std::string dir = scratch.path().string();
     for (const auto& file : files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library",
-                                     VEDUZ_LIBRARY};
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress"};
+    // --score runs no library.
+    if (std::find(caseArgs.begin(), caseArgs.end(), "--score") == caseArgs.end())
+        args.insert(args.end(), {"--library", VEDUZ_LIBRARY});
     for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
     return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
 }
@@ -329,7 +331,7 @@ const BadRun kBadRuns[] = {
      {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}, {"file", "x"}},
      {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--report", "-o", "$DIR/file"},
      1,
-     "veduz-replay: $DIR/file: exists and is not a directory"},
+     "veduz-replay: $DIR/file: cannot create directory: Not a directory"},
     {"ScoreCsvCannotBeWritten",
      {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}, {"file", "x"}},
      {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--json", "$DIR/r.json", "--csv",
@@ -525,6 +527,40 @@ TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "veduz-replay: out of memory\n");
     EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
+// The main command run from another directory, in a checkout whose build
+// is stood in for (deps.sh and cmake that do nothing, a veduz-replay that
+// says where it runs and what it was given): the replay runs where the
+// command was given, with the checkout's output folder unless -o says else.
+TEST(ReplayToolTest, MainCommandKeepsThePathsOfWhereItIsRun)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    scratch.Write("clone/scripts/run.sh",
+                  veduz_tools_test::ReadText(VEDUZ_SOURCE_DIR "/scripts/run.sh"));
+    scratch.Write("clone/scripts/deps.sh", "exit 0\n");
+    scratch.Write("bin/cmake", "#!/bin/sh\nexit 0\n");
+    scratch.Write("clone/build/run/tools/veduz-replay", "#!/bin/sh\necho \"$PWD\" \"$@\"\n");
+    fs::permissions(dir + "/bin/cmake", fs::perms::owner_all);
+    fs::permissions(dir + "/clone/build/run/tools/veduz-replay", fs::perms::owner_all);
+    fs::create_directories(dir + "/work");
+    const std::string command = "cd '" + dir + "/work' && PATH='" + dir +
+                                "/bin':\"$PATH\" bash ../clone/scripts/run.sh seq -o out";
+    const auto run = RunTool("/bin/sh", {"-c", command}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir + "/work -o " + dir + "/clone/build/replay seq -o out\n");
+}
+
+TEST(ReplayToolTest, WidthTooSmallForADoubleIsAnEmptyBoxNotABadNumber)
+{
+    ScratchDir scratch;
+    const auto run = RunReplay(scratch, {{"det.txt", "1,-1,10,10,1e-320,20,0.9\n"}},
+                               {"$DIR/det.txt", "--size", "64x48"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nhuman              1          1          0          0\n"),
+              std::string::npos)
+        << run.out;
 }
 
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
