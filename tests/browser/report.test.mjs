@@ -118,7 +118,8 @@ test('the table shows the figures of the JSON written beside it', async () => {
   })));
   assert.equal(rows.length, 2);
   const where = {HOTA: 'scores', DetA: 'scores', AssA: 'scores', MOTA: 'scores', IDF1: 'scores',
-    IDSW: ['counts', 'idSwitches'], FP: ['counts', 'falsePositives'], FN: ['counts', 'misses']};
+    IDSW: ['counts', 'idSwitches'], Frag: ['counts', 'fragmentations'],
+    FP: ['counts', 'falsePositives'], FN: ['counts', 'misses']};
   for (const row of rows) {
     const entry = row.sequence === 'COMBINED' ? json.combined.classes[0]
       : json.sequences.find((s) => s.name === row.sequence).classes.find((c) => c.class === row.cls);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <tuple>
 
 namespace veduz_tools {
@@ -24,7 +23,8 @@ bool RunBefore(const UnmatchedRun& a, const UnmatchedRun& b)
 
 // The runs of the unmatched boxes of one side: ground truth (misses) or
 // tracker (false positives).
-std::vector<UnmatchedRun> UnmatchedRuns(const EvalSequence& sequence, const ClearMatches& clear,
+std::vector<UnmatchedRun> UnmatchedRuns(const EvalSequence& sequence,
+                                        const std::vector<std::vector<ClearMatch>>& clear,
                                         bool gtSide)
 {
     std::map<int, UnmatchedRun> latest;  // by id: its latest run
@@ -69,7 +69,8 @@ std::vector<UnmatchedRun> UnmatchedRuns(const EvalSequence& sequence, const Clea
     return runs;
 }
 
-std::vector<IdSwitchEvent> IdSwitches(const EvalSequence& sequence, const ClearMatches& clear)
+std::vector<IdSwitchEvent> IdSwitches(const EvalSequence& sequence,
+                                      const std::vector<std::vector<ClearMatch>>& clear)
 {
     std::vector<IdSwitchEvent> events;
     for (std::size_t f = 0; f < sequence.size(); ++f) {
@@ -86,30 +87,22 @@ std::vector<IdSwitchEvent> IdSwitches(const EvalSequence& sequence, const ClearM
     return events;
 }
 
-// TrackEval's clear.py: a ground-truth track that is matched in a frame and
-// was not in the previous frame it looked at starts a fragment; every
-// fragment after a track's first is one Frag. Frames without ground truth
-// or without tracker boxes are passed over, leaving the previous frame's
-// tracking as it was.
+// Every fragment CLEAR-MOT started after a track's first is one Frag; its
+// gap runs from the frame after the track's last match.
 std::vector<FragmentationEvent> Fragmentations(const EvalSequence& sequence,
-                                               const ClearMatches& clear)
+                                               const std::vector<std::vector<ClearMatch>>& clear)
 {
     std::vector<FragmentationEvent> events;
-    std::set<int> trackedBefore;
     std::map<int, int> lastMatched;  // gt id: frame
     for (std::size_t f = 0; f < sequence.size(); ++f) {
-        if (sequence[f].gt.empty() || sequence[f].tracker.empty()) continue;
         const int frame = static_cast<int>(f) + 1;
-        std::set<int> tracked;
         for (const ClearMatch& m : clear[f]) {
             const int id = sequence[f].gt[static_cast<std::size_t>(m.gt)].id;
-            tracked.insert(id);
             const auto last = lastMatched.find(id);
-            if (trackedBefore.count(id) == 0 && last != lastMatched.end())
+            if (m.fragmentStart && last != lastMatched.end())
                 events.push_back(FragmentationEvent{id, last->second + 1, frame - 1});
             lastMatched[id] = frame;
         }
-        trackedBefore.swap(tracked);
     }
     std::sort(events.begin(), events.end(),
               [](const FragmentationEvent& a, const FragmentationEvent& b) {
@@ -118,8 +111,7 @@ std::vector<FragmentationEvent> Fragmentations(const EvalSequence& sequence,
     return events;
 }
 
-std::vector<IdentityMatch> IdentityMatches(const EvalSequence& sequence,
-                                           const std::vector<IdentityPair>& pairs)
+std::vector<IdentityMatch> IdentityMatches(const EvalSequence& sequence, const IdentityPairs& pairs)
 {
     std::vector<IdentityMatch> matches;
     std::map<int, std::size_t> index;  // gt id: its entry

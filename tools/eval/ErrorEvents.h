@@ -20,8 +20,8 @@ struct IdSwitchEvent {
     int trackerId = 0;
 };
 
-// A ground-truth track tracked again after a gap (the frames it was not):
-// one Frag.
+// A ground-truth track tracked again after a gap (the frames it was not),
+// where CLEAR-MOT starts a new fragment of it: one Frag.
 struct FragmentationEvent {
     int gtId = 0;
     int firstFrame = 0;  // of the gap

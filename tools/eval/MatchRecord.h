@@ -5,32 +5,16 @@
 
 #include <vector>
 
+#include "eval/ClearMot.h"
+#include "eval/IdentityMetrics.h"
+
 namespace veduz_tools {
 
-// One CLEAR-MOT match of a frame; boxes by their index in the frame's lists.
-struct ClearMatch {
-    int gt = 0;       // index into EvalFrame::gt
-    int tracker = 0;  // index into EvalFrame::tracker
-    double iou = 0;
-    bool idSwitch = false;      // counted as an identity switch
-    int previousTrackerId = 0;  // the id the ground truth had before, when idSwitch
-};
-
-// Per frame (frame 1 first), the matches CLEAR-MOT counted: a box of the
-// frame in none of them is a miss (ground truth) or a false positive.
-using ClearMatches = std::vector<std::vector<ClearMatch>>;
-
-// A ground-truth track and the tracker track the identity evaluation paired
-// it with for the whole sequence.
-struct IdentityPair {
-    int gtId = 0;
-    int trackerId = 0;
-    long truePositives = 0;  // frames in which the two match (its IDTP)
-};
-
 struct MatchRecord {
-    ClearMatches clear;
-    std::vector<IdentityPair> identity;
+    // Per frame (frame 1 first), the pairs CLEAR-MOT counted: a box of the
+    // frame in none of them is a miss (ground truth) or a false positive.
+    std::vector<std::vector<ClearMatch>> clear;
+    IdentityPairs identity;
 };
 
 }  // namespace veduz_tools

@@ -4,13 +4,15 @@
 
 namespace veduz_tools {
 
-ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, EvalSequence sequence)
+ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, double threshold,
+                       EvalSequence sequence)
 {
     ScoredClass scored;
     scored.className = className;
     scored.setup = setup;
+    scored.threshold = threshold;
     scored.sequence = std::move(sequence);
-    scored.metrics = Evaluate(scored.sequence, &scored.record);
+    scored.metrics = Evaluate(scored.sequence, threshold, &scored.record);
     return scored;
 }
 

@@ -13,13 +13,15 @@ namespace veduz_tools {
 
 struct ScoredClass {
     std::string className;
-    EvalSetup setup;  // the layout and class it was scored by
+    EvalSetup setup;                            // the layout and class it was scored by
+    double threshold = kDefaultMatchThreshold;  // of CLEAR-MOT and identity
     EvalSequence sequence;
     MotMetrics metrics;
     MatchRecord record;
 };
 
-ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, EvalSequence sequence);
+ScoredClass ScoreClass(const std::string& className, const EvalSetup& setup, double threshold,
+                       EvalSequence sequence);
 
 ErrorEvents FindErrorEvents(const ScoredClass& scored);
 

@@ -75,8 +75,10 @@ std::string CheckRow(std::string_view text, const MotFields& f, const MotReadOpt
         row->values[4] -= row->values[2];
         row->values[5] -= row->values[3];
     }
-    if (row->values[4] < 0) return "negative width " + Quoted(text, 5);
-    if (row->values[5] < 0) return "negative height " + Quoted(text, 6);
+    if (options.kind == MotFileKind::Detections && row->values[4] < 0)
+        return "negative width " + Quoted(text, 5);
+    if (options.kind == MotFileKind::Detections && row->values[5] < 0)
+        return "negative height " + Quoted(text, 6);
     if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
         return "class label in column " + std::to_string(options.labelColumn) +
                " must be an integer, found '" + Quoted(text, options.labelColumn) + "'";

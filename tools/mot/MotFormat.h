@@ -75,8 +75,9 @@ struct MotReadOptions {
 // (a trailing comma) are passed over. Fails on the first bad line, naming
 // file and line: too few columns, columns not separated by commas, a field
 // that is not a finite number, a frame below 1 or above kMaxFrameNumber, a
-// non-integer frame, id or label, a negative width or height (a right or
-// bottom before the left or top), a line longer than kMaxLineBytes, a frame
+// non-integer frame, id or label, a negative width or height in detections
+// (a right or bottom before the left or top), a line longer than
+// kMaxLineBytes, a frame
 // going backwards (when asked), more
 // than kMaxRowsPerFrame rows in a frame or kMaxRowsPerFile in the file, an
 // id given twice in one frame, results whose every id is -1 (a detection

@@ -84,8 +84,11 @@ int RunScore(const ReplayOptions& options)
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
+    request.preprocess = options.input.preprocess;
+    request.threshold = options.input.threshold;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
+    request.names = SequenceFolderNames(options.input.path);
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -99,9 +102,12 @@ int RunScore(const ReplayOptions& options)
     ScoreOutcome outcome;
     Status scored = ScoreResultFile(request, &outcome);
     if (!scored.ok()) return Failed(scored);
+    PrintWarnings(outcome.warnings);
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = request.threshold;
     RunOutputs outputs;
+    report.tracker = fs::path(TrackerFolderOf(request.resultPath)).filename().string();
     std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
     const ReportRequest& reporting = options.reporting;
@@ -116,17 +122,23 @@ int RunScore(const ReplayOptions& options)
     std::vector<ReportSequence> pages;
     if (saved.ok() && reporting.report) saved = outputs.CreateDirectory(options.outputDir);
     if (saved.ok()) {
-        saved = AddScoredSequence(reporting, request, outcome, reportPath, &report.sequences.back(),
-                                  &pages);
+        // The sequence folder that gave seqinfo.ini holds the images.
+        const std::string sequenceDir =
+            request.seqInfoPath.empty() ? "" : fs::path(request.seqInfoPath).parent_path().string();
+        saved = AddScoredSequence(reporting, sequenceDir, outcome, reportPath,
+                                  &report.sequences.back(), &pages);
     }
     if (saved.ok()) {
         saved = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
                                  "veduz-replay --score: " + name, reportPath, &outputs);
     }
+    if (saved.ok() && options.trackEvalFiles)
+        saved = WriteTrackEvalFiles(report, TrackerFolderOf(request.resultPath), &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
-    std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
-                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
+    std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
+                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames,
+                request.threshold);
     std::fputs(FormatMetricsTable({{outcome.scored.className, outcome.scored.metrics}}).c_str(),
                stdout);
     if (!pictures.empty()) {
@@ -250,8 +262,8 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
-        std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
-                    GroundTruthFormatName(input.gtFormat));
+        std::printf("\nmetrics against %s ground truth (%s, IoU >= %g)\n", source.c_str(),
+                    GroundTruthFormatName(input.gtFormat), input.threshold);
         std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
@@ -285,15 +297,18 @@ Status WriteReplayResultFiles(const ReplayOptions& options, const ReplayInput& i
                               RunOutputs* outputs)
 {
     const ReportRequest& reporting = options.reporting;
-    if (options.jsonPath.empty() && options.csvPath.empty() && !reporting.Wanted())
+    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles &&
+        !reporting.Wanted())
         return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = input.threshold;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, scored));
-    if (reporting.Wanted()) AttachEvents(scored, &report.sequences.back());
-    Status status = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    report.sequences.emplace_back();
+    Status status = ReplaySequenceResult(input, run, scored, &report.sequences.back());
+    if (status.ok() && reporting.Wanted()) AttachEvents(scored, &report.sequences.back());
+    if (status.ok()) status = AddReplayInputs(options.input, input, report.libraryPath, &report);
     std::vector<ReportSequence> pages(reporting.report ? 1 : 0);
     if (status.ok() && reporting.report) {
         std::error_code ec;
@@ -302,9 +317,13 @@ Status WriteReplayResultFiles(const ReplayOptions& options, const ReplayInput& i
         status = ReplayReportSequence(input, run, scored, sequenceDir, written.stagedDumpIndex,
                                       written.report, reporting.embedImages, &pages[0]);
     }
-    if (!status.ok()) return status;
-    return WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
-                            "veduz-replay: " + input.info.name, written.report, outputs);
+    if (status.ok()) {
+        status = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
+                                  "veduz-replay: " + input.info.name, written.report, outputs);
+    }
+    if (status.ok() && options.trackEvalFiles)
+        status = WriteTrackEvalFiles(report, options.outputDir, outputs);
+    return status;
 }
 
 // Stopped by a signal before the outputs were put in place: none of them

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,8 +10,11 @@
 
 #include "common/AtomicFile.h"
 #include "common/RunOutputs.h"
+#include "common/SafeName.h"
 #include "common/StopSignals.h"
 #include "eval/EvalReport.h"
+#include "eval/EvalReportMerge.h"
+#include "eval/EvalReportReader.h"
 #include "replay/BenchmarkReports.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
@@ -31,22 +35,32 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+// How the table's CLEAR-MOT and identity pair boxes.
+std::string ThresholdNote(const ReplayOptions& options)
+{
+    char note[64];
+    std::snprintf(note, sizeof(note), " (IoU >= %g for CLEAR and identity)",
+                  options.input.threshold);
+    return note;
+}
+
 void PrintTable(const std::string& heading, const EvalReport& report)
 {
-    std::printf("%s\n\n", heading.c_str());
+    // Tracker names are folder names: shown as the table shows names.
+    std::printf("%s\n\n", PrintableText(heading, 1000).c_str());
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
-// Writes the result files among the run's outputs and commits them all.
-Status Commit(const ReplayOptions& options, const RunPage& page, EvalReport* report,
-              RunOutputs* outputs)
+// The table and the lines that name the other outputs.
+void PrintTableAndLines(const std::string& heading, const EvalReport& report,
+                        const std::vector<std::string>& lines)
 {
-    report->commandLine = options.commandLine;
-    Status written = WriteResultFiles(options.reporting, *report, options.jsonPath, options.csvPath,
-                                      page.sequences, page.title, page.path, outputs);
-    return written.ok() ? outputs->Commit() : written;
+    PrintTable(heading, report);
+    if (!lines.empty()) std::printf("\n");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
+// Where the events and the report went, when asked for.
 void PrintReportFiles(const ReplayOptions& options, const RunPage& page)
 {
     if (!options.reporting.Wanted()) return;
@@ -56,24 +70,57 @@ void PrintReportFiles(const ReplayOptions& options, const RunPage& page)
     if (options.reporting.report) std::printf("report    %s\n", page.path.c_str());
 }
 
-// The result files with the outputs begun, then, when they are in place,
-// the table and the lines that name the other outputs.
-int Finish(const std::string& heading, const ReplayOptions& options, const RunPage& page,
-           EvalReport* report, RunOutputs* outputs, const std::vector<std::string>& written)
+// Writes the result files among the run's outputs (the events and the
+// page as asked for), and the official
+// evaluator's into trackerFolder when asked for, and commits them all.
+Status Commit(const ReplayOptions& options, const std::string& trackerFolder, const RunPage& page,
+              EvalReport* report, RunOutputs* outputs)
 {
-    Status committed = Commit(options, page, report, outputs);
-    if (!committed.ok()) return Failed(committed);
-    PrintTable(heading, *report);
-    if (!written.empty()) std::printf("\n");
-    for (const std::string& line : written) std::printf("%s\n", line.c_str());
-    PrintReportFiles(options, page);
-    return 0;
+    report->commandLine = options.commandLine;
+    Status written = WriteResultFiles(options.reporting, *report, options.jsonPath, options.csvPath,
+                                      page.sequences, page.title, page.path, outputs);
+    if (written.ok() && options.trackEvalFiles)
+        written = WriteTrackEvalFiles(*report, trackerFolder, outputs);
+    return written.ok() ? outputs->Commit() : written;
 }
 
-int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+// The benchmark of the seqmap, with the sequences asked for.
+Status LoadSelectedBenchmark(const ReplayOptions& options, const std::string& hint,
+                             Benchmark* benchmark)
 {
-    RunOutputs outputs;
-    return Finish(heading, options, RunPage(), report, &outputs, {});
+    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, benchmark);
+    if (loaded.ok() && !options.sequences.empty())
+        loaded = SelectSequences(options.sequences, benchmark);
+    if (loaded.ok()) PrintWarnings(benchmark->warnings);
+    return loaded;
+}
+
+// The folder as an absolute path without a trailing separator, so that its
+// last component names it.
+fs::path FolderName(const fs::path& folder)
+{
+    fs::path named = fs::absolute(folder).lexically_normal();
+    return named.filename().empty() ? named.parent_path() : named;
+}
+
+bool IsTrackerFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_directory(folder / "data", ec);
+}
+
+// The tracker folders to score: the folder itself (<tracker>/data/...), or
+// each one in it (trackers/<benchmark>/<tracker>/data/...), by name.
+std::vector<fs::path> TrackerFolders(const fs::path& folder)
+{
+    if (IsTrackerFolder(folder)) return {folder};
+    std::vector<fs::path> trackers;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (IsTrackerFolder(entry.path())) trackers.push_back(entry.path());
+    }
+    std::sort(trackers.begin(), trackers.end());
+    return trackers;
 }
 
 // The overview of the sequences at path, among outputs; its line for the
@@ -180,15 +227,47 @@ Status GatherSequences(const ReplayOptions& options, const std::vector<SequenceJ
         Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
         if (!read.ok()) return read;
     }
-    return MergeEvalReports(parts, report);
+    return MergeEvalReports(parts, false, report);
 }
 
 }  // namespace
 
+Status ScoreTrackerFolder(const Benchmark& benchmark, const std::string& trackerDir,
+                          const ScoreRequest& settings, EvalReport* report,
+                          std::vector<std::string>* warnings, const ScoredSequence& each)
+{
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        ScoreRequest request = settings;
+        request.resultPath = (fs::path(trackerDir) / "data" / (s.name + ".txt")).string();
+        request.gtPath = GroundTruthOf(s);
+        request.names = {benchmark.name, s.name};
+        std::error_code ec;
+        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
+        request.seqInfoPath = fs::exists(seqInfo, ec) ? seqInfo.string() : std::string();
+        if (!fs::is_regular_file(request.gtPath, ec)) {
+            return Status::At(request.gtPath, 0,
+                              "missing: sequence " + s.name + " cannot be scored");
+        }
+        if (!fs::is_regular_file(request.resultPath, ec)) {
+            return Status::At(request.resultPath, 0,
+                              "missing: the tracker has no result for " + s.name);
+        }
+        ScoreOutcome outcome;
+        Status scored = ScoreResultFile(request, &outcome);
+        if (!scored.ok()) return scored;
+        warnings->insert(warnings->end(), outcome.warnings.begin(), outcome.warnings.end());
+        Status reported = ScoredFileReport(request, outcome, s.name, report);
+        if (reported.ok() && each) reported = each(s, outcome);
+        if (!reported.ok()) return reported;
+    }
+    report->tracker = FolderName(trackerDir).filename().string();
+    return Status::Ok();
+}
+
 int RunBenchmarkReplay(const ReplayOptions& options)
 {
     Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, "", &benchmark);
+    Status loaded = LoadSelectedBenchmark(options, "", &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
@@ -231,8 +310,8 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     RunOutputs outputs;
     EvalReport report;
     Status gathered = GatherSequences(options, jobs, trackerDir, &report, &outputs);
-    const std::string heading = "metrics of " + options.tracker + " on " + benchmark.name +
-                                " (IoU >= 0.5 for CLEAR and identity)";
+    const std::string heading =
+        "metrics of " + options.tracker + " on " + benchmark.name + ThresholdNote(options);
     std::vector<std::string> lines;
     if (gathered.ok() && scored) {
         const fs::path overview = trackerDir / (benchmark.name + ".overview.svg");
@@ -248,7 +327,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     }
     if (!gathered.ok()) return Failed(gathered);
     if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
-    Status committed = Commit(options, page, &report, &outputs);
+    Status committed = Commit(options, trackerDir.string(), page, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
@@ -256,81 +335,104 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     PrintSequenceWarnings(jobs, options.dump, sequencesDir);
     if (!scored) return 0;
     std::printf("\n");
-    PrintTable(heading, report);
-    std::printf("\n");
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    PrintTableAndLines(heading, report, lines);
     PrintReportFiles(options, page);
     return 0;
 }
 
 int RunBenchmarkScore(const ReplayOptions& options)
 {
-    const fs::path trackerDir(options.scoreResult);
+    const fs::path given(options.scoreResult);
     if (!IsBenchmarkFolder(options.input.path)) {
         return Failed(
             Status::Error("--score of a tracker folder needs the benchmark's ground-truth "
                           "folder (with seqmaps/) as INPUT"));
     }
-    // trackers/<benchmark>/<tracker>: the folder above names the benchmark.
-    const std::string hint =
-        fs::absolute(trackerDir).lexically_normal().parent_path().filename().string();
+    const std::vector<fs::path> trackers = TrackerFolders(given);
+    if (trackers.empty()) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds no tracker folder (<tracker>/data/<sequence>.txt)"));
+    }
+    if (trackers.size() > 1 && (!options.jsonPath.empty() || !options.csvPath.empty())) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds " + std::to_string(trackers.size()) +
+                                     " trackers: --json and --csv hold one tracker's figures; "
+                                     "give one tracker folder (or --trackeval-files for the "
+                                     "files of each)"));
+    }
+    if (trackers.size() > 1 && options.reporting.Wanted()) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds " + std::to_string(trackers.size()) +
+                                     " trackers: --events and --report show one tracker's "
+                                     "errors; give one tracker folder"));
+    }
+    // trackers/<benchmark>/<tracker>: the folder above a tracker names the benchmark.
+    const std::string hint = FolderName(trackers.front()).parent_path().filename().string();
     Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
+    Status loaded = LoadSelectedBenchmark(options, hint, &benchmark);
     if (!loaded.ok()) return Failed(loaded);
-    EvalReport report;
-    RunOutputs outputs;
-    // With -o, each sequence's pictures and the overview.
+    ScoreRequest settings;
+    settings.format = options.input.gtFormat;
+    settings.preprocess = options.input.preprocess;
+    settings.threshold = options.input.threshold;
+    settings.label = options.input.label;
+    // With -o, each sequence's pictures and the overview; of several
+    // trackers, each in a folder of its own there.
     const bool pictures = Given(options, "-o");
-    RunPage page{
-        {},
-        (fs::path(options.outputDir) / "report.html").string(),
-        "veduz-replay --score: " + trackerDir.filename().string() + " on " + benchmark.name};
-    for (const BenchmarkSequence& s : benchmark.sequences) {
-        if (StopSignal() != 0) {
-            std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
-                         StopSignalName(StopSignal()));
-            return kExitFailed;
+    // Every tracker's files appear together, or none.
+    RunOutputs outputs;
+    std::vector<EvalReport> reports(trackers.size());
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> lines(trackers.size());
+    RunPage page{{},
+                 (fs::path(options.outputDir) / "report.html").string(),
+                 "veduz-replay --score: " + FolderName(trackers.front()).filename().string() +
+                     " on " + benchmark.name};
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        const std::string name = FolderName(trackers[k]).filename().string();
+        headings.push_back("metrics of " + name + " on " + benchmark.name + ThresholdNote(options));
+        const std::string dir = trackers.size() == 1
+                                    ? options.outputDir
+                                    : (fs::path(options.outputDir) / SafeName(name)).string();
+        const auto draw = [&](const BenchmarkSequence& s, const ScoreOutcome& outcome) {
+            if (StopSignal() != 0) {
+                return Status::Error(std::string("interrupted by ") + StopSignalName(StopSignal()) +
+                                     "; nothing was written");
+            }
+            Status added = AddScoredSequence(options.reporting, s.directory, outcome, page.path,
+                                             &reports[k].sequences.back(), &page.sequences);
+            std::vector<WrittenPicture> written;
+            if (!added.ok() || !pictures) return added;
+            return WriteScorePictures(dir, s.name, outcome, settings.label, &outputs, &written);
+        };
+        reports[k].threshold = settings.threshold;
+        std::vector<std::string> warnings;
+        Status scored = ScoreTrackerFolder(benchmark, trackers[k].string(), settings, &reports[k],
+                                           &warnings, draw);
+        PrintWarnings(warnings);
+        if (!scored.ok()) return Failed(scored);
+        reports[k].commandLine = options.commandLine;
+        if (options.trackEvalFiles)
+            scored = WriteTrackEvalFiles(reports[k], trackers[k].string(), &outputs);
+        if (scored.ok() && pictures) {
+            const fs::path overview = fs::path(dir) / (benchmark.name + ".overview.svg");
+            scored =
+                AddOverview(overview.string(), headings.back(), reports[k], &outputs, &lines[k]);
+            lines[k].push_back("pictures  " + dir + "/<sequence>.timeline.svg, .hota.svg");
         }
-        ScoreRequest request;
-        request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
-        request.gtPath = GroundTruthOf(s);
-        request.format = options.input.gtFormat;
-        request.label = options.input.label;
-        std::error_code ec;
-        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
-        if (fs::exists(seqInfo, ec)) request.seqInfoPath = seqInfo.string();
-        if (!fs::is_regular_file(request.gtPath, ec)) {
-            return Failed(
-                Status::At(request.gtPath, 0, "missing: sequence " + s.name + " cannot be scored"));
-        }
-        if (!fs::is_regular_file(request.resultPath, ec)) {
-            return Failed(Status::At(request.resultPath, 0,
-                                     "missing: the tracker has no result for " + s.name));
-        }
-        ScoreOutcome outcome;
-        Status scoredFile = ScoreResultFile(request, &outcome);
-        if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
-        if (scoredFile.ok()) {
-            scoredFile = AddScoredSequence(options.reporting, request, outcome, page.path,
-                                           &report.sequences.back(), &page.sequences);
-        }
-        std::vector<WrittenPicture> written;
-        if (scoredFile.ok() && pictures) {
-            scoredFile = WriteScorePictures(options.outputDir, s.name, outcome, request.label,
-                                            &outputs, &written);
-        }
-        if (!scoredFile.ok()) return Failed(scoredFile);
+        if (!scored.ok()) return Failed(scored);
     }
-    const std::string heading = "metrics of " + trackerDir.filename().string() + " on " +
-                                benchmark.name + " (IoU >= 0.5 for CLEAR and identity)";
-    std::vector<std::string> lines;
-    if (pictures) {
-        const fs::path overview = fs::path(options.outputDir) / (benchmark.name + ".overview.svg");
-        Status added = AddOverview(overview.string(), heading, report, &outputs, &lines);
-        if (!added.ok()) return Failed(added);
-        lines.push_back("pictures  " + options.outputDir + "/<sequence>.timeline.svg, .hota.svg");
+    Status written =
+        WriteResultFiles(options.reporting, reports.front(), options.jsonPath, options.csvPath,
+                         page.sequences, page.title, page.path, &outputs);
+    if (written.ok()) written = outputs.Commit();
+    if (!written.ok()) return Failed(written);
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        if (k > 0) std::printf("\n");
+        PrintTableAndLines(headings[k], reports[k], lines[k]);
     }
-    return Finish(heading, options, page, &report, &outputs, lines);
+    PrintReportFiles(options, page);
+    return 0;
 }
 
 int RunCombine(const ReplayOptions& options)
@@ -342,15 +444,20 @@ int RunCombine(const ReplayOptions& options)
         if (!read.ok()) return Failed(read);
     }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
+    Status merged = MergeEvalReports(parts, options.allowMixed, &report);
+    if (merged.ok()) merged = CheckDistinctGroundTruths(parts);
     if (!merged.ok()) return Failed(merged);
     for (const std::string& path : options.combineFiles) {
         Status added = AddInput(path, &report);
         if (!added.ok()) return Failed(added);
     }
-    return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
-                      (options.combineFiles.size() == 1 ? " result file" : " result files"),
-                  options, &report);
+    RunOutputs outputs;
+    Status committed = Commit(options, "", RunPage(), &report, &outputs);
+    if (!committed.ok()) return Failed(committed);
+    PrintTable("combined metrics of " + std::to_string(options.combineFiles.size()) +
+                   (options.combineFiles.size() == 1 ? " result file" : " result files"),
+               report);
+    return 0;
 }
 
 }  // namespace veduz_tools

@@ -10,13 +10,17 @@ namespace fs = std::filesystem;
 namespace veduz_tools {
 namespace {
 
-// The ground truth's layout as a run of the sequence resolves it.
-GroundTruthFormat RunFormat(const InputRequest& shape, const std::vector<MotRow>& gt)
+// The ground truth's layout as the run of the sequence (named by --name
+// after it) resolves it.
+GroundTruthFormat RunFormat(const InputRequest& shape, const BenchmarkSequence& sequence,
+                            const std::vector<MotRow>& gt)
 {
     GroundTruthFormat requested = shape.gtFormat;
     if (requested == GroundTruthFormat::Auto && shape.classColumn > 0)
         requested = GroundTruthFormat::Labels;
-    return ResolveGroundTruthFormat(requested, gt);
+    std::vector<std::string> names = SequenceFolderNames(sequence.directory);
+    names.push_back(sequence.name);
+    return ResolveGroundTruthFormat(requested, gt, names);
 }
 
 // A class's results as the run wrote them; none when it wrote no file.
@@ -29,7 +33,7 @@ Status ReadRunResults(const fs::path& path, std::vector<MotRow>* results)
 
 }  // namespace
 
-Status AddScoredSequence(const ReportRequest& request, const ScoreRequest& score,
+Status AddScoredSequence(const ReportRequest& request, const std::string& sequenceDir,
                          const ScoreOutcome& outcome, const std::string& reportPath,
                          SequenceResult* result, std::vector<ReportSequence>* pages)
 {
@@ -37,7 +41,7 @@ Status AddScoredSequence(const ReportRequest& request, const ScoreRequest& score
     AttachEvents({outcome.scored}, result);
     if (!request.report) return Status::Ok();
     pages->emplace_back();
-    return ScoredReportSequence(score, outcome, result->name, reportPath, request.embedImages,
+    return ScoredReportSequence(sequenceDir, outcome, result->name, reportPath, request.embedImages,
                                 &pages->back());
 }
 
@@ -59,14 +63,16 @@ Status AddReplayedSequence(const ReportRequest& request, const InputRequest& sha
     std::vector<ScoredClass> classes;
     for (const ClassResult& c : result->classes) {
         EvalSetup setup;
-        setup.format = RunFormat(shape, gt);
+        setup.format = RunFormat(shape, sequence, gt);
+        setup.preprocess = shape.preprocess;
         setup.label = ClassLabel(c.className);
         setup.frames = info.length;
         std::vector<MotRow> results;
         status =
             ReadRunResults(fs::path(runDir) / c.className / (sequence.name + ".txt"), &results);
         if (!status.ok()) return status;
-        classes.push_back(ScoreClass(c.className, setup, BuildEvalSequence(gt, results, setup)));
+        classes.push_back(
+            ScoreClass(c.className, setup, shape.threshold, BuildEvalSequence(gt, results, setup)));
         page.classes.push_back(
             ReportClass{classes.back(), GroundTruthInView(gt, setup), std::move(results)});
     }

@@ -24,8 +24,9 @@ struct RunPage {
 };
 
 // A scored result file: its events attached to result (the sequence it
-// was reported as), and, when the page is asked for, its page sequence.
-Status AddScoredSequence(const ReportRequest& request, const ScoreRequest& score,
+// was reported as), and, when the page is asked for, its page sequence with
+// the images of sequenceDir (empty: none).
+Status AddScoredSequence(const ReportRequest& request, const std::string& sequenceDir,
                          const ScoreOutcome& outcome, const std::string& reportPath,
                          SequenceResult* result, std::vector<ReportSequence>* pages);
 

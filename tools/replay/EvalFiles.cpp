@@ -1,10 +1,13 @@
 #include "replay/EvalFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
 #include "common/KnownDigest.h"
+#include "common/SafeName.h"
+#include "eval/TrackEvalFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -38,17 +41,28 @@ Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
     return Status::Ok();
 }
 
-SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                                    const std::vector<ScoredClass>& classes)
+Status ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                            const std::vector<ScoredClass>& classes, SequenceResult* sequence)
 {
     SequenceResult s;
     s.name = input.info.name;
     s.frames = input.info.length;
+    s.hasGroundTruth = input.hasGroundTruth;
     for (const ScoredClass& c : classes) s.classes.push_back(ClassResult{c.className, c.metrics});
     s.hasLatency = true;
     s.latency = ComputeLatency(run.processMicros);
     s.latencyFrames = static_cast<int>(run.processMicros.size());
-    return s;
+    const std::string format = GroundTruthFormatName(input.gtFormat);
+    if (!input.hasGroundTruth) {
+        s.groundTruth = GroundTruthRecord();
+    } else if (input.gtPath.empty()) {
+        s.groundTruth = GroundTruthRecord{"", "", format};  // the built-in scene's own
+    } else {
+        Status recorded = RecordGroundTruth(input.gtPath, format, &s.groundTruth);
+        if (!recorded.ok()) return recorded;
+    }
+    *sequence = s;
+    return Status::Ok();
 }
 
 Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
@@ -57,6 +71,10 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
     SequenceResult s;
     s.name = name.empty() ? fs::path(request.resultPath).stem().string() : name;
     s.frames = outcome.frames;
+    s.hasGroundTruth = true;
+    Status recorded =
+        RecordGroundTruth(request.gtPath, GroundTruthFormatName(outcome.format), &s.groundTruth);
+    if (!recorded.ok()) return recorded;
     s.classes.push_back(ClassResult{outcome.scored.className, outcome.scored.metrics});
     report->sequences.push_back(s);
     for (const std::string& file : {request.resultPath, request.gtPath, request.seqInfoPath}) {
@@ -65,6 +83,44 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
         if (!added.ok()) return added;
     }
     return Status::Ok();
+}
+
+Status WriteTrackEvalFiles(const EvalReport& report, const std::string& folder, RunOutputs* outputs)
+{
+    // Rows by the official evaluator's class names, in order of first appearance.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, MotMetrics>>>> classes;
+    for (const SequenceResult& s : report.sequences) {
+        for (const ClassResult& c : s.classes) {
+            const std::string name = OfficialClassName(s, c);
+            auto found = std::find_if(classes.begin(), classes.end(),
+                                      [&name](const auto& entry) { return entry.first == name; });
+            if (found == classes.end()) found = classes.insert(classes.end(), {name, {}});
+            found->second.emplace_back(s.name, c.metrics);
+        }
+    }
+    for (auto& entry : classes) {
+        auto& rows = entry.second;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<MotMetrics> parts;
+        for (const auto& row : rows) parts.push_back(row.second);
+        const MotMetrics combined = CombineMetrics(parts);
+        const fs::path base = fs::path(folder) / SafeName(entry.first);
+        Status written = WriteTextFile(base.string() + "_summary.txt",
+                                       FormatTrackEvalSummary(combined), outputs);
+        if (written.ok()) {
+            written = WriteTextFile(base.string() + "_detailed.csv",
+                                    FormatTrackEvalDetailed(rows, combined), outputs);
+        }
+        if (!written.ok()) return written;
+    }
+    return Status::Ok();
+}
+
+std::string TrackerFolderOf(const std::string& resultPath)
+{
+    const fs::path folder = fs::absolute(resultPath).lexically_normal().parent_path();
+    return (folder.filename() == "data" ? folder.parent_path() : folder).string();
 }
 
 Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath,

@@ -32,14 +32,18 @@ struct ReplayOptions {
     // The error events (--events FILE) and the report page (--report,
     // --report-images).
     ReportRequest reporting;
+    // The official evaluator's own result files, into the tracker folder.
+    bool trackEvalFiles = false;
     std::string sequenceName;  // overrides the sequence's own name
     // Whole benchmarks: the split's seqmap name, the tracker folder name of
     // the results, and how many sequences run at once.
     std::string benchmark;
+    std::vector<std::string> sequences;  // of the seqmap, or empty: all
     std::string tracker = "veduz";
     int jobs = 0;  // 0: one per core
     bool combine = false;
     std::vector<std::string> combineFiles;
+    bool allowMixed = false;  // --combine results of different trackers or libraries
     // The options given that apply to each sequence of a benchmark, as
     // given, for the per-sequence runs.
     std::vector<std::string> sequenceArgs;

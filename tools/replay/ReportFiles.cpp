@@ -75,7 +75,7 @@ Status AddDumpImages(const std::string& dumpIndex, ReportSequence* sequence)
     return found;
 }
 
-Status ScoredReportSequence(const ScoreRequest& request, const ScoreOutcome& outcome,
+Status ScoredReportSequence(const std::string& sequenceDir, const ScoreOutcome& outcome,
                             const std::string& name, const std::string& reportPath, bool embed,
                             ReportSequence* sequence)
 {
@@ -83,10 +83,7 @@ Status ScoredReportSequence(const ScoreRequest& request, const ScoreOutcome& out
     const ScoredClass& scored = outcome.scored;
     sequence->classes.push_back(
         ReportClass{scored, GroundTruthInView(outcome.gt, scored.setup), outcome.results});
-    const std::string dir =
-        request.seqInfoPath.empty() ? "" : fs::path(request.seqInfoPath).parent_path().string();
-    return AddSequenceImages(dir.empty() && !request.seqInfoPath.empty() ? "." : dir, outcome.info,
-                             reportPath, embed, sequence);
+    return AddSequenceImages(sequenceDir, outcome.info, reportPath, embed, sequence);
 }
 
 Status ReplayReportSequence(const ReplayInput& input, const ReplayRun& run,

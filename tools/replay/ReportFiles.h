@@ -44,8 +44,8 @@ Status AddSequenceImages(const std::string& sequenceDir, const SeqInfo& info,
 Status AddDumpImages(const std::string& dumpIndex, ReportSequence* sequence);
 
 // The page's sequence of a scored result file: its class, its rows and the
-// images of the sequence folder that holds the request's seqinfo.ini.
-Status ScoredReportSequence(const ScoreRequest& request, const ScoreOutcome& outcome,
+// images of its sequence folder (empty: none).
+Status ScoredReportSequence(const std::string& sequenceDir, const ScoreOutcome& outcome,
                             const std::string& name, const std::string& reportPath, bool embed,
                             ReportSequence* sequence);
 

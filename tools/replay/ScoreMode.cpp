@@ -1,6 +1,7 @@
 #include "replay/ScoreMode.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "replay/ReplayInput.h"
 #include "replay/ReplayRunner.h"
@@ -27,19 +28,30 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     }
 
     EvalSetup setup;
-    setup.format = ResolveGroundTruthFormat(request.format, gt);
+    setup.format = ResolveGroundTruthFormat(request.format, gt, request.names);
+    setup.preprocess = request.preprocess;
     setup.label = request.label;
     setup.frames = info.length;
-    Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
+    outcome->warnings.clear();
+    Status checked =
+        CheckGroundTruthLayout(request.gtPath, gt, setup, {request.label}, &outcome->warnings);
     if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
     if (checked.ok() && info.length > 0)
         checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (checked.ok()) checked = CheckScoredBoxes(request.gtPath, gt, &outcome->warnings);
+    if (checked.ok()) checked = CheckScoredBoxes(request.resultPath, results, &outcome->warnings);
     if (!checked.ok()) return checked;
-    outcome->scored =
-        ScoreClass(ClassName(request.label), setup, BuildEvalSequence(gt, results, setup));
+    outcome->scored = ScoreClass(ClassName(request.label), setup, request.threshold,
+                                 BuildEvalSequence(gt, results, setup));
     outcome->format = setup.format;
     outcome->frames = static_cast<int>(outcome->scored.sequence.size());
     return Status::Ok();
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "veduz-replay: warning: %s\n", warning.c_str());
 }
 
 namespace {
@@ -76,13 +88,14 @@ std::vector<ScoredClass> ScoreReplay(const ReplayInput& input, const ReplayRun& 
         if (!labels && label != inputLabel) continue;
         EvalSetup setup;
         setup.format = input.gtFormat;
+        setup.preprocess = input.preprocess;
         setup.label = label;
         setup.frames = input.info.length;
         // A class with neither results nor a scored row has nothing to score.
         if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup))
             continue;
         const std::vector<MotRow> results = ResultRowsAsRead(run.results[label]);
-        rows.push_back(ScoreClass(ClassName(label), setup,
+        rows.push_back(ScoreClass(ClassName(label), setup, input.threshold,
                                   BuildEvalSequence(input.groundTruth, results, setup)));
     }
     return rows;

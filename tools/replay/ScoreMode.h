@@ -20,6 +20,10 @@ struct ScoreRequest {
     std::string gtPath;
     std::string seqInfoPath;  // optional: its seqLength sets the frame count
     GroundTruthFormat format = GroundTruthFormat::Auto;
+    // Benchmark, split or sequence names, for the layout's rules.
+    std::vector<std::string> names;
+    bool preprocess = true;
+    double threshold = kDefaultMatchThreshold;  // of CLEAR-MOT and identity
     int label = 1;
 };
 
@@ -31,9 +35,14 @@ struct ScoreOutcome {
     // The rows as read, for the report.
     std::vector<MotRow> gt;
     std::vector<MotRow> results;  // the result file's rows, for its timeline and report
+    // Doubtful but scored input, one line each.
+    std::vector<std::string> warnings;
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
+
+// Warnings on standard error, one line each.
+void PrintWarnings(const std::vector<std::string>& warnings);
 
 // Scores each tracked class of a replay against the input's ground truth.
 // With the Labels format every class that has ground truth or results gets

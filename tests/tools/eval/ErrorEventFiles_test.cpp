@@ -26,7 +26,7 @@ ErrorEvents EveryKind()
     t::Track(s, 4, 6, t::kBoxA);
     t::Gt(s, 4, 2, t::kBoxB);
     MatchRecord record;
-    Evaluate(s, &record);
+    Evaluate(s, kDefaultMatchThreshold, &record);
     return FindErrorEvents(s, record);
 }
 

@@ -26,7 +26,7 @@ const MotBox kBeside{5, 0, 10, 10};
 ErrorEvents EventsOf(const EvalSequence& s)
 {
     MatchRecord record;
-    Evaluate(s, &record);
+    Evaluate(s, kDefaultMatchThreshold, &record);
     return FindErrorEvents(s, record);
 }
 
@@ -188,12 +188,14 @@ TEST_P(ErrorEventTotalsTest, EventsAddUpToTheFigures)
     EvalSetup setup;
     setup.format = c.format;
     setup.frames = info.length;
-    const ScoredClass scored = ScoreClass("human", setup, BuildEvalSequence(gt, results, setup));
+    const ScoredClass scored =
+        ScoreClass("human", setup, kDefaultMatchThreshold, BuildEvalSequence(gt, results, setup));
     const ErrorEvents events = FindErrorEvents(scored);
     const ErrorEventTotals totals = SumErrorEvents(events);
     const MotMetrics& m = scored.metrics;
     EXPECT_GT(totals.idSwitches, 0);
     EXPECT_EQ(totals.idSwitches, m.clear.idSwitches);
+    EXPECT_EQ(totals.fragmentations, m.clear.fragmentations);
     EXPECT_EQ(totals.fragmentations, c.frag);
     EXPECT_EQ(totals.falsePositives, m.clear.falsePositives);
     EXPECT_EQ(totals.misses, m.clear.misses);

@@ -157,7 +157,7 @@ const BadLine kBadLines[] = {
     {"TrailingGarbage", MotFileKind::Detections, "1,-1,1,2,3,4,0.9x\n",
      "1: column 7 is not a finite number: '0.9x'"},
     {"NegativeWidth", MotFileKind::Detections, "1,-1,1,2,-3,4,0.9\n", "1: negative width -3"},
-    {"NegativeHeight", MotFileKind::Results, "1,1,1,2,3,-0.5\n", "1: negative height -0.5"},
+    {"NegativeHeight", MotFileKind::Detections, "1,-1,1,2,3,-0.5,0.9\n", "1: negative height -0.5"},
     {"FrameZero", MotFileKind::Detections, "0,-1,1,2,3,4,0.9\n",
      "1: frame must be an integer of at least 1, found '0'"},
     {"FractionalFrame", MotFileKind::Detections, "1.5,-1,1,2,3,4,0.9\n",

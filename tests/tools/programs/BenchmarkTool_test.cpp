@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayRun.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::Expand;
+using veduz_tools_test::Has;
 using veduz_tools_test::ReadText;
+using veduz_tools_test::Replay;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
@@ -36,21 +39,6 @@ std::string CombinedPart(const std::string& json)
 {
     const auto at = json.find("\"combined\"");
     return at == std::string::npos ? std::string() : json.substr(at);
-}
-
-bool Has(const std::vector<std::string>& args, const std::string& option)
-{
-    return std::find(args.begin(), args.end(), option) != args.end();
-}
-
-// The tool with the built library, where a library is run.
-veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const ScratchDir& scratch)
-{
-    std::vector<std::string> all = {"--no-progress"};
-    if (!Has(args, "--score") && !Has(args, "--combine"))
-        all.insert(all.end(), {"--library", VEDUZ_LIBRARY});
-    all.insert(all.end(), args.begin(), args.end());
-    return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
 }
 
 TEST(BenchmarkToolTest, TrackerFolderScoresAsTheOfficialCombinationAndAsItsMergedParts)
@@ -192,7 +180,9 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
 
 const std::string kTwo = "name\nS1\nS2\n";
 const std::string kGoodJson =
-    R"({"schema": "veduz-eval/1", "commandLine": [], "inputs": [], "sequences": []})";
+    R"({"schema": "veduz-eval/2", "commandLine": [], "inputs": [], "threshold": 0.5,
+        "tracker": "T", "library": null, "origins": [{"tracker": "T", "library": null}],
+        "sequences": []})";
 
 const BadBenchmark kBadBenchmarks[] = {
     {"MissingSequence",
@@ -263,9 +253,9 @@ const BadBenchmark kBadBenchmarks[] = {
     {"CombineOtherSchema",
      {{"a.json", R"({"schema": "other/3", "sequences": []})"}},
      {"--combine", "$DIR/a.json"},
-     "$DIR/a.json: schema 'other/3' is not veduz-eval/1"},
+     "$DIR/a.json: schema 'other/3' is not veduz-eval/2"},
     {"CombineCorrupted",
-     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/1\",\n\"seq"}},
+     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/2\",\n\"seq"}},
      {"--combine", "$DIR/a.json", "$DIR/b.json"},
      "$DIR/b.json:2: not valid JSON"},
     {"CombineMissingFile",

@@ -58,7 +58,8 @@ protected:
         ReportClass c;
         c.gtRows = Rows(scratch, "gt.txt", kGt, MotFileKind::GroundTruth);
         c.resultRows = Rows(scratch, "r.txt", kResults, MotFileKind::Results);
-        c.scored = ScoreClass("human", setup, BuildEvalSequence(c.gtRows, c.resultRows, setup));
+        c.scored = ScoreClass("human", setup, kDefaultMatchThreshold,
+                              BuildEvalSequence(c.gtRows, c.resultRows, setup));
         ReportSequence s;
         s.name = "MOT17-x";
         s.frames = 2;

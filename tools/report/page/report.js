@@ -27,6 +27,7 @@
     ['MOTA', 'scores', 'MOTA', true],
     ['IDF1', 'scores', 'IDF1', true],
     ['IDSW', 'counts', 'idSwitches', false],
+    ['Frag', 'counts', 'fragmentations', false],
     ['FP', 'counts', 'falsePositives', false],
     ['FN', 'counts', 'misses', false],
   ];
