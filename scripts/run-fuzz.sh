@@ -14,7 +14,7 @@ case "$seconds" in
 esac
 
 # Every target of tests/fuzz/CMakeLists.txt.
-targets=(secure_format_fuzz mot_algo_fuzz result_json_fuzz mot_fields_fuzz)
+targets=(secure_format_fuzz mot_algo_fuzz result_json_fuzz mot_fields_fuzz binding_fuzz)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset fuzz >/dev/null

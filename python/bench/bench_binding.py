@@ -9,8 +9,9 @@ and of 15 humans + 15 cats + 15 dogs moving with a little noise.
 Each run drives a new tracker through the scene; the table gives the median
 of the runs' medians (and the range of the runs' medians). The library's
 info log is off (as in the C benchmarks). The time inside MotAlgoProcess is
-measured around the ctypes call, so it includes the ctypes call itself,
-whose floor (a GetVersion() round trip) is printed too.
+measured by the binding's helper around its own call of it (two readings of
+the monotonic clock), so the ctypes call into the helper counts as the
+binding's; its floor (a GetVersion() round trip) is printed too.
 """
 
 import argparse
@@ -48,32 +49,23 @@ def measure(library, frames, form="update"):
     """Per steady frame (µs): the whole update, the time inside
     MotAlgoProcess and their difference, the binding's."""
     dets = [np.column_stack(frame) for frame in frames] if form == "update_array" else None
+    total, inside = [], []
     with veduz.Tracker(library, image_size=(640, 480)) as tracker:
-        loaded = tracker._library
-        real_process = loaded.process
-        inside = []
-
-        def timed_process(*arguments):
-            start = time.perf_counter_ns()
-            code = real_process(*arguments)
-            inside.append(time.perf_counter_ns() - start)
-            return code
-
-        total = []
-        loaded.process = timed_process
-        try:
-            if dets is None:
-                for boxes, scores, labels in frames:
-                    start = time.perf_counter_ns()
-                    tracker.update(boxes, scores, labels)
-                    total.append(time.perf_counter_ns() - start)
-            else:
-                for frame in dets:
-                    start = time.perf_counter_ns()
-                    tracker.update_array(frame)
-                    total.append(time.perf_counter_ns() - start)
-        finally:
-            loaded.process = real_process
+        # The helper times its call of MotAlgoProcess.
+        frame = tracker._native.frame
+        frame.timed = 1
+        if dets is None:
+            for boxes, scores, labels in frames:
+                start = time.perf_counter_ns()
+                tracker.update(boxes, scores, labels)
+                total.append(time.perf_counter_ns() - start)
+                inside.append(frame.processNanos)
+        else:
+            for rows in dets:
+                start = time.perf_counter_ns()
+                tracker.update_array(rows)
+                total.append(time.perf_counter_ns() - start)
+                inside.append(frame.processNanos)
     warm = len(frames) // 10  # the first frames grow the track lists
     total, inside = np.array(total[warm:]) / 1e3, np.array(inside[warm:]) / 1e3
     return total, inside, total - inside

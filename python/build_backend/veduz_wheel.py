@@ -1,8 +1,9 @@
 """The build backend of the veduz wheel (PEP 517), made of the standard
 library alone so that pip needs nothing from the network, with build
-isolation or without: CMake builds the Release libVeDuz.so and its host
-stand-in from this checkout, and the wheel carries both in veduz/lib/
-beside the package's modules, with the project's version.
+isolation or without: CMake builds the Release libVeDuz.so, its host
+stand-in and the package's helper libVeDuzBinding.so from this checkout,
+and the wheel carries the three in veduz/lib/ beside the package's modules,
+with the project's version.
 
     python3 -m pip install ./python
     python3 -m build --wheel --no-isolation python
@@ -26,8 +27,10 @@ PYTHON_DIR = Path(__file__).resolve().parent.parent
 SOURCE_DIR = PYTHON_DIR.parent
 BUILD_DIR = SOURCE_DIR / "build" / "wheel"
 PACKAGE = "veduz"
-# What cmake --install --component runtime puts in <prefix>/lib.
-LIBRARIES = ("libVeDuz.so", "libVeDuzPlatformHost.so")
+# What cmake --install puts in <prefix>/lib: the library and the stand-in
+# (component runtime), the helper (component python).
+LIBRARIES = ("libVeDuz.so", "libVeDuzPlatformHost.so", "libVeDuzBinding.so")
+COMPONENTS = ("runtime", "python")
 CMAKE_OPTIONS = ("-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_INSTALL_LIBDIR=lib",
                  "-DVEDUZ_BUILD_TESTS=OFF", "-DVEDUZ_BUILD_BENCH=OFF",
                  "-DVEDUZ_BUILD_TOOLS=OFF", "-DVEDUZ_BUILD_EXAMPLES=OFF")
@@ -90,16 +93,18 @@ def _run(command: List[str]) -> None:
 
 
 def _build_libraries(prefix: Path) -> None:
-    """Builds the Release libraries from the checkout and installs them
-    (stripped, with their $ORIGIN run path) into prefix/lib."""
+    """Builds the Release libraries and the helper from the checkout and
+    installs them (stripped, with their $ORIGIN run path) into prefix/lib."""
     if not (SOURCE_DIR / "CMakeLists.txt").is_file():
         raise RuntimeError("the veduz wheel is built from a checkout: %s/CMakeLists.txt not "
                            "found" % SOURCE_DIR)
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL") or str(os.cpu_count() or 2)
     _run(["cmake", "-S", str(SOURCE_DIR), "-B", str(BUILD_DIR), *CMAKE_OPTIONS])
-    _run(["cmake", "--build", str(BUILD_DIR), "--target", "VeDuz", "--parallel", jobs])
-    _run(["cmake", "--install", str(BUILD_DIR), "--component", "runtime", "--prefix", str(prefix),
-          "--strip"])
+    _run(["cmake", "--build", str(BUILD_DIR), "--target", "VeDuz", "VeDuzBinding", "--parallel",
+          jobs])
+    for component in COMPONENTS:
+        _run(["cmake", "--install", str(BUILD_DIR), "--component", component, "--prefix",
+              str(prefix), "--strip"])
 
 
 def _package_files(version: str, libraries: Path) -> Dict[str, Tuple[bytes, int]]:

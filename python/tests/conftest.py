@@ -2,6 +2,7 @@
 library and tools are the build's (VEDUZ_LIBRARY and VEDUZ_REPLAY, set by the
 test command; otherwise the build tree)."""
 
+import ctypes
 import sys
 from pathlib import Path
 
@@ -14,6 +15,7 @@ sys.path.insert(0, str(PYTHON_DIR))
 
 import veduz  # noqa: E402
 from veduz import _library  # noqa: E402
+from veduz import _records as rec  # noqa: E402
 
 
 def pytest_configure(config):
@@ -42,3 +44,30 @@ def moving_boxes(start, velocity, frame, size=(40, 80)):
     start = np.asarray(start, dtype=np.float64)
     top_left = start + frame * np.asarray(velocity, dtype=np.float64)
     return np.concatenate([top_left, top_left + np.asarray(size, dtype=np.float64)], axis=1)
+
+
+PROCESS = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint64)
+
+
+class Recorder:
+    """Stands in for a tracker's MotAlgoProcess: keeps a copy of the object
+    list it is handed, then lets answer(tracker) rewrite the list and return
+    a result code (by default the list comes back as handed, RC_OK)."""
+
+    def __init__(self, tracker, answer=None):
+        self.handed, self.returned = [], []
+
+        def process(algo, param, size):
+            self.handed.append(tracker._objects.copy())
+            code = answer(tracker) if answer is not None else rec.RC_OK
+            self.returned.append(tracker._objects.copy())
+            return code
+
+        self._callback = PROCESS(process)
+        self._tracker = tracker
+        self._real = tracker._frame.process
+        tracker._frame.process = ctypes.cast(self._callback, ctypes.c_void_p).value
+
+    def restore(self):
+        """Hands the tracker back to the library's MotAlgoProcess."""
+        self._tracker._frame.process = self._real

@@ -85,32 +85,37 @@ def test_the_environment_names_the_library(monkeypatch, tmp_path):
 
 
 def test_a_checkout_finds_its_build_trees_host_before_run(tmp_path):
-    """A copy of the package in a checkout's python/ finds the library and
-    the replay tool in build/run (the main command's) and prefers build/host
-    (the development build) once it exists."""
+    """A copy of the package in a checkout's python/ finds the library, its
+    helper and the replay tool in build/run (the main command's) and prefers
+    build/host (the development build) once it exists."""
     with veduz.Tracker() as tracker:
-        library = tracker.library_path
+        library, helper = tracker.library_path, tracker._helper.path
     tool = _library.find_replay_tool()
     checkout = tmp_path / "checkout"
     shutil.copytree(Path(veduz.__file__).parent, checkout / "python" / "veduz",
                     ignore=shutil.ignore_patterns("__pycache__", "_installed.py"))
     (checkout / "CMakeLists.txt").write_text("project(VeDuz VERSION 1.2.3)\n")
     environment = {key: value for key, value in os.environ.items()
-                   if key not in ("VEDUZ_LIBRARY", "VEDUZ_REPLAY")}
+                   if key not in ("VEDUZ_LIBRARY", "VEDUZ_BINDING", "VEDUZ_REPLAY")}
     environment["PYTHONPATH"] = str(checkout / "python")
     environment["PATH"] = "/usr/bin:/bin"
     probe = ("import veduz, veduz._library as l\n"
-             "t = veduz.Tracker()\nprint(t.library_path)\nprint(l.find_replay_tool())\nt.close()")
+             "t = veduz.Tracker()\nprint(t.library_path)\nprint(t._helper.path)\n"
+             "print(l.find_replay_tool())\nt.close()")
     for tree in ("run", "host"):
-        (checkout / "build" / tree / "interface").mkdir(parents=True)
-        (checkout / "build" / tree / "tools").mkdir(parents=True)
+        for folder in ("interface", "tools", "python/native"):
+            (checkout / "build" / tree / folder).mkdir(parents=True)
         shutil.copyfile(library, checkout / "build" / tree / "interface" / "libVeDuz.so")
+        shutil.copyfile(helper, checkout / "build" / tree / "python" / "native" /
+                        "libVeDuzBinding.so")
         shutil.copy(tool, checkout / "build" / tree / "tools" / "veduz-replay")
         done = subprocess.run([sys.executable, "-c", probe], env=environment, cwd=str(tmp_path),
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         assert done.returncode == 0, done.stderr
         build = checkout / "build" / tree
         assert done.stdout.splitlines() == [str(build / "interface" / "libVeDuz.so"),
+                                             str(build / "python" / "native" /
+                                                 "libVeDuzBinding.so"),
                                              str(build / "tools" / "veduz-replay")]
 
 

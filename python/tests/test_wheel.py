@@ -1,6 +1,7 @@
 """The wheel as a new user gets it: built from this checkout without network
-or build isolation, holding the Release library (exactly its five exports)
-and the host stand-in under its own platform tag, and installed into a fresh
+or build isolation, holding the Release library (exactly its five exports),
+the host stand-in and the package's helper under its own platform tag, and
+installed into a fresh
 virtual environment and into a plain folder, where it finds its library by
 itself, stays quiet and tracks a sequence as the package of the checkout
 does."""
@@ -14,6 +15,7 @@ import zipfile
 import pytest
 
 from veduz import _library
+from veduz import _native
 from veduz._project import project_version
 from conftest import PYTHON_DIR, SOURCE_DIR
 
@@ -21,6 +23,8 @@ pytestmark = pytest.mark.packaging
 
 SEQUENCE = SOURCE_DIR / "tests" / "data" / "mot" / "gt" / "MOT15-train" / "TUD-Campus"
 EXPORTS = ["GetVersion", "MotAlgoDeinit", "MotAlgoInit", "MotAlgoProcess", "MotAlgoReset"]
+HELPER_EXPORTS = ["veduz_binding_frame_size", "veduz_binding_process", "veduz_binding_track",
+                  "veduz_binding_write"]
 # ELF e_machine values and the platform tags of their Linux wheels.
 ELF_MACHINES = {62: "linux_x86_64", 183: "linux_aarch64"}
 
@@ -35,7 +39,9 @@ with veduz.Tracker(image_size=(info.width, info.height)) as tracker:
         objects = tracker.update(frame.boxes, frame.scores, frame.labels)
         tracks.append([[int(o["id"]), int(o["index"])] for o in objects])
     library = tracker.library_path
-print(json.dumps({"package": veduz.__file__, "library": library, "version": veduz.__version__,
+    helper = tracker._helper.path
+print(json.dumps({"package": veduz.__file__, "library": library, "helper": helper,
+                  "version": veduz.__version__,
                   "library_version": veduz.version(), "tracks": tracks}))
 """
 
@@ -43,7 +49,8 @@ print(json.dumps({"package": veduz.__file__, "library": library, "version": vedu
 def clean_environment():
     # A user's shell: no pointer at a library, no checkout on the path.
     return {key: value for key, value in os.environ.items()
-            if key not in ("VEDUZ_LIBRARY", "VEDUZ_REPLAY", "VEDUZ_LOG_STDERR", "PYTHONPATH")}
+            if key not in ("VEDUZ_LIBRARY", "VEDUZ_BINDING", "VEDUZ_REPLAY", "VEDUZ_LOG_STDERR",
+                           "PYTHONPATH")}
 
 
 def run(command, **options):
@@ -73,7 +80,7 @@ def expected_tracks(tmp_path_factory):
     # The checkout's package on the build's library, in a process of its own
     # as the installed ones run (track ids are counted by the process).
     environment = dict(clean_environment(), PYTHONPATH=str(PYTHON_DIR),
-                       VEDUZ_LIBRARY=_library.load().path)
+                       VEDUZ_LIBRARY=_library.load().path, VEDUZ_BINDING=_native.load().path)
     return probe(sys.executable, tmp_path_factory.mktemp("checkout"), env=environment)["tracks"]
 
 
@@ -81,24 +88,31 @@ def elf_machine(content: bytes) -> int:
     return int.from_bytes(content[18:20], "little")
 
 
+def exported_functions(path) -> list:
+    symbols = run(["nm", "-D", "--defined-only", path]).stdout
+    # The version node of the version script is an absolute symbol, not a function.
+    return sorted(line.split()[-1].split("@")[0] for line in symbols.splitlines()
+                  if line.split()[1] != "A")
+
+
 def test_the_wheel_holds_the_release_library_and_the_stand_in_under_its_tag(wheel, tmp_path):
     version = project_version(SOURCE_DIR / "CMakeLists.txt")
     with zipfile.ZipFile(wheel) as archive:
         names = set(archive.namelist())
         library = archive.read("veduz/lib/libVeDuz.so")
+        helper = archive.read("veduz/lib/libVeDuzBinding.so")
         metadata = archive.read("veduz-%s.dist-info/METADATA" % version).decode()
         written_version = archive.read("veduz/_version.py").decode()
     assert {"veduz/lib/libVeDuzPlatformHost.so", "veduz/py.typed", "veduz/tracker.py"} <= names
     assert wheel.name == "veduz-%s-py3-none-%s.whl" % (version, ELF_MACHINES[elf_machine(library)])
+    assert elf_machine(helper) == elf_machine(library)
     assert 'VERSION = "%s"' % version in written_version
     assert "Version: %s\n" % version in metadata and 'extra == "test"' in metadata
-    (tmp_path / "libVeDuz.so").write_bytes(library)
-    symbols = run(["nm", "-D", "--defined-only", tmp_path / "libVeDuz.so"]).stdout
-    # The version node of the version script is an absolute symbol, not a function.
-    functions = sorted(line.split()[-1].split("@")[0] for line in symbols.splitlines()
-                       if line.split()[1] != "A")
-    assert functions == EXPORTS
-    assert ".debug_info" not in run(["readelf", "-S", tmp_path / "libVeDuz.so"]).stdout
+    for name, content, exports in (("libVeDuz.so", library, EXPORTS),
+                                   ("libVeDuzBinding.so", helper, HELPER_EXPORTS)):
+        (tmp_path / name).write_bytes(content)
+        assert exported_functions(tmp_path / name) == exports, name
+        assert ".debug_info" not in run(["readelf", "-S", tmp_path / name]).stdout, name
 
 
 def test_pip_installs_a_working_package_into_a_fresh_virtual_environment(tmp_path,
@@ -112,6 +126,8 @@ def test_pip_installs_a_working_package_into_a_fresh_virtual_environment(tmp_pat
     site = str(environment / "lib")
     assert found["package"].startswith(site) and found["library"].startswith(site)
     assert found["library"].endswith("veduz/lib/libVeDuz.so")
+    assert found["helper"] == os.path.join(os.path.dirname(found["library"]),
+                                           "libVeDuzBinding.so")
     assert found["version"] == project_version(SOURCE_DIR / "CMakeLists.txt")
     assert found["library_version"] == "MotAlgo Project V" + found["version"]
     assert found["tracks"] == expected_tracks
@@ -123,4 +139,5 @@ def test_the_wheel_installed_into_a_folder_works_from_there(wheel, tmp_path, exp
          wheel])
     found = probe(sys.executable, tmp_path, env=dict(clean_environment(), PYTHONPATH=str(target)))
     assert found["library"] == str(target / "veduz" / "lib" / "libVeDuz.so")
+    assert found["helper"] == str(target / "veduz" / "lib" / "libVeDuzBinding.so")
     assert found["tracks"] == expected_tracks

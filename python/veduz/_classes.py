@@ -41,11 +41,8 @@ class ClassMap:
         if not self.mapping:
             raise ValueError("class_map maps no class")
         # Entry id + 1 holds a class's label; the first and last entries
-        # catch, by clipping, every id below 0 and above the largest key.
-        self._table = np.full(max(self.mapping) + 3, UNMAPPED_LABEL, dtype=np.int32)
+        # catch, by clipping, every id below 0 and above the largest key. The
+        # helper looks classes up in it.
+        self.table = np.full(max(self.mapping) + 3, UNMAPPED_LABEL, dtype=np.int32)
         for key, label in self.mapping.items():
-            self._table[key + 1] = label
-
-    def labels(self, classes: np.ndarray) -> np.ndarray:
-        """The labels of an array of integer class ids (int64 or narrower)."""
-        return self._table.take(classes.astype(np.int64) + 1, mode="clip")
+            self.table[key + 1] = label

@@ -120,6 +120,8 @@ class Library:
             self.init = _bind(self.cdll, "MotAlgoInit", _I32,
                               [ctypes.POINTER(_VOID_P), ctypes.POINTER(rec.MotInitParam), _U64])
             self.process = _bind(self.cdll, "MotAlgoProcess", _I32, [_VOID_P, _VOID_P, _U64])
+            # The helper calls it itself.
+            self.process_address = ctypes.cast(self.process, _VOID_P).value
             self.reset = _bind(self.cdll, "MotAlgoReset", _I32, [_VOID_P])
             self.deinit = _bind(self.cdll, "MotAlgoDeinit", None, [ctypes.POINTER(_VOID_P)])
             self.version = _bind(self.cdll, "GetVersion", ctypes.c_char_p, [])

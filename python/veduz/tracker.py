@@ -11,13 +11,15 @@ import numpy as np
 
 from . import _detections as det
 from . import _library
+from . import _native
 from . import _records as rec
-from . import _results
 from ._classes import ClassMap
+from ._results import RESULT_DTYPE
 
 _UINT64_LIMIT = 2**64
-_PROCESS_PARAM_SIZE = ctypes.sizeof(rec.MotProcessParam)
 _KEYPOINT_AREA = slice(rec.OBJECT_WORDS_BYTES, rec.OBJECT_SIZE - 1)
+_GIVEN_VALUES = _native.NUMBER_GIVEN | _native.TAG_GIVEN
+_BOX_FORMS = _native.BOX_FORMS
 
 
 def _uint64(name: str, value) -> int:
@@ -58,6 +60,7 @@ class Tracker:
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0,
                  class_map: Optional[Mapping[int, int]] = None):
         self._library = _library.load(library)
+        self._helper = _native.load()
         self._image_size = self._checked_image_size(image_size)
         if not frame_rate > 0 or frame_rate == float("inf"):
             raise ValueError("frame_rate must be a positive number, got %r" % (frame_rate,))
@@ -65,8 +68,6 @@ class Tracker:
         # Until a frame with detections arrives: whether it has any to track.
         self._watching_classes = True
         self._frame_micros = 1e6 / frame_rate
-        self._frames = 0
-        self._build_records()
         self._handle = ctypes.c_void_p()
         # Calls on one instance must not overlap, and ctypes lets go of the
         # interpreter lock during a call: each update holds this lock
@@ -80,6 +81,7 @@ class Tracker:
             raise RuntimeError("MotAlgoInit returned RC_OK but no instance")
         self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
                                            self._lock)
+        self._build_records()
 
     @staticmethod
     def _checked_image_size(image_size) -> Optional[Tuple[int, int]]:
@@ -98,14 +100,25 @@ class Tracker:
         objects = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET +
                       rec.OBJECT_LIST_CAPACITY * rec.OBJECT_SIZE]
         self._objects = objects.reshape(rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE)
-        self._writer = det.RecordWriter(self._image_size, self._objects)
-        self._reader = _results.ResultReader(self._objects)
+        # The 13 leading words of every record, for the given centres.
+        self._fields = np.ndarray((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_WORD_FIELDS),
+                                  dtype="<i4", buffer=raw, offset=rec.OBJECTS_OFFSET,
+                                  strides=(rec.OBJECT_SIZE, 4))
         width, height = self._image_size or (0, 0)
         self._pixels = np.full(width * height * 3 // 2 + 1, 128, dtype=np.uint8)
         self._image = rec.MotImage(pixelData=self._pixels.ctypes.data, width=width, height=height)
         self._param = rec.MotProcessParam(ibuf=ctypes.pointer(self._image),
                                           objects=ctypes.pointer(self._list))
-        self._param_address = ctypes.addressof(self._param)
+        table = self._class_map.table if self._class_map is not None else None
+        self._native = _native.NativeFrame(self._library.process_address, self._handle.value,
+                                           self._param, _native.limits(self._image_size),
+                                           self._frame_micros, table)
+        # Looked up once: each attribute costs on a call of about 2 us.
+        self._frame = self._native.frame
+        self._frame_pointer = self._native.pointer
+        self._track_call = self._helper.track
+        self._inputs, self._dets = self._native.inputs, self._native.dets
+        self._result_bytes, self._tracks = self._native.result_bytes, self._native.tracks
         self._keypoints_written = False
 
     @property
@@ -150,19 +163,29 @@ class Tracker:
         """
         with self._lock:
             self._require_open()
-            boxes, scores, classes = det.frame_arrays(boxes, scores, labels)
-            labels = classes if self._class_map is None else self._class_map.labels(classes)
-            # A failure leaves the records half written, which is harmless:
-            # they are only handed to the library after a complete frame.
-            n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
+            boxes, scores, labels = det.frame_arrays(boxes, scores, labels)
+            form = _BOX_FORMS.get(box_format)
+            if form is None:
+                raise ValueError("box_format must be one of %s, got %r" %
+                                 (", ".join(_BOX_FORMS), box_format))
+            n = len(boxes)
+            box_rows, score_rows, class_rows = self._inputs[n]
+            box_rows[...] = boxes
+            # Cast by numpy straight to the library's float32.
+            score_rows[...] = scores
+            class_rows[...] = labels
             if keypoints is not None or self._keypoints_written:
                 self._set_keypoints(keypoints, n)
-            if self._watching_classes:
-                self._watch_classes(labels)
-            objects = self._reader.objects(self._process(n, frame_number, frame_tag))
-            if self._class_map is not None:
-                objects["label"] = classes[objects["index"]]
-            return objects
+            if frame_number is not None or frame_tag is not None:
+                form |= self._give_frame_values(frame_number, frame_tag)
+            if mass_centers is None and head_centers is None:
+                count = self._track(form, n)
+            else:
+                self._given_centres(form, n, mass_centers, head_centers)
+                count = self._track(form, n, self._helper.process)
+            # A structured array's copy goes field by field, a copy of its
+            # bytes does not.
+            return np.frombuffer(bytearray(self._result_bytes[count]), dtype=RESULT_DTYPE)
 
     def update_array(self, dets, *, frame_number: Optional[int] = None,
                      frame_tag: Optional[int] = None) -> np.ndarray:
@@ -184,24 +207,20 @@ class Tracker:
         with self._lock:
             self._require_open()
             dets = det.detection_array(dets)
-            n = self._writer.write_array(dets, self._class_map)
-            if self._watching_classes:
-                self._watch_classes(self._writer.labels(n))
+            n = len(dets)
+            self._dets[n][...] = dets
             if self._keypoints_written:
                 self._set_keypoints(None, n)
-            tracks = self._reader.array(self._process(n, frame_number, frame_tag))
-            if self._class_map is not None:
-                rows = tracks[:, 7].astype(np.intp)
-                tracks[:, 6] = dets[rows, 5]
-            return tracks
+            form = _native.DETS
+            if frame_number is not None or frame_tag is not None:
+                form |= self._give_frame_values(frame_number, frame_tag)
+            return self._tracks[self._track(form, n)].copy()
 
-    def _watch_classes(self, labels: np.ndarray) -> None:
+    def _watch_classes(self) -> None:
         # The first frame with detections says whether any of them is of a
         # tracked class; a detector's class ids without class_map are not.
-        if len(labels) == 0:
-            return
         self._watching_classes = False
-        if np.isin(labels, rec.TRACKED_LABELS).any():
+        if self._native.frame.trackedCount:
             return
         if self._class_map is None:
             advice = ("the labels are 1 (human), 2 (cat) and 3 (dog); for a detector's class "
@@ -209,7 +228,7 @@ class Tracker:
         else:
             advice = "class_map maps only %s" % sorted(self._class_map.mapping)
         warnings.warn("veduz.Tracker: no detection of the first frame is of a tracked class, "
-                      "so nothing is tracked (%s)" % advice, stacklevel=3)
+                      "so nothing is tracked (%s)" % advice, stacklevel=4)
 
     def _set_keypoints(self, keypoints, n: int) -> None:
         objects = self._objects
@@ -222,34 +241,63 @@ class Tracker:
             objects[:, _KEYPOINT_AREA] = 0
             self._keypoints_written = False
 
-    def _process(self, n: int, frame_number, frame_tag) -> int:
-        """Hands the first n records to MotAlgoProcess; returns the count of
-        returned records."""
-        number, tag = self._frame_values(frame_number, frame_tag)
+    def _given_centres(self, form: int, n: int, mass_centers, head_centers) -> None:
+        # Written over the computed ones, so the records are written first.
+        code = self._helper.write(self._frame_pointer, form & ~_GIVEN_VALUES, n)
+        if code != 0:
+            raise self._failure(code, form, n)
+        if mass_centers is not None:
+            det.set_points(self._fields[:n], det.MASS_X, "mass_centers", mass_centers, n)
+        if head_centers is not None:
+            det.set_points(self._fields[:n], det.HEAD_X, "head_centers", head_centers, n)
+
+    def _track(self, form: int, n: int, call=None) -> int:
+        """Builds the n records (unless call is the helper's process alone),
+        hands them to MotAlgoProcess and reads the returned ones into the
+        frame's results; returns their count."""
         forwarder = self._library.log_forwarder
         if forwarder is not None:
             forwarder.follow_level()
-        listed = self._list
-        listed.count = n
-        param = self._param
-        param.frameNumber = number
-        param.frameTag = tag
-        code = self._library.process(self._handle, self._param_address, _PROCESS_PARAM_SIZE)
-        if code != rec.RC_OK:
-            _library.check("MotAlgoProcess", code)
-        self._frames = number
-        count = listed.count
-        if not 0 <= count <= n:
-            raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, n))
+        count = (call or self._track_call)(self._frame_pointer, form, n)
+        if count < 0:
+            raise self._failure(count, form, n)
+        if self._watching_classes and n:
+            self._watch_classes()
         return count
 
-    def _frame_values(self, frame_number, frame_tag) -> Tuple[int, int]:
-        number = self._frames + 1 if frame_number is None else _uint64("frame_number",
-                                                                       frame_number)
+    def _failure(self, code: int, form: int, n: int) -> Exception:
+        """The error a status of the helper stands for."""
+        message = _native.INPUT_ERRORS.get(code)
+        if message is not None:
+            return ValueError(message)
+        if code == _native.PROCESS_FAILED:
+            return _library.MotError("MotAlgoProcess", self._frame.processCode)
+        if code == _native.COUNT_BEYOND_INPUT:
+            return RuntimeError("MotAlgoProcess returned count %d for %d detections" %
+                                (self._list.count, n))
+        if code == _native.ROW_BEYOND_INPUT:
+            return RuntimeError("MotAlgoProcess returned an object whose extra byte names no "
+                                "input row of the %d" % n)
+        if code == _native.TAG_NOT_FINITE:
+            # The default tag's time has overflowed: Python says how.
+            frame = self._frame
+            number = frame.givenNumber if form & _native.NUMBER_GIVEN else frame.lastNumber + 1
+            try:
+                int(number * self._frame_micros)
+            except (OverflowError, ValueError) as error:
+                return error
+        return RuntimeError("%s refused the call (status %d)" % (self._helper.path, code))
+
+    def _give_frame_values(self, frame_number, frame_tag) -> int:
+        """Sets the given frame values; returns the flags that say which."""
+        given = 0
+        if frame_number is not None:
+            self._frame.givenNumber = _uint64("frame_number", frame_number)
+            given |= _native.NUMBER_GIVEN
         if frame_tag is not None:
-            return number, _uint64("frame_tag", frame_tag)
-        # The frame's time in microseconds, one frame interval per frame.
-        return number, int(number * self._frame_micros) % _UINT64_LIMIT
+            self._frame.givenTag = _uint64("frame_tag", frame_tag)
+            given |= _native.TAG_GIVEN
+        return given
 
     def reset(self) -> None:
         """Forgets every track; frame numbers restart at 1. The identifier
@@ -259,7 +307,7 @@ class Tracker:
             self._require_open()
             code = self._library.reset(self._handle)
             _library.check("MotAlgoReset", code)
-            self._frames = 0
+            self._frame.lastNumber = 0
 
     def close(self) -> None:
         """Releases the instance (MotAlgoDeinit); closing again does nothing."""

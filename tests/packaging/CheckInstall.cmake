@@ -1,7 +1,8 @@
 # Installs the build into a scratch prefix, then uses it as an outside
 # project would: find_package(VeDuz) and target VeDuz::VeDuz, pkg-config
 # veduz, the installed replay tool loading the installed library, and the
-# installed Python package finding both and knowing the project's version
+# installed Python package finding both and its helper and knowing the
+# project's version
 # (the wheel has its own test, python_wheel).
 # Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, OBJDUMP, PKG_CONFIG,
 # WITH_TOOLS, PYTHON (may be empty), PYTHON_SITE (the package's directory
@@ -24,6 +25,7 @@ set(expected
   include/VeDuzPlatformHost.h
   lib/libVeDuz.so
   lib/libVeDuzPlatformHost.so
+  lib/libVeDuzBinding.so
   lib/cmake/VeDuz/VeDuzConfig.cmake
   lib/cmake/VeDuz/VeDuzConfigVersion.cmake
   lib/cmake/VeDuz/VeDuzTargets.cmake
@@ -71,27 +73,30 @@ if(WITH_TOOLS)
   endif()
 endif()
 
-# The installed Python package finds the installed library and tool beside it.
+# The installed Python package finds the installed library, its helper and
+# the tool beside it.
 if(PYTHON)
   if(NOT EXISTS ${prefix}/${PYTHON_SITE}/veduz/__init__.py)
     message(FATAL_ERROR "not installed: ${PYTHON_SITE}/veduz")
   endif()
   # (No semicolons: CMake would split the program into arguments.)
   # The tool is looked for only where it was built and installed.
-  set(probe "import veduz, veduz._library as l\nprint(veduz.__version__)\nt = veduz.Tracker()\nprint(t.library_path)\nt.close()")
+  set(probe "import veduz, veduz._library as l\nprint(veduz.__version__)\nt = veduz.Tracker()\nprint(t.library_path)\nprint(t._helper.path)\nt.close()")
   file(REAL_PATH ${prefix}/lib/libVeDuz.so library)
-  set(expected "${VERSION}\n${library}\n")
+  file(REAL_PATH ${prefix}/lib/libVeDuzBinding.so helper)
+  set(expected "${VERSION}\n${library}\n${helper}\n")
   if(WITH_TOOLS)
     string(APPEND probe "\nprint(l.find_replay_tool())")
     file(REAL_PATH ${prefix}/bin/veduz-replay replay)
     string(APPEND expected "${replay}\n")
   endif()
   unset(ENV{VEDUZ_LIBRARY})
+  unset(ENV{VEDUZ_BINDING})
   unset(ENV{VEDUZ_REPLAY})
   set(ENV{PYTHONPATH} ${prefix}/${PYTHON_SITE})
   run("the installed Python package" ${PYTHON} -c "${probe}")
   if(NOT run_output STREQUAL expected)
-    message(FATAL_ERROR "the installed package did not find the installed library and tool:\n${run_output}")
+    message(FATAL_ERROR "the installed package did not find the installed library, helper and tool:\n${run_output}")
   endif()
 
 endif()
