@@ -102,8 +102,8 @@ void CutBack(int fd, off_t before, bool needed, const char* indexPath, int appen
     }
     const int error = errno;
     if (!gIndexCause.Changed(Step::CutBack, error)) return;
-    VRL_LOGE("%s() append to %s failed: %s; cutting it back to %lld bytes failed: %s", 453,
-             kFunc, indexPath, std::strerror(appendError), static_cast<long long>(before),
+    VRL_LOGE("%s() append to %s failed: %s; cutting it back to %lld bytes failed: %s", 453, kFunc,
+             indexPath, std::strerror(appendError), static_cast<long long>(before),
              std::strerror(error));
 }
 

@@ -48,9 +48,9 @@ std::size_t ImageBytes(int32_t width, int32_t height)
 void AppendIndexLine(const MotProcessParam* input)
 {
     char line[kFileNameBytes];
-    const int length = std::snprintf(line, sizeof(line),
-                                     MOT_DUMP_INDEX_PREFIX "00_%" PRIu64 "_%" PRIu64 ".bin\n",
-                                     input->frameNumber, input->frameTag);
+    const int length =
+        std::snprintf(line, sizeof(line), MOT_DUMP_INDEX_PREFIX "00_%" PRIu64 "_%" PRIu64 ".bin\n",
+                      input->frameNumber, input->frameTag);
     AppendDumpIndexLine(MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME, line,
                         static_cast<std::size_t>(length));
 }

@@ -158,8 +158,7 @@ TEST_F(DumpFilesTest, RepeatedFailureLogsItsReasonOnceUntilAWriteSucceeds)
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(Append(full));
     EXPECT_TRUE(Append(index));
     for (int k = 0; k < 3; ++k) EXPECT_FALSE(Append(full));
-    EXPECT_EQ(capture.Count("MotDump() append to " + full + " failed: No space left on device"),
-              2);
+    EXPECT_EQ(capture.Count("MotDump() append to " + full + " failed: No space left on device"), 2);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ void Show(const std::string& path, const DumpRecord& record, YuvLayout layout)
     RgbImage image;
     if (!ConvertDumpImage(record, layout, &image).ok()) return;
     Require(image.width > 0 && image.height > 0 && image.width % 2 == 0 && image.height % 2 == 0);
-    Require(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3 / 2 <=
+    Require(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3 /
+                2 <=
             kDumpPixelCapacity);
     Require(image.rgb.size() == static_cast<std::size_t>(image.width) * image.height * 3);
     DrawDumpBoxes(record, &image);

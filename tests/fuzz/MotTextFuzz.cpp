@@ -127,8 +127,8 @@ void ReadSeqInfoFile(const std::string& text)
     veduz_fuzz::WriteScratchFile(gFile, written.data(), written.size());
     SeqInfo again;
     Require(ReadSeqInfo(gFile, &again).ok());
-    Require(again.name == info.name && again.length == info.length &&
-            again.width == info.width && again.height == info.height);
+    Require(again.name == info.name && again.length == info.length && again.width == info.width &&
+            again.height == info.height);
     Require(FormatSeqInfo(again) == written);
 }
 

@@ -70,8 +70,8 @@ std::vector<Det> CrowdFrame(int k)
     return dets;
 }
 
-const Frames kFrames = {SceneFrame(0), SceneFrame(1), SceneFrame(2), SceneFrame(3),
-                        CrowdFrame(0), CrowdFrame(1)};
+const Frames kFrames = {SceneFrame(0), SceneFrame(1), SceneFrame(2),
+                        SceneFrame(3), CrowdFrame(0), CrowdFrame(1)};
 
 // An instance's life; the frames after the reset are compared.
 const std::vector<Step> kLife = {
@@ -176,9 +176,8 @@ protected:
                     EXPECT_EQ(lib.Reset(handle), RC_OK);
                 }
             } else {
-                EXPECT_EQ(code, RC_OK)
-                    << "step " << i << " after a failure in step " << faulted << ", allocation "
-                    << failAt;
+                EXPECT_EQ(code, RC_OK) << "step " << i << " after a failure in step " << faulted
+                                       << ", allocation " << failAt;
             }
             if (step.call == Call::Frame && i >= kFirstCompared) {
                 run.compared.push_back(frame.ListBytes());
@@ -205,13 +204,14 @@ protected:
                 ++cases;
                 if (run.code != RC_OK) ++failures;
                 EXPECT_TRUE(run.compared == reference.compared)
-                    << kLife[s].name << ", allocation " << n << ": tracking after the reset differs";
+                    << kLife[s].name << ", allocation " << n
+                    << ": tracking after the reset differs";
                 EXPECT_EQ(run.leftAllocated, 0u)
                     << kLife[s].name << ", allocation " << n << ": blocks left after Deinit";
                 if (HasFailure()) return;
             }
-            std::cout << kLife[s].name << ": " << n - 1 << " allocations failed in turn, " << failures
-                      << " of them failed the call\n";
+            std::cout << kLife[s].name << ": " << n - 1 << " allocations failed in turn, "
+                      << failures << " of them failed the call\n";
             // The instance itself is allocated: the sweep sees the library.
             if (kLife[s].call == Call::Init) {
                 EXPECT_GT(n, 1) << "no allocation of Init was seen";

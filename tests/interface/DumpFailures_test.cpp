@@ -313,16 +313,16 @@ TEST_P(DumpRefusedTest, EveryFrameLogsTheFixedLineAndTheReasonOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Directories, DumpRefusedTest,
-    ::testing::Values(
-        RefusingCase{"Missing", [] { return rmdir(kDir.c_str()) == 0; },
-                     "No such file or directory", false},
-        RefusingCase{"FileInItsPlace",
-                     [] { return rmdir(kDir.c_str()) == 0 && WriteFile(kDir, "x"); },
-                     "Not a directory", false},
-        RefusingCase{"ReadOnlyFileSystem", [] { return RemountData(MS_RDONLY, nullptr); },
-                     "Read-only file system", false},
-        RefusingCase{"NoPermission", [] { return chmod(kDir.c_str(), 0555) == 0; },
-                     "Permission denied", true}),
+    ::testing::Values(RefusingCase{"Missing", [] { return rmdir(kDir.c_str()) == 0; },
+                                   "No such file or directory", false},
+                      RefusingCase{"FileInItsPlace",
+                                   [] { return rmdir(kDir.c_str()) == 0 && WriteFile(kDir, "x"); },
+                                   "Not a directory", false},
+                      RefusingCase{"ReadOnlyFileSystem",
+                                   [] { return RemountData(MS_RDONLY, nullptr); },
+                                   "Read-only file system", false},
+                      RefusingCase{"NoPermission", [] { return chmod(kDir.c_str(), 0555) == 0; },
+                                   "Permission denied", true}),
     [](const ::testing::TestParamInfo<RefusingCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
