@@ -99,6 +99,15 @@ std::size_t BlocksLeftAllocated()
     return gOverflow ? kSlots : gLive;
 }
 
+const char* FailedAllocations()
+{
+#if !defined(VEDUZ_TEST_SANITIZED)
+    return "malloc, calloc, realloc, aligned allocations and operator new";
+#else
+    return "operator new only (the sanitizer keeps its own malloc)";
+#endif
+}
+
 }  // namespace veduz_test
 
 #if !defined(VEDUZ_TEST_SANITIZED)
@@ -169,13 +178,6 @@ void free(void* p) noexcept
 }
 }
 
-namespace veduz_test {
-const char* FailedAllocations()
-{
-    return "malloc, calloc, realloc, aligned allocations and operator new";
-}
-}  // namespace veduz_test
-
 #else
 
 namespace {
@@ -240,12 +242,5 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     DeleteBlock(p);
 }
-
-namespace veduz_test {
-const char* FailedAllocations()
-{
-    return "operator new only (the sanitizer keeps its own malloc)";
-}
-}  // namespace veduz_test
 
 #endif
