@@ -30,6 +30,10 @@ constexpr std::size_t kDumpSpace = 8u << 20;
 const std::string kDir = MOT_DUMP_DIRECTORY;
 const std::string kIndexName = MOT_DUMP_INDEX_NAME;
 
+// Lives until the process ends: libFuzzer exits without destroying it.
+veduz_test::PrivateDumpDirectory gDirectory;
+bool gOwnDirectory = false;
+
 // Formats every message, as a device's log would.
 void CountText(int, const char*, const char* text, void*)
 {
@@ -54,11 +58,17 @@ bool IsWholeDump(const std::string& name)
     return stat((kDir + "/" + name).c_str(), &st) == 0 && st.st_size == MOT_DUMP_RECORD_BYTES;
 }
 
+[[noreturn]] void Broken(const char* what, const std::string& name)
+{
+    std::fprintf(stderr, "mot_algo_debug_fuzz: %s: %s\n", what, name.c_str());
+    std::abort();
+}
+
 // Only whole dumps and the index; each index line names a whole dump.
 void CheckDumpDirectory()
 {
     ForEachEntry([](const std::string& name) {
-        if (name != kIndexName && !IsWholeDump(name)) std::abort();
+        if (name != kIndexName && !IsWholeDump(name)) Broken("not a whole dump", name);
     });
     std::ifstream in(kDir + "/" + kIndexName, std::ios::binary);
     const std::string index((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -66,10 +76,10 @@ void CheckDumpDirectory()
     std::size_t start = 0;
     while (start < index.size()) {
         const std::size_t end = index.find('\n', start);
-        if (end == std::string::npos) std::abort();
+        if (end == std::string::npos) Broken("index ends in a cut line", index.substr(start));
         const std::string line = index.substr(start, end - start);
-        if (line.compare(0, prefix.size(), prefix) != 0) std::abort();
-        if (!IsWholeDump(line.substr(prefix.size()))) std::abort();
+        if (line.compare(0, prefix.size(), prefix) != 0) Broken("not an index line", line);
+        if (!IsWholeDump(line.substr(prefix.size()))) Broken("listed but not whole", line);
         start = end + 1;
     }
 }
@@ -85,9 +95,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     veduz_host_log_set_stderr(0);
     veduz_host_log_set_sink(CountText, nullptr);
-    static veduz_test::PrivateDumpDirectory directory;
     std::string why;
-    if (!directory.Enter(kDumpSpace, &why)) {
+    gOwnDirectory = gDirectory.Enter(kDumpSpace, &why);
+    if (!gOwnDirectory) {
         std::fprintf(stderr, "mot_algo_debug_fuzz: no dump directory of its own (%s); dumps fail\n",
                      why.c_str());
     }
@@ -105,8 +115,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
-    EmptyDumpDirectory();
+    // Never empty or judge a directory that is not the target's own.
+    std::string why;
+    if (gOwnDirectory && !gDirectory.Holds() && !gDirectory.Enter(kDumpSpace, &why)) {
+        Broken("lost its dump directory and cannot make another", why);
+    }
+    if (gOwnDirectory) EmptyDumpDirectory();
     RunExportedCalls(data, size);
-    CheckDumpDirectory();
+    if (gOwnDirectory && gDirectory.Holds()) CheckDumpDirectory();
     return 0;
 }

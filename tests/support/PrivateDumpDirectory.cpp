@@ -47,17 +47,17 @@ bool PrivateDumpDirectory::Enter(std::size_t bytes, std::string* why)
         *why = "a private mount namespace needs root";
         return false;
     }
-    const int original = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
-    if (original < 0) {
-        *why = Failed("open /proc/self/ns/mnt");
-        return false;
+    if (originalNamespace < 0) {
+        originalNamespace = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (originalNamespace < 0) {
+            *why = Failed("open /proc/self/ns/mnt");
+            return false;
+        }
     }
     if (unshare(CLONE_NEWNS) != 0) {
         *why = Failed("unshare(CLONE_NEWNS)");
-        close(original);
         return false;
     }
-    originalNamespace = original;
     // Nothing mounted from here on propagates to the other namespaces.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         *why = Failed("mount --make-rprivate /");
@@ -79,11 +79,18 @@ bool PrivateDumpDirectory::Enter(std::size_t bytes, std::string* why)
         *why = Failed("mount tmpfs on /data");
         return false;
     }
-    if (!MakeDirectories(MOT_DUMP_DIRECTORY)) {
+    if (stat(kData, &st) != 0 || !MakeDirectories(MOT_DUMP_DIRECTORY)) {
         *why = Failed("mkdir " MOT_DUMP_DIRECTORY);
         return false;
     }
+    device = st.st_dev;
     return true;
+}
+
+bool PrivateDumpDirectory::Holds() const
+{
+    struct stat st {};
+    return device != 0 && stat(MOT_DUMP_DIRECTORY, &st) == 0 && st.st_dev == device;
 }
 
 }  // namespace veduz_test

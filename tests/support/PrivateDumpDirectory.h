@@ -5,6 +5,8 @@
 // Needs root; without it, Enter says why and changes nothing.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -23,11 +25,17 @@ public:
     // /data in a private mount namespace and makes the dump directory in it.
     // The process must be single-threaded. False, with the reason, when the
     // machine does not allow it.
+    // Entered again, it makes a new file system (in a new namespace).
     bool Enter(std::size_t bytes, std::string* why);
+    // Whether the dump directory is still on that file system: a /data
+    // removed from the process's own namespace by someone else takes the
+    // mount with it, and the path then leads to the machine's directory.
+    bool Holds() const;
 
 private:
     int originalNamespace = -1;
     bool madeData = false;
+    dev_t device = 0;
 };
 
 }  // namespace veduz_test
