@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+// Exported from the executable whatever the visibility preset, so that
+// libVeDuz.so and the C++ runtime bind to them.
+#define REPLACES_LIBRARY_FUNCTION __attribute__((visibility("default")))
+
 namespace {
 
 long gCount = 0;
@@ -121,7 +125,7 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* p);
 
 // operator new, std::string and std::vector come here through libstdc++.
-void* malloc(std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION void* malloc(std::size_t size) noexcept
 {
     if (FailThis()) return nullptr;
     void* p = __libc_malloc(size);
@@ -129,7 +133,7 @@ void* malloc(std::size_t size) noexcept
     return p;
 }
 
-void* calloc(std::size_t n, std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION void* calloc(std::size_t n, std::size_t size) noexcept
 {
     if (FailThis()) return nullptr;
     void* p = __libc_calloc(n, size);
@@ -138,7 +142,7 @@ void* calloc(std::size_t n, std::size_t size) noexcept
 }
 
 // A block allocated before the test armed stays untracked when it moves.
-void* realloc(void* old, std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION void* realloc(void* old, std::size_t size) noexcept
 {
     if (FailThis()) return nullptr;
     const std::size_t before = gLive;
@@ -150,7 +154,7 @@ void* realloc(void* old, std::size_t size) noexcept
     return p;
 }
 
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
 {
     if (FailThis()) return nullptr;
     void* p = __libc_memalign(alignment, size);
@@ -158,12 +162,13 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
     return p;
 }
 
-void* memalign(std::size_t alignment, std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION void* memalign(std::size_t alignment, std::size_t size) noexcept
 {
     return aligned_alloc(alignment, size);
 }
 
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
+REPLACES_LIBRARY_FUNCTION int posix_memalign(void** out, std::size_t alignment,
+                                             std::size_t size) noexcept
 {
     void* p = aligned_alloc(alignment, size);
     if (p == nullptr) return ENOMEM;
@@ -171,7 +176,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     return 0;
 }
 
-void free(void* p) noexcept
+REPLACES_LIBRARY_FUNCTION void free(void* p) noexcept
 {
     Forget(p);
     __libc_free(p);
@@ -199,17 +204,17 @@ void DeleteBlock(void* p) noexcept
 
 }  // namespace
 
-void* operator new(std::size_t size)
+REPLACES_LIBRARY_FUNCTION void* operator new(std::size_t size)
 {
     return NewBlock(size);
 }
 
-void* operator new[](std::size_t size)
+REPLACES_LIBRARY_FUNCTION void* operator new[](std::size_t size)
 {
     return NewBlock(size);
 }
 
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+REPLACES_LIBRARY_FUNCTION void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     try {
         return NewBlock(size);
@@ -218,27 +223,27 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+REPLACES_LIBRARY_FUNCTION void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
     return operator new(size, std::nothrow);
 }
 
-void operator delete(void* p) noexcept
+REPLACES_LIBRARY_FUNCTION void operator delete(void* p) noexcept
 {
     DeleteBlock(p);
 }
 
-void operator delete[](void* p) noexcept
+REPLACES_LIBRARY_FUNCTION void operator delete[](void* p) noexcept
 {
     DeleteBlock(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+REPLACES_LIBRARY_FUNCTION void operator delete(void* p, std::size_t) noexcept
 {
     DeleteBlock(p);
 }
 
-void operator delete[](void* p, std::size_t) noexcept
+REPLACES_LIBRARY_FUNCTION void operator delete[](void* p, std::size_t) noexcept
 {
     DeleteBlock(p);
 }
