@@ -151,6 +151,16 @@ TEST_F(DumpFilesTest, DumpNameTakenByADirectoryFailsAtTheRenameAndLeavesNoFile)
     EXPECT_EQ(capture.Count("failed: Is a directory"), 1);
 }
 
+TEST_F(DumpFilesTest, IndexThatCannotBeOpenedIsNamedAfterTheFixedLine)
+{
+    fs::create_directory(index);
+    EXPECT_FALSE(Append(index));
+    const std::vector<std::string> texts = capture.Texts("VRL.VeDuz.CMotAlgo");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "[MotDump      , 449] data2.txt文件打开失败!");
+    EXPECT_EQ(texts[1], "[MotDump      , 449] MotDump() open " + index + " failed: Is a directory");
+}
+
 TEST_F(DumpFilesTest, RepeatedFailureLogsItsReasonOnceUntilAWriteSucceeds)
 {
     const std::string full = dir + "/full.txt";
