@@ -6,7 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "algo/FrameDebugLog.h"
 #include "algo/MotAlgo.h"
+#include "algo/TrackedClass.h"
 #include "diag/DebugProperties.h"
 #include "diag/Logger.h"
 #include "diag/SecureMemory.h"
@@ -16,41 +18,7 @@ namespace {
 constexpr const char* kTag = "CMotAlgo";
 constexpr const char* kFunc = "MotProcess";
 constexpr std::size_t kRecordBytes = sizeof(MotObjectInfo);
-
-// A tracked class, in tracker order, with what differs in its log lines.
-struct TrackedClass {
-    int label;
-    bool isHuman;
-    const char* name;
-    int fullLine;              // "<name> count >= 15"
-    const char* copyFailText;  // an accepted detection could not be copied
-    int copyFailLine;
-    int inputLine;       // the accepted detection (humans: two lines, 116 and 117)
-    int updateLine;      // "<name>" before the tracker's update
-    const char* kfText;  // "kf <kfText>: [id: ...": the record made from a track
-    int kfLine;
-    const char* writeFailText;  // a record could not be written to the host's list
-    int writeFailLine;
-    int resultLine;  // the record written (humans: level I, then D line 295)
-};
-
-constexpr TrackedClass kClasses[MotAlgo::kTrackerCount] = {
-    {MOT_LABEL_HUMAN, true, "human", 107, "&eachMotObjectInfo[humanCount]", 112, 116, 177, "Update",
-     223, "memcpy processParams->objects->objs[i] fail!!", 284, 290},
-    {MOT_LABEL_CAT, false, "cat", 123, "&eachMotCatObjectInfo[catCount]", 128, 132, 186,
-     "cat update", 242, "memcpy processParams->objects->objs[i]  cat fail!!", 303, 309},
-    {MOT_LABEL_DOG, false, "dog", 138, "&eachMotCatObjectInfo[catCount]", 143, 147, 195,
-     "dog update", 259, "memcpy processParams->objects->objs[i] dog fail!!", 317, 323},
-};
-
-// The tracker of a label, or -1 for an other object.
-int TrackerOfLabel(int32_t label)
-{
-    for (int k = 0; k < MotAlgo::kTrackerCount; ++k) {
-        if (kClasses[k].label == label) return k;
-    }
-    return -1;
-}
+static_assert(kTrackedClassCount == MotAlgo::kTrackerCount, "one tracker per tracked class");
 
 // A copy of the host's record and whole object list, taken before anything
 // in the list changes; only made when dumps are on.
@@ -62,12 +30,6 @@ struct InputSnapshot {
 bool IsValidBox(const MotObjectInfo& o)
 {
     return o.left < o.right && o.left >= 0 && o.top >= 0 && o.top < o.bottom;
-}
-
-// Frame numbers are 64-bit; the log texts print them with %d.
-int FrameNo(const MotProcessParam* param)
-{
-    return static_cast<int>(param->frameNumber);
 }
 
 MotResultCode TakeSnapshot(const MotProcessParam* param, InputSnapshot& snapshot)
@@ -93,33 +55,6 @@ MotResultCode TakeSnapshot(const MotProcessParam* param, InputSnapshot& snapshot
         return RC_Error;
     }
     return RC_OK;
-}
-
-// The debug line of an entry of the host's list, shared by the input scan
-// ("input") and the pass-through ("output").
-void LogEntry(int line, const char* name, const char* stage, const MotProcessParam* param,
-              int index, const MotObjectInfo& o)
-{
-    VRL_LOGD(
-        "process %s %s:[frameNumber: %d], [index: %d], [label: %d], [conf: %f],[index: "
-        "%d,%d,%d,%d]",
-        line, name, stage, FrameNo(param), index, o.label, static_cast<double>(o.conf), o.left,
-        o.top, o.right, o.bottom);
-}
-
-void LogAcceptedHuman(const MotProcessParam* param, int index, const MotObjectInfo& o)
-{
-    if (!VRL::DebugLogOn()) return;
-    VRL_LOGD(
-        "process human input:[frameNumber: %d], [index: %d], [id: %d], [conf: "
-        "%f],[index: %d,%d,%d,%d]\n",
-        116, FrameNo(param), index, o.id, static_cast<double>(o.conf), o.left, o.top, o.right,
-        o.bottom);
-    VRL_LOGD(
-        "process human input:[frameNumber: %d], [index: %d], [id: %d], [mass: %d, %d, %f], "
-        "[headcenter: %d, %d, %f]",
-        117, FrameNo(param), index, o.id, o.mass.x, o.mass.y, static_cast<double>(o.mass.score),
-        o.headCenter.x, o.headCenter.y, static_cast<double>(o.headCenter.score));
 }
 
 // Fills one output record from a returned track: the matched detection's
@@ -151,45 +86,9 @@ MotResultCode FillOutput(const ZQCF::STrack& track, bool isHuman, MotObjectInfo&
     return RC_OK;
 }
 
-void LogOutputRecord(const TrackedClass& cls, const MotObjectInfo& out)
-{
-    if (!VRL::DebugLogOn()) return;
-    VRL_LOGD("kf %s: [id: %d], [score: %f], [cord: %d, %d, %d, %d]\n", cls.kfLine, cls.kfText,
-             out.id, static_cast<double>(out.conf), out.left, out.top, out.right, out.bottom);
-    if (!cls.isHuman) return;
-    VRL_LOGD("kf Update: [headcenter: %d, %d, %f]", 225, out.headCenter.x, out.headCenter.y,
-             static_cast<double>(out.headCenter.score));
-}
-
-// debug: the debug switch, as the caller found it for the whole pass.
-void LogWrittenRecord(const TrackedClass& cls, const MotProcessParam* param, int index,
-                      const MotObjectInfo& out, bool debug)
-{
-    if (cls.isHuman) {
-        VRL_LOGI(
-            "process %s result:[frameNumber: %d],[index: %d], [id: %d], [conf: "
-            "%f],[index: %d,%d,%d,%d]\n",
-            cls.resultLine, cls.name, FrameNo(param), index, out.id, static_cast<double>(out.conf),
-            out.left, out.top, out.right, out.bottom);
-        if (!debug) return;
-        VRL_LOGD(
-            "process human result:[frameNumber: %d], [index: %d], [id: %d], [mass: %d, %d, "
-            "%f], [headcenter: %d, %d, %f]",
-            295, FrameNo(param), index, out.id, out.mass.x, out.mass.y,
-            static_cast<double>(out.mass.score), out.headCenter.x, out.headCenter.y,
-            static_cast<double>(out.headCenter.score));
-        return;
-    }
-    if (!debug) return;
-    VRL_LOGD(
-        "process %s result:[frameNumber: %d],[index: %d], [id: %d], [conf: %f],[index: "
-        "%d,%d,%d,%d]\n",
-        cls.resultLine, cls.name, FrameNo(param), index, out.id, static_cast<double>(out.conf),
-        out.left, out.top, out.right, out.bottom);
-}
-
 // Moves the other objects, at the given ascending indices, to the front.
-int PassThroughOthers(const MotProcessParam* param, const int* others, int count)
+// debug: the debug switch, as the caller found it for the whole pass.
+int PassThroughOthers(const MotProcessParam* param, const int* others, int count, bool debug)
 {
     MotObjectInfo* objs = param->objects->objs;
     int other = 0;
@@ -198,24 +97,18 @@ int PassThroughOthers(const MotProcessParam* param, const int* others, int count
         if (memcpy_s(&objs[other], kRecordBytes, &objs[j], kRecordBytes) != VRL::kMemOk) {
             VRL_LOGE("memcpy processParams->objects->objs[i] fail!!", 272);
         }
-        LogEntry(274, "other", "output", param, j, objs[other]);
+        if (debug) PrintPassedThrough(param, j, objs[other]);
         ++other;
     }
-    VRL_LOGD("otherCount: %d", 278, other);
+    VRL::DebugLines(PrintOtherCount, other);
     return other;
 }
 
 void ReportNothingTracked(const MotProcessParam* param, int n)
 {
-    VRL_LOGW("process input:[frameNumber: %d], no human cout: %d", 161, FrameNo(param),
+    VRL_LOGW("process input:[frameNumber: %d], no human cout: %d", 161, LoggedFrameNumber(param),
              param->objects->count);
-    if (!VRL::DebugLogOn()) return;
-    for (int j = 0; j < n; ++j) {
-        const MotObjectInfo& o = param->objects->objs[j];
-        VRL_LOGD("cur [cls: %d]", 163, o.label);
-        VRL_LOGD("box other [conf: %f], [index: %d, %d, %d, %d]", 164, static_cast<double>(o.conf),
-                 o.left, o.top, o.right, o.bottom);
-    }
+    VRL::DebugLines(PrintUntracked, param, n);
 }
 
 }  // namespace
@@ -280,10 +173,10 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
         if (k < 0) work.others[work.otherCount++] = i;
         if (!IsValidBox(o)) continue;
         if (k < 0) {
-            if (debug) LogEntry(151, "other", "input", param, i, o);
+            if (debug) PrintOtherInput(param, i, o);
             continue;
         }
-        const TrackedClass& cls = kClasses[k];
+        const TrackedClass& cls = kTrackedClasses[k];
         std::size_t& count = work.detectionCount[k];
         if (count >= MOT_TRACKED_PER_CLASS) {
             VRL_LOGE("%s count >= 15", cls.fullLine, cls.name);
@@ -294,12 +187,7 @@ MotResultCode MotAlgo::ScanInput(const MotProcessParam* param, int n)
             return RC_Error;
         }
         ++count;
-        if (!debug) continue;
-        if (cls.isHuman) {
-            LogAcceptedHuman(param, i, o);
-        } else {
-            LogEntry(cls.inputLine, cls.name, "input", param, i, o);
-        }
+        if (debug) PrintAcceptedInput(cls, param, i, o);
     }
     return RC_OK;
 }
@@ -314,14 +202,21 @@ bool MotAlgo::NothingToTrack() const
 
 void MotAlgo::UpdateTrackers()
 {
+    // Nothing reads the association records: they are filled, for a
+    // debugger, only while debug logging is on.
+    const bool debug = VRL::DebugLogOn();
     for (int k = 0; k < kTrackerCount; ++k) {
         work.tracks[k].clear();
         if (work.detectionCount[k] == 0) continue;
-        const TrackedClass& cls = kClasses[k];
-        ZQCF::ResetAssociationRecord(work.records[k]);
-        VRL_LOGD("%s", cls.updateLine, cls.name);
-        trackers[k].Update(work.detections[k], work.detectionCount[k], &work.records[k],
-                           cls.isHuman, cls.label, work.tracks[k]);
+        const TrackedClass& cls = kTrackedClasses[k];
+        ZQCF::AssociationRecord* record = nullptr;
+        if (debug) {
+            ZQCF::ResetAssociationRecord(work.records[k]);
+            record = &work.records[k];
+            PrintTrackerUpdate(cls);
+        }
+        trackers[k].Update(work.detections[k], work.detectionCount[k], record, cls.isHuman,
+                           cls.label, work.tracks[k]);
     }
 }
 
@@ -329,7 +224,7 @@ MotResultCode MotAlgo::BuildOutputs()
 {
     const bool debug = VRL::DebugLogOn();
     for (int k = 0; k < kTrackerCount; ++k) {
-        const TrackedClass& cls = kClasses[k];
+        const TrackedClass& cls = kTrackedClasses[k];
         const std::vector<const ZQCF::STrack*>& tracks = work.tracks[k];
         const std::size_t m =
             std::min<std::size_t>({tracks.size(), MOT_TRACKED_PER_CLASS, work.detectionCount[k]});
@@ -338,40 +233,39 @@ MotResultCode MotAlgo::BuildOutputs()
         for (std::size_t r = 0; r < m; ++r) {
             if (FillOutput(*tracks[r], cls.isHuman, outputs[r]) != RC_OK) return RC_Error;
             work.outputCount[k] = r + 1;
-            if (debug) LogOutputRecord(cls, outputs[r]);
+            if (debug) PrintOutputRecord(cls, outputs[r]);
         }
     }
-    VRL_LOGD("humanoutCount: %d, catOutCount: %d, dogOutCount: %d", 262,
-             static_cast<int>(work.outputCount[kHumanTracker]),
-             static_cast<int>(work.outputCount[kCatTracker]),
-             static_cast<int>(work.outputCount[kDogTracker]));
+    VRL::DebugLines(PrintOutputCounts, work.outputCount);
     return RC_OK;
 }
 
 MotResultCode MotAlgo::WriteOutputs(MotProcessParam* param)
 {
     const bool debug = VRL::DebugLogOn();
-    const int other = PassThroughOthers(param, work.others, work.otherCount);
+    const int other = PassThroughOthers(param, work.others, work.otherCount, debug);
     MotObjectInfo* objs = param->objects->objs;
     int index = other;
     for (int k = 0; k < kTrackerCount; ++k) {
-        const TrackedClass& cls = kClasses[k];
+        const TrackedClass& cls = kTrackedClasses[k];
         for (std::size_t r = 0; r < work.outputCount[k]; ++r) {
             const MotObjectInfo& out = work.outputs[k][r];
             if (memcpy_s(&objs[index], kRecordBytes, &out, kRecordBytes) != VRL::kMemOk) {
                 VRL_LOGE("%s", cls.writeFailLine, cls.writeFailText);
                 return RC_Error;
             }
-            LogWrittenRecord(cls, param, index, out, debug);
+            if (cls.isHuman) {
+                VRL_LOGI(
+                    "process %s result:[frameNumber: %d],[index: %d], [id: %d], [conf: "
+                    "%f],[index: %d,%d,%d,%d]\n",
+                    cls.resultLine, cls.name, LoggedFrameNumber(param), index, out.id,
+                    static_cast<double>(out.conf), out.left, out.top, out.right, out.bottom);
+            }
+            if (debug) PrintWrittenRecord(cls, param, index, out);
             ++index;
         }
     }
     param->objects->count = index;
-    VRL_LOGD(
-        "process result:[frameNumber: %d][humanCount: %d][catCount: %d][dogCount: "
-        "%d][other: %d][all: %d]",
-        329, FrameNo(param), static_cast<int>(work.outputCount[kHumanTracker]),
-        static_cast<int>(work.outputCount[kCatTracker]),
-        static_cast<int>(work.outputCount[kDogTracker]), other, index);
+    VRL::DebugLines(PrintResult, param, work.outputCount, other, index);
     return RC_OK;
 }

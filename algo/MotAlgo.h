@@ -60,9 +60,10 @@ private:
         // Confirmed tracks of this frame, pointing into the trackers; valid
         // until their next update, reset or deinit.
         std::vector<const ZQCF::STrack*> tracks[kTrackerCount];
-        // Each class's association record, handed to its tracker in the
-        // state every byte zero except each entry's reserved word, -1; the
-        // tracker fills it and nothing reads it.
+        // Each class's association record, handed to its tracker only while
+        // debug logging is on, in the state every byte zero except each
+        // entry's reserved word, -1; the tracker fills it for a debugger,
+        // and nothing in the library reads it.
         ZQCF::AssociationRecord records[kTrackerCount];
     };
 

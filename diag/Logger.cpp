@@ -36,7 +36,7 @@ Logger::~Logger()
     installCount = 0;
 }
 
-void Logger::Log(int level, const char* levelText, const char* tag, const char* format,
+void Logger::Log(LogLevel level, const char* levelText, const char* tag, const char* format,
                  va_list args)
 {
     if ((levelMask.load(std::memory_order_relaxed) & level) == 0) return;

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "diag/DebugProperties.h"
 
@@ -50,7 +51,8 @@ public:
 
     // Prints one message unless its level is masked out; creates the default
     // printer on the first message. A null format drops the message.
-    void Log(int level, const char* levelText, const char* tag, const char* format, va_list args);
+    void Log(LogLevel level, const char* levelText, const char* tag, const char* format,
+             va_list args);
 
     std::atomic<int> levelMask{LOG_LEVEL_DEBUG | LOG_LEVEL_INFO | LOG_LEVEL_WARN | LOG_LEVEL_ERROR};
     std::unique_ptr<ILogPrinter> currentPrinter;  // guarded by printerMutex
@@ -79,6 +81,15 @@ inline bool LevelOn(int level)
 inline bool DebugLogOn()
 {
     return GetDebugSwitches().debuglogEnable && LevelOn(LOG_LEVEL_DEBUG);
+}
+
+// Calls a printer of debug lines with the arguments only when debug logging
+// is on: inline, so that with it off the caller pays the switch test alone
+// and no argument is converted.
+template <typename... Params, typename... Args>
+inline void DebugLines(void (*printer)(Params...), Args&&... args)
+{
+    if (DebugLogOn()) printer(std::forward<Args>(args)...);
 }
 
 // True when a LogInfo message would be printed.

@@ -9,7 +9,7 @@
 
 namespace {
 
-int64_t UnitDivisor(int unit)
+int64_t UnitDivisor(TimeUnit unit)
 {
     switch (unit) {
         case TIME_UNIT_MS:
@@ -23,7 +23,7 @@ int64_t UnitDivisor(int unit)
     }
 }
 
-const char* UnitText(int unit)
+const char* UnitText(TimeUnit unit)
 {
     switch (unit) {
         case TIME_UNIT_MS:
@@ -49,7 +49,7 @@ int64_t ScopeTimer::MonotonicNanoseconds()
 }
 
 ScopeTimer::ScopeTimer(std::string_view tag, int unit, bool accumulateRecords, Clock clockSource)
-    : reportUnit(unit),
+    : reportUnit(static_cast<TimeUnit>(unit)),
       accumulate(accumulateRecords),
       clock(clockSource != nullptr ? clockSource : MonotonicNanoseconds)
 {

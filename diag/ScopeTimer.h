@@ -64,7 +64,7 @@ private:
     int64_t startTime = 0;  // monotonic nanoseconds
     int64_t stopTime = 0;   // monotonic nanoseconds
     std::vector<std::pair<std::string, int64_t>> timeRecords;
-    int reportUnit;
+    TimeUnit reportUnit;  // any value other than ms, us and ns reports seconds
     bool accumulate;
     Clock clock;
 };

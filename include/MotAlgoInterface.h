@@ -216,8 +216,10 @@ VEDUZ_EXPORT MotResultCode MotAlgoReset(void* algo);
  * host's fault. */
 VEDUZ_EXPORT void MotAlgoDeinit(void** algo);
 
-/* Returns the constant text "MotAlgo Project V2023.1.3" (static storage,
- * owned by the library). Needs no instance; ignores the bypass switch. */
+/* Returns the constant text "MotAlgo Project V" followed by the library's
+ * version, the package's (veduz.pc, VeDuzConfigVersion.cmake): "MotAlgo
+ * Project V2023.1.3" for 2023.1.3 (static storage, owned by the library).
+ * Needs no instance; ignores the bypass switch. */
 VEDUZ_EXPORT const char* GetVersion(void);
 
 #ifdef __cplusplus

@@ -50,6 +50,23 @@ void LogException(const char* function, const std::exception* e)
     VRL_LOGE("exception: %s", 900, e != nullptr ? e->what() : "unknown");
 }
 
+// Runs call and returns its result; an exception that leaves it is logged
+// under the exported function's name and answered by failed(), which may
+// also release what the call left behind. The one place that keeps C++
+// exceptions from crossing into the host.
+template <typename Call, typename Failed>
+auto CatchAll(const char* function, Call call, Failed failed) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        LogException(function, &e);
+    } catch (...) {
+        LogException(function, nullptr);
+    }
+    return failed();
+}
+
 // The handle may sit at any address the host chose.
 void StoreHandle(void** algoPtr, void* value)
 {
@@ -158,19 +175,77 @@ void DeinitInstance(void** algoPtr)
     TraceSection trace("MotAlgoDeinit");
     std::unique_ptr<MotAlgo> algo(static_cast<MotAlgo*>(LoadHandle(algoPtr)));
     StoreHandle(algoPtr, nullptr);
-    try {
-        const MotResultCode ret = algo->MotDeinit();
-        if (ret != RC_OK) {
-            VRL_LOGE("algo Process failed! ret = %s", 161, GetResultCodeName(ret));
-        }
-    } catch (const std::exception& e) {
-        LogException(kFunc, &e);
-    } catch (...) {
-        LogException(kFunc, nullptr);
-    }
+    // A failed deinit, even by an exception, still releases the instance.
+    CatchAll(
+        kFunc,
+        [&] {
+            const MotResultCode ret = algo->MotDeinit();
+            if (ret != RC_OK) {
+                VRL_LOGE("algo Process failed! ret = %s", 161, GetResultCodeName(ret));
+            }
+        },
+        [] {});
     algo.reset();
     trace.End();
     timer.Stop();
+}
+
+// The exported functions' bodies, each run through CatchAll.
+MotResultCode Init(void** algoPtr, MotInitParam* param, uint64_t sizeofParam)
+{
+    const char* const kFunc = "MotAlgoInit";
+    VRL_LOGD("enter", 39);
+    if (Bypassed(kFunc, 41)) return RC_OK;
+    if (algoPtr != nullptr) StoreHandle(algoPtr, nullptr);
+    if (algoPtr == nullptr || param == nullptr || sizeofParam != sizeof(MotInitParam)) {
+        VRL_LOGE(
+            "algoPtr = %p, param = %p, sizeofParam = %d, "
+            "sizeof(MotInitParam) = %d",
+            50, static_cast<void*>(algoPtr), static_cast<void*>(param),
+            static_cast<int>(sizeofParam), static_cast<int>(sizeof(MotInitParam)));
+        return RC_InvalidArgument;
+    }
+    CBaseAlgo::ShowVersion();
+    return InitInstance(algoPtr, param);
+}
+
+MotResultCode Process(void* algo, MotProcessParam* param, uint64_t sizeofParam)
+{
+    const char* const kFunc = "MotAlgoProcess";
+    if (Bypassed(kFunc, 85)) return RC_OK;
+    if (algo == nullptr || param == nullptr || sizeofParam != sizeof(MotProcessParam)) {
+        VRL_LOGE(
+            "algo = %p, param = %p, sizeofParam = %d, "
+            "sizeof(MotProcessParam) = %d",
+            93, algo, static_cast<void*>(param), static_cast<int>(sizeofParam),
+            static_cast<int>(sizeof(MotProcessParam)));
+        return RC_InvalidArgument;
+    }
+    return ProcessFrame(static_cast<MotAlgo*>(algo), param);
+}
+
+MotResultCode Reset(void* algo)
+{
+    const char* const kFunc = "MotAlgoReset";
+    if (Bypassed(kFunc, 123)) return RC_OK;
+    VRL_LOGD("enter", 126);
+    if (algo == nullptr) {
+        VRL_LOGE("algo is nullptr", 128);
+        return -1;
+    }
+    return ResetInstance(static_cast<MotAlgo*>(algo));
+}
+
+void Deinit(void** algo)
+{
+    const char* const kFunc = "MotAlgoDeinit";
+    VRL_LOGD("enter", 146);
+    if (Bypassed(kFunc, 148)) return;
+    if (algo == nullptr || LoadHandle(algo) == nullptr) {
+        VRL_LOGE("algo is nullptr", 153);
+        return;
+    }
+    DeinitInstance(algo);
 }
 
 }  // namespace
@@ -178,89 +253,29 @@ void DeinitInstance(void** algoPtr)
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param,
                                                   uint64_t sizeofParam)
 {
-    const char* const kFunc = "MotAlgoInit";
-    try {
-        VRL_LOGD("enter", 39);
-        if (Bypassed(kFunc, 41)) return RC_OK;
-        if (algoPtr != nullptr) StoreHandle(algoPtr, nullptr);
-        if (algoPtr == nullptr || param == nullptr || sizeofParam != sizeof(MotInitParam)) {
-            VRL_LOGE(
-                "algoPtr = %p, param = %p, sizeofParam = %d, "
-                "sizeof(MotInitParam) = %d",
-                50, static_cast<void*>(algoPtr), static_cast<void*>(param),
-                static_cast<int>(sizeofParam), static_cast<int>(sizeof(MotInitParam)));
-            return RC_InvalidArgument;
-        }
-        CBaseAlgo::ShowVersion();
-        return InitInstance(algoPtr, param);
-    } catch (const std::exception& e) {
-        LogException(kFunc, &e);
-    } catch (...) {
-        LogException(kFunc, nullptr);
-    }
-    return RC_InitFailed;
+    return CatchAll(
+        "MotAlgoInit", [&] { return Init(algoPtr, param, sizeofParam); },
+        [] { return RC_InitFailed; });
 }
 
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoProcess(void* algo, MotProcessParam* param,
                                                      uint64_t sizeofParam)
 {
-    const char* const kFunc = "MotAlgoProcess";
-    try {
-        if (Bypassed(kFunc, 85)) return RC_OK;
-        if (algo == nullptr || param == nullptr || sizeofParam != sizeof(MotProcessParam)) {
-            VRL_LOGE(
-                "algo = %p, param = %p, sizeofParam = %d, "
-                "sizeof(MotProcessParam) = %d",
-                93, algo, static_cast<void*>(param), static_cast<int>(sizeofParam),
-                static_cast<int>(sizeof(MotProcessParam)));
-            return RC_InvalidArgument;
-        }
-        return ProcessFrame(static_cast<MotAlgo*>(algo), param);
-    } catch (const std::exception& e) {
-        LogException(kFunc, &e);
-    } catch (...) {
-        LogException(kFunc, nullptr);
-    }
-    return RC_InvalidArgument;
+    return CatchAll(
+        "MotAlgoProcess", [&] { return Process(algo, param, sizeofParam); },
+        [] { return RC_InvalidArgument; });
 }
 
 extern "C" VEDUZ_EXPORT MotResultCode MotAlgoReset(void* algo)
 {
-    const char* const kFunc = "MotAlgoReset";
-    try {
-        if (Bypassed(kFunc, 123)) return RC_OK;
-        VRL_LOGD("enter", 126);
-        if (algo == nullptr) {
-            VRL_LOGE("algo is nullptr", 128);
-            return -1;
-        }
-        return ResetInstance(static_cast<MotAlgo*>(algo));
-    } catch (const std::exception& e) {
-        LogException(kFunc, &e);
-    } catch (...) {
-        LogException(kFunc, nullptr);
-    }
-    return RC_InvalidArgument;
+    return CatchAll(
+        "MotAlgoReset", [&] { return Reset(algo); }, [] { return RC_InvalidArgument; });
 }
 
 extern "C" VEDUZ_EXPORT void MotAlgoDeinit(void** algo)
 {
-    const char* const kFunc = "MotAlgoDeinit";
-    try {
-        VRL_LOGD("enter", 146);
-        if (Bypassed(kFunc, 148)) return;
-        if (algo == nullptr || LoadHandle(algo) == nullptr) {
-            VRL_LOGE("algo is nullptr", 153);
-            return;
-        }
-        DeinitInstance(algo);
-    } catch (const std::exception& e) {
-        LogException(kFunc, &e);
-        ReleaseLeftInstance(algo);
-    } catch (...) {
-        LogException(kFunc, nullptr);
-        ReleaseLeftInstance(algo);
-    }
+    CatchAll(
+        "MotAlgoDeinit", [&] { Deinit(algo); }, [&] { ReleaseLeftInstance(algo); });
 }
 
 extern "C" VEDUZ_EXPORT const char* GetVersion(void)

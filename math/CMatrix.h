@@ -45,9 +45,15 @@ public:
     // Sum, difference and products. A null operand or a shape mismatch logs
     // one error naming the failure code (8403 sum, 8404 difference, 8405
     // matrix product, 8406 scalar product) and yields a null matrix, as does
-    // a failed allocation of the result.
+    // a failed allocation of the result. Sum, difference and scalar product
+    // take one float operation per element.
     CMatrix operator+(const CMatrix& other) const;
     CMatrix operator-(const CMatrix& other) const;
+    // Element (i, j) is the float sum, starting from +0 and in ascending k, of
+    // A(i, k) * B(k, j), each product rounded to float before it is added (no
+    // fused multiply-add). The Kalman shortcut's exactness rests on this
+    // order: a term with an exact zero factor and a finite other factor adds
+    // nothing to such a sum, so skipping it gives the same bits.
     CMatrix operator*(const CMatrix& other) const;
     CMatrix operator*(float scalar) const;
 

@@ -7,18 +7,26 @@
 
 namespace ZQCF {
 
-// A copy of the standard model is cheaper than building the matrices again.
-KalmanFilter::KalmanFilter() : KalmanFilter(Standard()) {}
+namespace {
 
-KalmanFilter::KalmanFilter(BuildTag)
+// Identity plus 1.0 at (k, k + 4): each position gains its velocity.
+CMatrix ConstantVelocityTransition()
+{
+    CMatrix transition(8, 8, "identity");
+    for (int k = 0; k < 4; ++k) {
+        transition.at(k, k + 4) = 1.0f;
+    }
+    return transition;
+}
+
+}  // namespace
+
+KalmanFilter::KalmanFilter()
     : posStdWeight(0.05f),
       velStdWeight(0.00625f),
-      transitionMat(8, 8, "identity"),
+      transitionMat(ConstantVelocityTransition()),
       observationMat(4, 8, "identity")
 {
-    for (int k = 0; k < 4; ++k) {
-        transitionMat.at(k, k + 4) = 1.0f;
-    }
 }
 
 std::pair<CMatrix, CMatrix> KalmanFilter::CreateState(const CMatrix& measurement) const
@@ -38,18 +46,6 @@ void KalmanFilter::Predict(CMatrix& mean, CMatrix& covariance) const
 {
     if (!kalman_structured::Predict(*this, mean, covariance)) {
         kalman_reference::Predict(*this, mean, covariance);
-    }
-}
-
-KalmanFilter::PredictionRun::PredictionRun(const KalmanFilter& f)
-    : filter(f), standardModel(kalman_structured::UsesStandardModel(f))
-{
-}
-
-void KalmanFilter::PredictionRun::Predict(CMatrix& mean, CMatrix& covariance) const
-{
-    if (!standardModel || !kalman_structured::PredictWithStandardModel(filter, mean, covariance)) {
-        kalman_reference::Predict(filter, mean, covariance);
     }
 }
 
@@ -87,14 +83,6 @@ void KalmanFilter::Correct(CMatrix& mean, CMatrix& covariance,
     CMatrix row(1, 4, 0.0f);
     for (int k = 0; k < 4; ++k) row.data[k] = measurement[k];
     Correct(mean, covariance, row);
-}
-
-void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
-{
-    CovarianceBlocks* blocks = covariance.Blocks();
-    if (blocks == nullptr || !kalman_structured::Predict(*this, mean, *blocks)) {
-        PredictWhole(mean, covariance);
-    }
 }
 
 // Where the blocks alone do not do, the whole matrix takes the matrix path

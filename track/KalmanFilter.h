@@ -1,7 +1,8 @@
 // Constant-velocity Kalman filter over the state (cx, cy, a, h, vcx, vcy, va,
 // vh) of a box, with noise scaled by the box height. The filter holds only
-// constant parameters; the mean (1x8) and covariance (8x8) belong to the
-// caller. Single precision throughout, except inside the inversion.
+// its model, which is constant and the same in every filter; the mean (1x8)
+// and covariance (8x8) belong to the caller. Single precision throughout,
+// except inside the inversion.
 #pragma once
 
 #include <array>
@@ -15,13 +16,18 @@ namespace ZQCF {
 
 class KalmanFilter {
 public:
+    // The constant-velocity model, the same in every filter.
     KalmanFilter();
     KalmanFilter(const KalmanFilter&) = default;
-    KalmanFilter& operator=(const KalmanFilter&) = default;
 
-    // The one standard model, built once per process and never changed;
-    // every track and tracker of the library uses it.
+    // The filter every track and tracker of the library uses.
     static const KalmanFilter& Standard();
+
+    // The model, which never changes.
+    float PosStdWeight() const { return posStdWeight; }
+    float VelStdWeight() const { return velStdWeight; }
+    const CMatrix& TransitionMat() const { return transitionMat; }
+    const CMatrix& ObservationMat() const { return observationMat; }
 
     // Mean and covariance of a new track from a 1x4 measurement (cx, cy, a, h).
     std::pair<CMatrix, CMatrix> CreateState(const CMatrix& measurement) const;
@@ -45,49 +51,31 @@ public:
     void Correct(CMatrix& mean, KalmanCovariance& covariance,
                  const std::array<float, 4>& measurement) const;
 
-    // Predictions of many states with the model examined once, for a run in
-    // which the filter does not change; the results of Predict.
-    class PredictionRun {
-    public:
-        explicit PredictionRun(const KalmanFilter& filter);
-        void Predict(CMatrix& mean, CMatrix& covariance) const;
-        void Predict(CMatrix& mean, KalmanCovariance& covariance) const;
-
-    private:
-        const KalmanFilter& filter;
-        bool standardModel;
-    };
-
-    // Builds the standard model from scratch; the default constructor copies it.
-    struct BuildTag {};
-    explicit KalmanFilter(BuildTag);
-
-    float posStdWeight;
-    float velStdWeight;
-    CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
-    CMatrix observationMat;  // 4x8: the first half of the state
-
 private:
     // The steps for a covariance that its blocks alone do not cover.
     void PredictWhole(CMatrix& mean, KalmanCovariance& covariance) const;
     void CorrectWhole(CMatrix& mean, KalmanCovariance& covariance,
                       const std::array<float, 4>& measurement) const;
+
+    const float posStdWeight;
+    const float velStdWeight;
+    const CMatrix transitionMat;   // 8x8: identity plus each position gaining its velocity
+    const CMatrix observationMat;  // 4x8: the first half of the state
 };
 
 // Inline: the tracks ask for it on every correction.
 inline const KalmanFilter& KalmanFilter::Standard()
 {
-    static const KalmanFilter standard{KalmanFilter::BuildTag{}};
+    static const KalmanFilter standard;
     return standard;
 }
 
 // Inline, as the tracks take these steps for every track of every frame.
-inline void KalmanFilter::PredictionRun::Predict(CMatrix& mean, KalmanCovariance& covariance) const
+inline void KalmanFilter::Predict(CMatrix& mean, KalmanCovariance& covariance) const
 {
     CovarianceBlocks* blocks = covariance.Blocks();
-    if (!standardModel || blocks == nullptr ||
-        !kalman_structured::PredictWithStandardModel(filter, mean, *blocks)) {
-        filter.PredictWhole(mean, covariance);
+    if (blocks == nullptr || !kalman_structured::Predict(*this, mean, *blocks)) {
+        PredictWhole(mean, covariance);
     }
 }
 
@@ -95,9 +83,7 @@ inline void KalmanFilter::Correct(CMatrix& mean, KalmanCovariance& covariance,
                                   const std::array<float, 4>& measurement) const
 {
     CovarianceBlocks* blocks = covariance.Blocks();
-    const bool standardModel = this == &Standard() || kalman_structured::UsesStandardModel(*this);
-    if (!standardModel || blocks == nullptr ||
-        !kalman_structured::UpdateWithStandardModel(*this, mean, *blocks, measurement.data())) {
+    if (blocks == nullptr || !kalman_structured::Update(*this, mean, *blocks, measurement.data())) {
         CorrectWhole(mean, covariance, measurement);
     }
 }

@@ -24,8 +24,8 @@ CMatrix Row(std::initializer_list<float> values)
 std::pair<CMatrix, CMatrix> CreateState(const KalmanFilter& filter, const CMatrix& measurement)
 {
     const float h = measurement.get(0, 3);
-    const float p = (filter.posStdWeight + filter.posStdWeight) * h;
-    const float v = (filter.velStdWeight * 10.0f) * h;
+    const float p = (filter.PosStdWeight() + filter.PosStdWeight()) * h;
+    const float v = (filter.VelStdWeight() * 10.0f) * h;
     CMatrix mean(1, 8, 0.0f);
     for (int k = 0; k < 4; ++k) {
         mean.at(0, k) = measurement.get(0, k);
@@ -37,10 +37,10 @@ std::pair<CMatrix, CMatrix> CreateState(const KalmanFilter& filter, const CMatri
 void Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 {
     const float h = mean.get(0, 3);
-    const float p = filter.posStdWeight * h;
-    const float v = filter.velStdWeight * h;
+    const float p = filter.PosStdWeight() * h;
+    const float v = filter.VelStdWeight() * h;
     const CMatrix noise = Row({p, p, 0.01f, p, v, v, 1e-5f, v}).square().diagonal();
-    const CMatrix& f = filter.transitionMat;
+    const CMatrix& f = filter.TransitionMat();
     mean = (f * mean.transpose()).transpose();
     covariance = (f * covariance) * f.transpose() + noise;
 }
@@ -48,9 +48,9 @@ void Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 std::pair<CMatrix, CMatrix> Project(const KalmanFilter& filter, const CMatrix& mean,
                                     const CMatrix& covariance)
 {
-    const float p = filter.posStdWeight * mean.get(0, 3);
+    const float p = filter.PosStdWeight() * mean.get(0, 3);
     const CMatrix noise = Row({p, p, 0.1f, p}).diagonal().square();
-    const CMatrix& h = filter.observationMat;
+    const CMatrix& h = filter.ObservationMat();
     CMatrix projectedMean = (h * mean.transpose()).transpose();
     CMatrix projectedCovariance = (h * covariance) * h.transpose() + noise;
     return {projectedMean, projectedCovariance};
@@ -61,7 +61,7 @@ std::pair<CMatrix, CMatrix> Update(const KalmanFilter& filter, const CMatrix& me
 {
     const std::pair<CMatrix, CMatrix> projected = Project(filter, mean, covariance);
     const CMatrix& s = projected.second;
-    const CMatrix b = (covariance * filter.observationMat.transpose()).transpose();
+    const CMatrix b = (covariance * filter.ObservationMat().transpose()).transpose();
     const CMatrix g = s.invert() * b;
     const CMatrix k = g.transpose();
     const CMatrix innovation = measurement - projected.first;

@@ -1,4 +1,4 @@
-// Predict and Update for the standard model with a covariance that keeps its
+// Predict and Update for the filter's model with a covariance that keeps its
 // four coordinates apart: every product then reduces to a few terms per
 // element, because each skipped term has an exact zero factor and a finite
 // other factor, and adding such a term to a sum that starts at +0 changes no
@@ -65,23 +65,6 @@ bool CoordinatesApart(std::uint32_t offBlockBits)
     return (offBlockBits & kMagnitudeBits) == 0;
 }
 
-struct StandardModel {
-    float transition[kState * kState] = {};
-    float observation[kMeasure * kState] = {};
-    constexpr StandardModel()
-    {
-        for (int k = 0; k < kState; ++k) {
-            transition[k * kState + k] = 1.0f;
-        }
-        for (int k = 0; k < kMeasure; ++k) {
-            transition[k * kState + k + 4] = 1.0f;
-            observation[k * kState + k] = 1.0f;
-        }
-    }
-};
-
-constexpr StandardModel kStandardModel;
-
 // The shapes the shortcut needs besides the model; the finiteness of the
 // elements it reads is probed along the way.
 bool Shaped(const CMatrix& mean, const CMatrix& covariance)
@@ -119,8 +102,8 @@ struct LaneState {
 bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
 {
     const float h = m[3];
-    const float p = filter.posStdWeight * h;
-    const float v = filter.velStdWeight * h;
+    const float p = filter.PosStdWeight() * h;
+    const float v = filter.VelStdWeight() * h;
     // Lane 2, the aspect ratio, has fixed deviations.
     const Lanes posDeviation = {p, p, 0.01f, p};
     const Lanes velDeviation = {v, v, 1e-5f, v};
@@ -156,7 +139,7 @@ bool PredictInPlace(const KalmanFilter& filter, float* m, CovarianceBlocks& b)
 bool CorrectInPlace(const KalmanFilter& filter, const float* measurement, float* m,
                     CovarianceBlocks& b)
 {
-    const float p = filter.posStdWeight * m[3];
+    const float p = filter.PosStdWeight() * m[3];
     const Lanes deviation = {p, p, 0.1f, p};
     const Lanes zero = {};
     const Lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -190,24 +173,14 @@ bool CorrectInPlace(const KalmanFilter& filter, const float* measurement, float*
     return true;
 }
 
-bool HoldsStandardModel(const KalmanFilter& filter)
-{
-    return HasShape(filter.transitionMat, kState, kState) &&
-           HasShape(filter.observationMat, kMeasure, kState) &&
-           std::memcmp(filter.transitionMat.data, kStandardModel.transition,
-                       sizeof(kStandardModel.transition)) == 0 &&
-           std::memcmp(filter.observationMat.data, kStandardModel.observation,
-                       sizeof(kStandardModel.observation)) == 0;
-}
-
 }  // namespace
 
 void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& mean,
                  CovarianceBlocks& blocks)
 {
     const float h = measurement[3];
-    const float p = (filter.posStdWeight + filter.posStdWeight) * h;
-    const float v = (filter.velStdWeight * 10.0f) * h;
+    const float p = (filter.PosStdWeight() + filter.PosStdWeight()) * h;
+    const float v = (filter.VelStdWeight() * 10.0f) * h;
     const Lanes posDeviation = {p, p, 0.01f, p};
     const Lanes velDeviation = {v, v, 1e-5f, v};
     const Lanes zero = {};
@@ -220,24 +193,13 @@ void CreateState(const KalmanFilter& filter, const float* measurement, CMatrix& 
     Store(mean.data + 4, zero);
 }
 
-bool UsesStandardModel(const KalmanFilter& filter)
-{
-    // The shared standard model is constant: no need to look at it.
-    return &filter == &KalmanFilter::Standard() || HoldsStandardModel(filter);
-}
-
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
-{
-    return UsesStandardModel(filter) && PredictWithStandardModel(filter, mean, covariance);
-}
-
-bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance)
 {
     if (!Shaped(mean, covariance)) return false;
     const std::uint32_t offBlock = OffBlockBits(covariance.data);
     if (!CoordinatesApart(offBlock)) return false;
     CovarianceBlocks b = CovarianceBlocks::Read(covariance.data);
-    if (!PredictWithStandardModel(filter, mean, b)) return false;
+    if (!Predict(filter, mean, b)) return false;
     if (offBlock != 0) {
         static const float kZeros[kState * kState] = {};
         std::memcpy(covariance.data, kZeros, sizeof kZeros);
@@ -247,11 +209,6 @@ bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CMatrix
 }
 
 bool Predict(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
-{
-    return UsesStandardModel(filter) && PredictWithStandardModel(filter, mean, blocks);
-}
-
-bool PredictWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks)
 {
     return HasShape(mean, 1, kState) && PredictInPlace(filter, mean.data, blocks);
 }
@@ -276,12 +233,6 @@ bool Update(const KalmanFilter& filter, CMatrix& mean, CMatrix& covariance,
 
 bool Update(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
             const float* measurement)
-{
-    return UsesStandardModel(filter) && UpdateWithStandardModel(filter, mean, blocks, measurement);
-}
-
-bool UpdateWithStandardModel(const KalmanFilter& filter, CMatrix& mean, CovarianceBlocks& blocks,
-                             const float* measurement)
 {
     return HasShape(mean, 1, kState) && CorrectInPlace(filter, measurement, mean.data, blocks);
 }

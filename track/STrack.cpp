@@ -133,8 +133,6 @@ int STrack::GetFrameId() const
 
 void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter)
 {
-    // Only means and covariances change below, never the filter.
-    const KalmanFilter::PredictionRun run(filter);
     for (STrack* track : tracks) {
         if (track == nullptr) {
             continue;
@@ -142,7 +140,7 @@ void STrack::PredictAll(std::vector<STrack*>& tracks, const KalmanFilter& filter
         if (track->state != Tracked) {
             track->mean.at(0, 7) = 0.0f;
         }
-        run.Predict(track->mean, track->covariance);
+        filter.Predict(track->mean, track->covariance);
     }
 }
 

@@ -35,7 +35,7 @@ public:
 
     // Starts the track with the filter and a new identifier; confirmed at
     // once only on frame 1. The track keeps referring to the filter, so it
-    // must outlive the track's updates; the standard model always does.
+    // must outlive the track's updates; KalmanFilter::Standard() always does.
     void Activate(const KalmanFilter& filter, int frame);
     // Revives a lost track with newTrack's detection; a new identifier only
     // when newId is set.
@@ -89,8 +89,8 @@ public:
     KalmanCovariance covariance;  // 8x8
     float conf;
     int classLabel;
-    // The model of the track's updates: the standard one until Activate
-    // names another. Never null.
+    // The filter of the track's updates: the shared one until Activate
+    // names another (every filter holds the same model). Never null.
     const KalmanFilter* kalmanFilter = &KalmanFilter::Standard();
 
     // Identifier counters shared by every tracker of the process: label 1,

@@ -56,29 +56,30 @@ private:
     void FinalAssociation(AssociationRecord* record);
     void InitNewStracks();
     void UpdateState(std::vector<const STrack*>& output_stracks);
-    void LogOutput(const std::vector<const STrack*>& output_stracks) const;
+    // The steps of UpdateState, in order.
+    void RemoveTimedOutLost();
+    void RebuildTracked();
+    void JoinLost();
+    void SubtractRemoved();
+    void DropDuplicates();
 
     // The part every association pass shares: 1 - IoU of tracks and
-    // detections (its elements logged at distanceLine), then the
-    // assignment into work.matches, unmatchedTracks and work.uDetection.
+    // detections, then the assignment into work.matches, unmatchedTracks
+    // and work.uDetection.
     template <typename Detections>
     void Associate(const std::vector<STrack*>& tracks, const Detections& detections,
-                   int distanceLine, std::vector<int>& unmatchedTracks);
-    // How a pass treats its matched tracks and logs its matches.
-    struct MatchPass {
-        bool confirm;  // Update and activate; else ApplyMatch, after noting
-        int detectLine;
-        int trackLine;
-        bool trackIdForm;  // the track line says "trackId", else "id"
-    };
-    // Applies work.matches of tracks to detections: each match noted in
-    // section (unless null), logged, and applied; matchCount (unless null)
-    // receives their number.
+                   AssociationPass pass, std::vector<int>& unmatchedTracks);
+    // The first two passes: each of work.matches noted in the pass's part
+    // of record (unless null) and applied, a Tracked track updated by its
+    // detection, any other re-activated.
     template <typename Detections>
     void ApplyMatches(const std::vector<STrack*>& tracks, const Detections& detections,
-                      const MatchPass& pass, AssociationEntry* section, int32_t* matchCount);
-    // A Tracked track is updated by det, any other re-activated.
-    void ApplyMatch(STrack& track, const STrack& det);
+                      AssociationPass pass, AssociationRecord* record);
+    // The final pass: each of work.matches updated by its detection, which
+    // confirms it, then noted.
+    template <typename Detections>
+    void ConfirmMatches(const std::vector<STrack*>& tracks, const Detections& detections,
+                        AssociationPass pass, AssociationRecord* record);
 
     // Track lists keyed by trackId; results go to the last argument(s),
     // which are none of the inputs unless said otherwise.
@@ -88,10 +89,10 @@ private:
     // joint may be a itself: b's new elements are then appended in place.
     static void JointStracks(const std::vector<STrack>& a, const std::vector<STrack>& b,
                              std::vector<STrack>& joint);
-    // work.joining = the activated, then the re-found tracks, each whose id
-    // is neither among the tracks still Tracked of this->trackedStracks nor
-    // among those taken before it: what the unions of the tracked list
-    // with both append.
+    // work.joining = the tracks that join the tracked list behind its
+    // tracks still Tracked: the activated, then the re-found tracks, each
+    // whose id is neither among those nor among the ones taken before it
+    // (a union by id, as JointStracks makes it).
     void CollectJoining();
     // The tracks of a (first of each id) whose id is not in b, ascending id.
     // rest may be a itself.

@@ -1,13 +1,13 @@
-// Debug lines of a tracker update (tag BYTETracker, function "Update"): track
-// dump lines, count lines, distance-matrix element lines, and the summary a
-// step writes after it, made from a table of its lists. Every form returns at
-// once when debug logging is off.
+// Debug lines of a tracker update (tag BYTETracker, function "Update"): one
+// printer per pass, called through VRL::DebugLines at the point where the
+// pass has always written them, with their fixed texts, line numbers and
+// order (see diag/Logger.h). The printers print whatever the switch.
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
 #include <vector>
 
+#include "MotAlgoInterface.h"
 #include "diag/Logger.h"
 #include "track/STrack.h"
 #include "tracker/DistanceMatrix.h"
@@ -48,54 +48,47 @@ private:
     const std::vector<int>* indices = nullptr;
 };
 
-// The lines below, printed whatever the switch; the Log forms test it.
-void PrintTrackLine(int line, const char* label, int frameId, const STrack& track);
-void PrintCountLine(int line, const char* label, std::size_t count);
-void PrintDistanceLines(int line, const DistanceMatrix& dists);
-void PrintTrackLines(int line, const char* label, int frameId, const TrackListView& tracks);
-
-// The forms the tracker calls are inline, so that with debug logging off
-// each costs the switch test alone, however often a frame calls it.
-// "<label>: [frameId: %d], [trackId: %d], [state: %d], [is_activated: %d],
-// [conf: %f], [index: %f, %f, %f, %f]" with the track's boxTlbr.
-inline void LogTrackLine(int line, const char* label, int frameId, const STrack& track)
-{
-    if (VRL::DebugLogOn()) PrintTrackLine(line, label, frameId, track);
-}
-// "<label>: %d".
-inline void LogCountLine(int line, const char* label, std::size_t count)
-{
-    if (VRL::DebugLogOn()) PrintCountLine(line, label, count);
-}
-// "dists[%d][%d]: %f" for every element, row by row.
-inline void LogDistanceLines(int line, const DistanceMatrix& dists)
-{
-    if (VRL::DebugLogOn()) PrintDistanceLines(line, dists);
-}
-// One dump line per track of the view, in order.
-inline void LogTrackLines(int line, const char* label, int frameId, const TrackListView& tracks)
-{
-    if (VRL::DebugLogOn()) PrintTrackLines(line, label, frameId, tracks);
-}
-
-// One entry of a step's summary: a count line, then (when tracksLabel is
-// set) a dump line per track of the list.
-struct SummaryEntry {
-    int countLine;
-    const char* countLabel;
-    std::size_t count;
-    int tracksLine = 0;
-    const char* tracksLabel = nullptr;
-    TrackListView tracks = {};
-};
-
-// A count entry of a list, followed by its dump lines.
-inline SummaryEntry ListEntry(int countLine, const char* countLabel, int tracksLine,
-                              const char* tracksLabel, const TrackListView& tracks)
-{
-    return {countLine, countLabel, tracks.Size(), tracksLine, tracksLabel, tracks};
-}
-
-void LogSummary(int frameId, std::initializer_list<SummaryEntry> entries);
+// "objects.size() of MOT input", then per detection track made, in input
+// order, its box, score, creation and high- or low-score lines; when made is
+// below count, the box line of the detection whose making failed.
+void PrintDetections(const MotObjectInfo* objects, std::size_t count, std::size_t made,
+                     const TrackerWorkspace& work, float splitThresh);
+// The tracked list split into confirmed and unconfirmed tracks, and the
+// lost list.
+void PrintSplit(int frameId, const TrackerWorkspace& work, const std::vector<STrack>& lostStracks);
+// Before the prediction: the pass's title, the pooled tracks and the title
+// of its distances.
+void PrintFirstAssociationStart(int frameId, const TrackerWorkspace& work);
+void PrintFirstAssociationEnd(int frameId, const TrackerWorkspace& work);
+// The pass's title, the detections left by the first pass, its tracks and
+// the title of its distances.
+void PrintSecondAssociationStart(int frameId, const TrackerWorkspace& work);
+void PrintSecondAssociationEnd(int frameId, const TrackerWorkspace& work);
+void PrintFinalAssociationStart();
+void PrintFinalAssociationEnd(int frameId, const TrackerWorkspace& work);
+// A pass's distances, "dists[%d][%d]: %f" for every element, row by row.
+void PrintDistances(AssociationPass pass, const DistanceMatrix& dists);
+// Each match of a pass: its detection and its track as the track is now.
+void PrintMatches(AssociationPass pass, int frameId, const TrackListView& tracks,
+                  const TrackListView& detections, const std::vector<TrackMatch>& matches);
+// Before the new tracks start: each candidate, and those below highThresh.
+void PrintNewTrackCandidates(const TrackerWorkspace& work, float highThresh);
+void PrintNewTracks(int frameId, const TrackerWorkspace& work);
+// The lost tracks that timed out: work.removedStracks from index first on.
+void PrintTimedOut(int frameId, const TrackerWorkspace& work, std::size_t first);
+// The tracked list, rebuilt: its first kept tracks are those still Tracked.
+void PrintTrackedRebuilt(int frameId, const std::vector<STrack>& trackedStracks, std::size_t kept);
+// The lost list with this update's lost tracks appended.
+void PrintLostJoined(int frameId, const TrackerWorkspace& work,
+                     const std::vector<STrack>& lostStracks);
+void PrintRemovedJoined(int frameId, const TrackerWorkspace& work);
+// The lost list before its duplicates go, the tracked list after.
+void PrintDuplicatesDropped(int frameId, const std::vector<STrack>& lostStracks,
+                            const std::vector<STrack>& trackedStracks);
+// The tracks not yet confirmed, then the update's result.
+void PrintUpdateEnd(int frameId, const std::vector<STrack>& trackedStracks,
+                    const std::vector<const STrack*>& output_stracks);
+// After the timing line: each result's head and mass centre.
+void PrintOutput(const std::vector<const STrack*>& output_stracks);
 
 }  // namespace ZQCF

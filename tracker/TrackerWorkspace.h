@@ -24,6 +24,16 @@ inline const STrack& TrackOf(const STrack* track)
     return *track;
 }
 
+// A score reaches a threshold when it is at least the threshold; a score
+// that is not a number reaches none.
+inline bool ScoreReaches(float score, float threshold)
+{
+    return score >= threshold;
+}
+
+// The three association passes of an update, in order.
+enum class AssociationPass { First, Second, Final };
+
 // (track index, detection index) of one association.
 using TrackMatch = std::array<int, 2>;
 

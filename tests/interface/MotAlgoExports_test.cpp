@@ -52,9 +52,11 @@ TEST_F(ExportsTest, InitHandsOutAReservedAreaAndKeepsTheRestOfTheRecord)
     EXPECT_EQ(std::memcmp(reserved, zeros, sizeof(zeros)), 0);
     for (std::size_t i = 8; i < raw.size(); ++i) EXPECT_EQ(raw.data()[i], i) << "byte " << i;
     EXPECT_TRUE(raw.GuardsIntact());
-    EXPECT_EQ(capture.Count("VRLCompute.VeDuz V0.0.5 , Version Info: MotAlgo Project V2023.1.3. "
-                            "Last Commit: "),
-              1);
+    EXPECT_EQ(
+        capture.Count(
+            "VRLCompute.VeDuz V0.0.5 , Version Info: MotAlgo Project V" VEDUZ_PROJECT_VERSION ". "
+            "Last Commit: "),
+        1);
 }
 
 struct BadInitCase {
@@ -151,11 +153,11 @@ TEST_F(ExportsTest, DeinitReleasesOnceAndNullsTheHandle)
 
 TEST_F(ExportsTest, GetVersionNeedsNoInstance)
 {
-    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V2023.1.3");
+    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V" VEDUZ_PROJECT_VERSION);
     RawRecord raw = MakeInitRecord();
     ASSERT_EQ(lib.Init(&handle, AsInit(raw), sizeof(MotInitParam)), RC_OK);
     lib.Deinit(&handle);
-    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V2023.1.3");
+    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V" VEDUZ_PROJECT_VERSION);
 }
 
 TEST_F(ExportsTest, BypassMakesEveryCallReturnAtOnceAndFollowsTheProperty)

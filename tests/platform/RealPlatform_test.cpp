@@ -124,7 +124,8 @@ TEST(RealLog, CarriesTheLibrarysMessagesUnderTheirTagsAndPriorities)
     EXPECT_EQ(lib.Process(handle, frame.param(), 55), RC_InvalidArgument);
     lib.Deinit(&handle);
     const std::string text = capture.Restore();
-    EXPECT_TRUE(HasLine(text, "VRL.VeDuz.CBaseAlgo I", "Version Info: MotAlgo Project V2023.1.3"))
+    EXPECT_TRUE(HasLine(text, "VRL.VeDuz.CBaseAlgo I",
+                        "Version Info: MotAlgo Project V" VEDUZ_PROJECT_VERSION))
         << text;
     EXPECT_TRUE(HasLine(text, "VRL.VeDuz.MOTInterface E", "sizeofParam = 55")) << text;
 }
@@ -149,7 +150,7 @@ TEST_P(RealPlatformMainPath, TracksResetsAndRefusesAsOnTheStandIn)
     PropertyScope props;
     VeDuzLibrary lib;
     VEDUZ_HOST_DEBUG_SWITCHES(lib, c.switchesOn, c.switchesOn, c.switchesOn);
-    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V2023.1.3");
+    EXPECT_STREQ(lib.GetVersion(), "MotAlgo Project V" VEDUZ_PROJECT_VERSION);
     void* handle = nullptr;
     MotInitParam init{};
     ASSERT_EQ(lib.Init(&handle, &init, sizeof(init)), RC_OK);

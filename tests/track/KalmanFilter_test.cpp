@@ -70,17 +70,20 @@ int MixedElements(const CMatrix& covariance)
 TEST(KalmanFilterModel, ConstructorBuildsTheConstantVelocityModel)
 {
     const KalmanFilter filter;
-    EXPECT_EQ(filter.posStdWeight, 0.05f);
-    EXPECT_EQ(filter.velStdWeight, 0.00625f);
+    EXPECT_EQ(filter.PosStdWeight(), 0.05f);
+    EXPECT_EQ(filter.VelStdWeight(), 0.00625f);
+    ASSERT_EQ(filter.TransitionMat().GetRow(), 8);
+    ASSERT_EQ(filter.TransitionMat().GetCol(), 8);
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 8; ++j) {
-            EXPECT_EQ(filter.transitionMat.get(i, j), (i == j || j == i + 4) ? 1.0f : 0.0f);
+            EXPECT_EQ(filter.TransitionMat().get(i, j), (i == j || j == i + 4) ? 1.0f : 0.0f);
         }
     }
-    ASSERT_EQ(filter.observationMat.GetRow(), 4);
+    ASSERT_EQ(filter.ObservationMat().GetRow(), 4);
+    ASSERT_EQ(filter.ObservationMat().GetCol(), 8);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 8; ++j) {
-            EXPECT_EQ(filter.observationMat.get(i, j), i == j ? 1.0f : 0.0f);
+            EXPECT_EQ(filter.ObservationMat().get(i, j), i == j ? 1.0f : 0.0f);
         }
     }
 }
@@ -183,7 +186,7 @@ TEST(KalmanFilterInvariant, CoordinatesNeverMixOverLongSequences)
 // path.
 struct PathCase {
     const char* name;
-    std::function<void(KalmanFilter&, State&, CMatrix&)> setUp;
+    std::function<void(const KalmanFilter&, State&, CMatrix&)> setUp;
     bool predictStructured;
     bool updateStructured;
 };
@@ -203,7 +206,7 @@ KalmanCovariance Held(const CMatrix& matrix)
 }
 
 // A typical state and measurement after one step, then the case's set-up.
-State CaseState(const PathCase& c, KalmanFilter& filter, CMatrix& z)
+State CaseState(const PathCase& c, const KalmanFilter& filter, CMatrix& z)
 {
     State state = filter.CreateState(Row({320, 240, 0.45f, 120}));
     filter.Predict(state.first, state.second);
@@ -216,7 +219,7 @@ State CaseState(const PathCase& c, KalmanFilter& filter, CMatrix& z)
 TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
 {
     const PathCase& c = GetParam();
-    KalmanFilter filter;
+    const KalmanFilter filter;
     CMatrix z;
     const State state = CaseState(c, filter, z);
 
@@ -232,10 +235,6 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
     filter.Predict(viaFilter.first, viaFilter.second);
     EXPECT_TRUE(SameBits(viaFilter.first, plain.first));
     EXPECT_TRUE(SameBits(viaFilter.second, plain.second));
-    State viaRun = state;
-    KalmanFilter::PredictionRun(filter).Predict(viaRun.first, viaRun.second);
-    EXPECT_TRUE(SameBits(viaRun.first, plain.first));
-    EXPECT_TRUE(SameBits(viaRun.second, plain.second));
 
     const State plainUpdate = reference::Update(filter, state.first, state.second, z);
     State fastUpdate = state;
@@ -269,11 +268,6 @@ TEST_P(KalmanFilterPaths, StructuredPathGivesThePlainPathsBits)
     EXPECT_EQ(held.Blocks() != nullptr, MixedElements(plain.second) == 0);
     mean = state.first;
     held = Held(state.second);
-    KalmanFilter::PredictionRun(filter).Predict(mean, held);
-    EXPECT_TRUE(SameBits(mean, plain.first));
-    EXPECT_TRUE(SameBits(held.Matrix(), plain.second));
-    mean = state.first;
-    held = Held(state.second);
     filter.Correct(mean, held,
                    std::array<float, 4>{z.get(0, 0), z.get(0, 1), z.get(0, 2), z.get(0, 3)});
     EXPECT_TRUE(SameBits(mean, plainUpdate.first));
@@ -291,9 +285,9 @@ void Scale(CMatrix& m, float factor)
 INSTANTIATE_TEST_SUITE_P(
     States, KalmanFilterPaths,
     ::testing::Values(
-        PathCase{"Typical", [](KalmanFilter&, State&, CMatrix&) {}, true, true},
+        PathCase{"Typical", [](const KalmanFilter&, State&, CMatrix&) {}, true, true},
         PathCase{"NegativeZeros",
-                 [](KalmanFilter&, State& s, CMatrix& z) {
+                 [](const KalmanFilter&, State& s, CMatrix& z) {
                      s.first.at(0, 5) = -0.0f;
                      s.first.at(0, 1) = -0.0f;
                      s.second.at(0, 1) = -0.0f;
@@ -303,81 +297,66 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true, true},
         PathCase{"NegativeHeight",
-                 [](KalmanFilter&, State& s, CMatrix& z) {
+                 [](const KalmanFilter&, State& s, CMatrix& z) {
                      s.first.at(0, 3) = -50.0f;
                      z.at(0, 3) = -48.0f;
                  },
                  true, true},
         PathCase{"ZeroHeightSingularInnovation",
-                 [](KalmanFilter& f, State& s, CMatrix& z) {
+                 [](const KalmanFilter& f, State& s, CMatrix& z) {
                      s = f.CreateState(Row({10, 10, 0.5f, 0}));
                      z.at(0, 3) = 0.0f;
                  },
                  true, false},
         PathCase{"InfiniteAspect",
-                 [](KalmanFilter&, State& s, CMatrix& z) {
+                 [](const KalmanFilter&, State& s, CMatrix& z) {
                      s.first.at(0, 2) = kInf;
                      z.at(0, 2) = kInf;
                  },
                  false, false},
         PathCase{"NaNMeasurement",
-                 [](KalmanFilter&, State&, CMatrix& z) { z.at(0, 0) = std::nanf(""); }, true,
+                 [](const KalmanFilter&, State&, CMatrix& z) { z.at(0, 0) = std::nanf(""); }, true,
                  false},
         PathCase{"CovarianceOverflowsInProducts",
-                 [](KalmanFilter&, State& s, CMatrix&) { Scale(s.second, 1e37f); }, false, false},
+                 [](const KalmanFilter&, State& s, CMatrix&) { Scale(s.second, 1e37f); }, false,
+                 false},
         PathCase{"HugeFiniteValues",
-                 [](KalmanFilter&, State& s, CMatrix& z) {
+                 [](const KalmanFilter&, State& s, CMatrix& z) {
                      Scale(s.second, 1e20f);
                      Scale(s.first, 1e15f);
                      Scale(z, -1e15f);
                  },
                  true, true},
         PathCase{"DenormalInnovation",
-                 [](KalmanFilter&, State& s, CMatrix&) {
+                 [](const KalmanFilter&, State& s, CMatrix&) {
                      Scale(s.second, 1e-42f);
                      s.first.at(0, 3) = 1e-30f;
                  },
                  true, false},
         PathCase{"CoordinatesMixed",
-                 [](KalmanFilter&, State& s, CMatrix&) { s.second.at(0, 1) = 0.5f; }, false, false},
-        PathCase{"OtherTransition",
-                 [](KalmanFilter& f, State&, CMatrix&) { f.transitionMat.at(0, 4) = 0.5f; }, false,
-                 false},
-        PathCase{"OtherObservation",
-                 [](KalmanFilter& f, State&, CMatrix&) { f.observationMat.at(1, 0) = -0.0f; },
-                 false, false},
-        PathCase{"OtherWeights",
-                 [](KalmanFilter& f, State&, CMatrix&) {
-                     f.posStdWeight = 0.3f;
-                     f.velStdWeight = 0.0f;
-                 },
-                 true, true}),
+                 [](const KalmanFilter&, State& s, CMatrix&) { s.second.at(0, 1) = 0.5f; }, false,
+                 false}),
     [](const ::testing::TestParamInfo<PathCase>& param) { return param.param.name; });
 
-// A track's state starts with the bits of CreateState for any measurement
-// and weights, whatever its mean held before.
+// A track's state starts with the bits of CreateState for any measurement,
+// whatever its mean held before.
 TEST(KalmanFilterPaths, TrackStateStartsWithCreateStatesBits)
 {
-    KalmanFilter other;
-    other.posStdWeight = 0.3f;
-    other.velStdWeight = -2.5f;
     const std::array<float, 4> measurements[] = {
         {320, 240, 0.45f, 120},  {-5, 0, 3, 7},
         {0, 0, kInf, 0},         {1, 2, std::nanf(""), -0.0f},
         {5, -10, -0.5f, -20},    {1e30f, -1e30f, 2, 3e37f},
         {0, 0, 1, 1e-42f},       {0, 0, 1, -kInf},
         {0, 0, 1, std::nanf("")}};
-    const KalmanFilter* const filters[] = {&KalmanFilter::Standard(), &other};
-    for (const KalmanFilter* filter : filters) {
-        for (const auto& z : measurements) {
-            const State created = filter->CreateState(Row({z[0], z[1], z[2], z[3]}));
-            for (CMatrix mean : {CMatrix(), Row({9, 9, 9, 9, 9, 9, 9, 9}), CMatrix(2, 3, 1.0f)}) {
-                KalmanCovariance covariance = Held(Row({1, 2}));
-                filter->CreateState(z, mean, covariance);
-                EXPECT_TRUE(SameBits(mean, created.first)) << z[3];
-                EXPECT_TRUE(SameBits(covariance.Matrix(), created.second)) << z[3];
-                EXPECT_NE(covariance.Blocks(), nullptr);
-            }
+    const KalmanFilter& filter = KalmanFilter::Standard();
+    for (const auto& z : measurements) {
+        const State created = filter.CreateState(Row({z[0], z[1], z[2], z[3]}));
+        for (CMatrix mean : {CMatrix(), Row({9, 9, 9, 9, 9, 9, 9, 9}), CMatrix(2, 3, 1.0f)}) {
+            KalmanCovariance covariance = Held(Row({1, 2}));
+            filter.CreateState(z, mean, covariance);
+            EXPECT_TRUE(SameBits(mean, created.first)) << z[3];
+            EXPECT_TRUE(SameBits(covariance.Matrix(), created.second)) << z[3];
+            EXPECT_NE(covariance.Blocks(), nullptr);
         }
     }
 }
@@ -419,7 +398,7 @@ TEST(KalmanFilterPaths, SpecialValuesAgreeBitForBit)
         filter.Predict(fast.first, fast.second);
         CMatrix heldMean = state.first;
         KalmanCovariance held = Held(state.second);
-        KalmanFilter::PredictionRun(filter).Predict(heldMean, held);
+        filter.Predict(heldMean, held);
         ASSERT_TRUE(SameBits(fast.first, plain.first)) << trial;
         ASSERT_TRUE(SameBits(fast.second, plain.second)) << trial;
         ASSERT_TRUE(SameBits(heldMean, plain.first)) << trial;

@@ -84,7 +84,8 @@ TEST(LibraryPathTest, InstalledToolFindsTheLibraryBesideIt)
     fs::copy_file(VEDUZ_LIBRARY, lib / "libVeDuz.so");
     const auto run = RunTool((bin / "veduz-version").string(), {}, scratch.path().string());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, (lib / "libVeDuz.so").string() + ": MotAlgo Project V2023.1.3\n");
+    EXPECT_EQ(run.out,
+              (lib / "libVeDuz.so").string() + ": MotAlgo Project V" VEDUZ_PROJECT_VERSION "\n");
 }
 
 TEST(LibraryPathTest, ReplayWithoutLibraryOptionLoadsTheBuiltLibrary)
@@ -94,9 +95,9 @@ TEST(LibraryPathTest, ReplayWithoutLibraryOptionLoadsTheBuiltLibrary)
     const std::string det = scratch.Write("det.txt", "1,-1,1,2,10,10,0.9,-1,-1,-1\n");
     const auto run = RunTool(VEDUZ_REPLAY_TOOL, {det, "-o", dir + "/out", "--no-progress"}, dir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(
-        run.out.find(std::string("library   ") + VEDUZ_LIBRARY + " (MotAlgo Project V2023.1.3)\n"),
-        std::string::npos)
+    EXPECT_NE(run.out.find(std::string("library   ") + VEDUZ_LIBRARY +
+                           " (MotAlgo Project V" VEDUZ_PROJECT_VERSION ")\n"),
+              std::string::npos)
         << run.out;
 }
 

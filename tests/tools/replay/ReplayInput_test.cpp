@@ -119,7 +119,7 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     ReplayInput input;
     input.info = SeqInfo{"walk", 3, 640, 480, 25};
     ReplayRun run;
-    run.version = "MotAlgo Project V2023.1.3";
+    run.version = "MotAlgo Project V" VEDUZ_PROJECT_VERSION;
     run.detections[1] = 12;
     run.returned[1] = 9;
     run.results[1] = {{1, 4, 0, 0, 1, 1, 1}, {2, 4, 0, 0, 1, 1, 1}, {3, 5, 0, 0, 1, 1, 1}};
@@ -135,8 +135,9 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
     run.processMicros = {10, 30, 20};
     const std::string text = FormatSummary(input, run, "/lib/libVeDuz.so");
     EXPECT_NE(text.find("sequence  walk: 3 frames, 640x480, 25 fps\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("library   /lib/libVeDuz.so (MotAlgo Project V2023.1.3)\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("library   /lib/libVeDuz.so (MotAlgo Project V" VEDUZ_PROJECT_VERSION ")\n"),
+        std::string::npos);
     EXPECT_NE(text.find("human             12          1          9          2\n"),
               std::string::npos)
         << text;
