@@ -38,7 +38,6 @@ constexpr int kFrames = 60;
 constexpr uint64_t kFrameTag = 40000;
 // Room for every dump of the scene.
 constexpr std::size_t kRoom = 64u << 20;
-constexpr std::size_t kPage = 4096;
 const std::string kDir = MOT_DUMP_DIRECTORY;
 const std::string kIndex = kDir + "/" MOT_DUMP_INDEX_NAME;
 const std::string kFiller = "/data/filler";
@@ -95,12 +94,21 @@ bool RemountData(unsigned long flags, const char* options)
                  options) == 0;
 }
 
-// Leaves exactly `pages` free on the dump directory's file system.
-bool LeaveFreePages(std::size_t pages)
+// The dump directory's file system allocates in blocks of this size.
+std::size_t BlockSize()
 {
     struct statvfs fs {};
-    if (statvfs("/data", &fs) != 0 || fs.f_bsize != kPage || fs.f_bfree < pages) return false;
-    return WriteFile(kFiller, std::string((fs.f_bfree - pages) * kPage, '\0'));
+    return statvfs("/data", &fs) == 0 ? fs.f_bsize : 0;
+}
+
+// Leaves exactly room for `bytes` on the dump directory's file system.
+bool LeaveRoomFor(std::size_t bytes)
+{
+    struct statvfs fs {};
+    if (statvfs("/data", &fs) != 0 || fs.f_bsize == 0) return false;
+    const std::size_t blocks = (bytes + fs.f_bsize - 1) / fs.f_bsize;
+    if (fs.f_bfree < blocks) return false;
+    return WriteFile(kFiller, std::string((fs.f_bfree - blocks) * fs.f_bsize, '\0'));
 }
 
 class DumpFailureTest : public ::testing::Test {
@@ -203,17 +211,14 @@ TEST_F(DumpFailureTest, DeviceFillingUpKeepsOnlyWholeDumpsEachListedOnce)
 
 TEST_F(DumpFailureTest, IndexLineCutByAFullDeviceIsTakenBackAndTheNextLineIsWhole)
 {
-    // Whole lines ending 20 bytes before a page's end, so that the next line
-    // needs a page the device does not have once the dump is in.
-    std::string prefix;
-    for (int k = 0; k < 101; ++k) {
-        prefix += MOT_DUMP_INDEX_PREFIX "00_0_" + std::to_string(100000 + k) + ".bin\n";
-    }
-    prefix += MOT_DUMP_INDEX_PREFIX "00_0_12.bin\n";
-    ASSERT_EQ(prefix.size(), kPage - 20);
+    // A whole line ending 20 bytes before a block's end, so that the next
+    // line needs a block the device does not have once the dump is in.
+    const std::size_t block = BlockSize();
+    ASSERT_GT(block, 40u);
+    const std::string prefix = std::string(block - 21, 'x') + "\n";
     ASSERT_TRUE(WriteFile(kIndex, prefix));
     ASSERT_EQ(referenceDumps.front(), 0) << "the first frame is dumped";
-    ASSERT_TRUE(LeaveFreePages((MOT_DUMP_RECORD_BYTES + kPage - 1) / kPage));
+    ASSERT_TRUE(LeaveRoomFor(MOT_DUMP_RECORD_BYTES));
 
     const Outputs outputs = RunScene([](int f) {
         if (f == 1) std::remove(kFiller.c_str());  // space comes back
