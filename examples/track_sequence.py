@@ -69,9 +69,7 @@ def print_metrics(arguments, written):
 
 def main(argv=None):
     arguments = parse_arguments(argv)
-    # The library logs every tracked object; keep that off the terminal.
     try:
-        veduz.set_log_stderr(False, library=arguments.library)
         info, written = track(arguments)
     except (OSError, ValueError, RuntimeError) as error:
         # A missing or malformed input, or no library: say which, no traceback.

@@ -8,7 +8,7 @@ build_packages=(cmake make g++ git pkg-config libpng-dev)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev googletest libbenchmark-dev
                g++-aarch64-linux-gnu qemu-user clang libclang-rt-14-dev valgrind
                android-liblog-dev android-libcutils-dev blueprint-tools librsvg2-bin
-               python3 python3-numpy python3-pytest python3-pip python3-setuptools)
+               python3 python3-numpy python3-pytest python3-pip python3-venv python3-build)
 format_packages=(clang-format)
 
 case "${1:-build}" in

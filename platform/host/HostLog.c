@@ -22,6 +22,7 @@ static int g_stderr = 1;
 static FILE* g_file = NULL;
 static veduz_host_log_sink g_sink = NULL;
 static void* g_sink_user = NULL;
+static int g_sink_lowest = 0;
 
 static void read_environment(void)
 {
@@ -80,6 +81,14 @@ void veduz_host_log_set_sink(veduz_host_log_sink sink, void* user)
     pthread_mutex_unlock(&g_mutex);
 }
 
+void veduz_host_log_set_sink_priority(int lowest)
+{
+    pthread_once(&g_once, read_environment);
+    pthread_mutex_lock(&g_mutex);
+    g_sink_lowest = lowest;
+    pthread_mutex_unlock(&g_mutex);
+}
+
 void veduz_host_log_set_stderr(int enabled)
 {
     pthread_once(&g_once, read_environment);
@@ -107,7 +116,8 @@ VEDUZ_HOST_EXPORT int __android_log_vprint(int prio, const char* tag, const char
 {
     pthread_once(&g_once, read_environment);
     pthread_mutex_lock(&g_mutex);
-    const int anywhere = g_stderr || g_file != NULL || g_sink != NULL;
+    const int to_sink = g_sink != NULL && prio >= g_sink_lowest;
+    const int anywhere = g_stderr || g_file != NULL || to_sink;
     pthread_mutex_unlock(&g_mutex);
     /* A message with nowhere to go is not even formatted. */
     if (!anywhere) return 1;
@@ -129,7 +139,7 @@ VEDUZ_HOST_EXPORT int __android_log_vprint(int prio, const char* tag, const char
         write_lines(g_file, when, pid, tid, letter, tag, message);
         fflush(g_file);
     }
-    if (g_sink != NULL) g_sink(prio, tag, message, g_sink_user);
+    if (g_sink != NULL && prio >= g_sink_lowest) g_sink(prio, tag, message, g_sink_user);
     pthread_mutex_unlock(&g_mutex);
     return 1;
 }

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""The binding's own cost per Tracker.update(): the time of the whole call
-minus the time spent inside MotAlgoProcess, for steady scenes of 15 humans
+"""The binding's own cost per update: the time of the whole call minus the
+time spent inside MotAlgoProcess, on the three-array form (Tracker.update)
+and the array form (Tracker.update_array), for steady scenes of 15 humans
 and of 15 humans + 15 cats + 15 dogs moving with a little noise.
 
-    /usr/bin/python3 python/bench/bench_binding.py [--frames 3000] [--library PATH]
+    /usr/bin/python3 python/bench/bench_binding.py [--frames 3000] [--runs 5] [--library PATH]
 
-The library's info log is turned off (as in the C benchmarks); the time
-inside MotAlgoProcess is measured around the ctypes call, so it includes
-the ctypes call itself, whose floor (a GetVersion() round trip) is printed too.
+Each run drives a new tracker through the scene; the table gives the median
+of the runs' medians (and the range of the runs' medians). The library's
+info log is off (as in the C benchmarks). The time inside MotAlgoProcess is
+measured around the ctypes call, so it includes the ctypes call itself,
+whose floor (a GetVersion() round trip) is printed too.
 """
 
 import argparse
@@ -20,6 +23,8 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 import veduz  # noqa: E402
+
+SCENES = (("15 humans", 15, (1,)), ("15 humans + 15 cats + 15 dogs", 15, (1, 2, 3)))
 
 
 def scene(per_class, classes, frames, seed=3):
@@ -39,7 +44,10 @@ def scene(per_class, classes, frames, seed=3):
     return out
 
 
-def measure(library, frames):
+def measure(library, frames, form="update"):
+    """Per steady frame (µs): the whole update, the time inside
+    MotAlgoProcess and their difference, the binding's."""
+    dets = [np.column_stack(frame) for frame in frames] if form == "update_array" else None
     with veduz.Tracker(library, image_size=(640, 480)) as tracker:
         loaded = tracker._library
         real_process = loaded.process
@@ -54,10 +62,16 @@ def measure(library, frames):
         total = []
         loaded.process = timed_process
         try:
-            for boxes, scores, labels in frames:
-                start = time.perf_counter_ns()
-                tracker.update(boxes, scores, labels)
-                total.append(time.perf_counter_ns() - start)
+            if dets is None:
+                for boxes, scores, labels in frames:
+                    start = time.perf_counter_ns()
+                    tracker.update(boxes, scores, labels)
+                    total.append(time.perf_counter_ns() - start)
+            else:
+                for frame in dets:
+                    start = time.perf_counter_ns()
+                    tracker.update_array(frame)
+                    total.append(time.perf_counter_ns() - start)
         finally:
             loaded.process = real_process
     warm = len(frames) // 10  # the first frames grow the track lists
@@ -74,30 +88,34 @@ def per_call(function, calls=20000):
 
 def numpy_floor():
     # One small numpy operation: the unit most of the binding's steps cost.
-    values, out = np.ones((15, 4)), np.empty((15, 4))
-    return per_call(lambda: np.add(values, values, out=out))
+    values, out = np.ones((4, 15)), np.empty((4, 15))
+    return per_call(lambda: np.add(values, values, out))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--frames", type=int, default=3000)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--library")
     arguments = parser.parse_args()
     veduz.set_property("vendor.camera.vrl.mot.logi.disable", True, library=arguments.library)
-    veduz.set_log_stderr(False, library=arguments.library)
     print("library  %s" % veduz._library.load(arguments.library).path)
-    print("%-28s %10s %10s %10s %10s" % ("scene (us per update)", "total", "inside", "binding",
-                                         "binding p90"))
-    for name, per_class, classes in (("15 humans", 15, (1,)),
-                                     ("15 humans + 15 cats + 15 dogs", 15, (1, 2, 3))):
-        total, inside, binding = measure(arguments.library, scene(per_class, classes,
-                                                                   arguments.frames))
-        print("%-28s %10.1f %10.1f %10.1f %10.1f" % (
-            name, statistics.median(total), statistics.median(inside),
-            statistics.median(binding), np.percentile(binding, 90)))
+    print("%-30s %-12s %7s %7s %8s %13s %7s" % ("scene (us per update)", "form", "total",
+                                               "inside", "binding", "binding range",
+                                               "p90"))
+    for name, per_class, classes in SCENES:
+        frames = scene(per_class, classes, arguments.frames)
+        for form in ("update", "update_array"):
+            runs = [measure(arguments.library, frames, form) for _ in range(arguments.runs)]
+            medians = [[statistics.median(values) for values in run] for run in runs]
+            total, inside, binding = (statistics.median(column) for column in zip(*medians))
+            low, high = min(m[2] for m in medians), max(m[2] for m in medians)
+            p90 = statistics.median(np.percentile(run[2], 90) for run in runs)
+            print("%-30s %-12s %7.2f %7.2f %8.2f %6.2f-%-6.2f %7.2f" % (
+                name, form, total, inside, binding, low, high, p90))
     version = veduz._library.load(arguments.library).version
     print("ctypes call floor (GetVersion round trip): %.2f us" % per_call(version))
-    print("numpy call floor (15 x 4 add into a given array): %.2f us" % numpy_floor())
+    print("numpy call floor (4 x 15 add into a given array): %.2f us" % numpy_floor())
 
 
 if __name__ == "__main__":

@@ -2,7 +2,6 @@
 library and tools are the build's (VEDUZ_LIBRARY and VEDUZ_REPLAY, set by the
 test command; otherwise the build tree)."""
 
-import os
 import sys
 from pathlib import Path
 
@@ -12,10 +11,14 @@ import pytest
 PYTHON_DIR = Path(__file__).resolve().parent.parent
 SOURCE_DIR = PYTHON_DIR.parent
 sys.path.insert(0, str(PYTHON_DIR))
-os.environ.setdefault("VEDUZ_LOG_STDERR", "0")
 
 import veduz  # noqa: E402
 from veduz import _library  # noqa: E402
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "packaging: builds and installs the wheel (slow; run "
+                            "apart by the test command)")
 
 
 @pytest.fixture

@@ -4,6 +4,7 @@ has advanced the process-wide identifier counters, must write result files
 byte-identical to the replay tool's."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -53,6 +54,21 @@ def test_evaluate_scores_a_class_of_a_result_with_the_replay_tool(scene):
     assert figures["counts"]["gtBoxes"] == dog_boxes
     assert figures["counts"]["trackerBoxes"] == len(replayed.read_text().splitlines())
     assert 0 < figures["scores"]["MOTA"] <= 100
+
+
+def test_evaluate_takes_paths_that_look_like_options(scene, monkeypatch):
+    # A folder named "-seq", given relative to the working directory.
+    shutil.copytree(scene / "scene", scene / "-seq", dirs_exist_ok=True)
+    monkeypatch.chdir(scene)
+    replayed = os.path.join("replay", "dog", "veduz-synthetic.txt")
+    arguments = dict(label=veduz.LABEL_DOG, gt_format="labels")
+    as_options = veduz.evaluate(replayed, os.path.join("-seq", "gt", "gt.txt"), "-seq", **arguments)
+    plain = veduz.evaluate(replayed, scene / "scene" / "gt" / "gt.txt", scene / "scene",
+                           **arguments)
+    assert as_options["combined"]["classes"] == plain["combined"]["classes"]
+    # Not the tool's --version, but a sequence of that name that is not there.
+    with pytest.raises(NotADirectoryError, match="no sequence directory --version"):
+        veduz.evaluate(replayed, sequence="--version", **arguments)
 
 
 @pytest.mark.parametrize("arguments, error, message", [

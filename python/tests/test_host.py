@@ -2,6 +2,7 @@
 library (the bypass switch, read on every call, shows it), and refusals are
 errors."""
 
+import logging
 import os
 import shutil
 import subprocess
@@ -29,8 +30,9 @@ def returned_as_given(tracker):
     return objects["index"].tolist() == [0, 1, 2] and objects["id"].tolist() == [-1, -1, -1]
 
 
-def test_version_is_the_librarys():
-    assert veduz.version() == "MotAlgo Project V2023.1.3"
+def test_the_library_and_the_package_have_one_version():
+    # The package reads the project's version; the library is built with it.
+    assert veduz.version() == "MotAlgo Project V" + veduz.__version__
 
 
 def test_a_property_set_reaches_the_library(tracker, bypass_cleared):
@@ -92,6 +94,7 @@ def test_a_checkout_finds_its_build_trees_host_before_run(tmp_path):
     checkout = tmp_path / "checkout"
     shutil.copytree(Path(veduz.__file__).parent, checkout / "python" / "veduz",
                     ignore=shutil.ignore_patterns("__pycache__", "_installed.py"))
+    (checkout / "CMakeLists.txt").write_text("project(VeDuz VERSION 1.2.3)\n")
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("VEDUZ_LIBRARY", "VEDUZ_REPLAY")}
     environment["PYTHONPATH"] = str(checkout / "python")
@@ -109,3 +112,98 @@ def test_a_checkout_finds_its_build_trees_host_before_run(tmp_path):
         build = checkout / "build" / tree
         assert done.stdout.splitlines() == [str(build / "interface" / "libVeDuz.so"),
                                              str(build / "tools" / "veduz-replay")]
+
+
+# One tracked frame in a process of its own, whose standard error is the
+# library's log as the stand-in leaves it.
+ONE_FRAME = ("import veduz\nwith veduz.Tracker() as t:\n"
+             "    t.update([[10, 10, 50, 90]], [0.9], [1])\n"
+             "    t.update([[12, 10, 52, 90]], [0.9], [1])\n")
+
+
+@pytest.mark.parametrize("setting, logged", [(None, False), ("0", False), ("1", True)])
+def test_the_library_is_quiet_in_python_unless_asked(setting, logged):
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    if setting is not None:
+        environment["VEDUZ_LOG_STDERR"] = setting
+    done = subprocess.run([sys.executable, "-c", ONE_FRAME], env=environment,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert done.returncode == 0, done.stderr
+    assert ("I VRL.VeDuz.CMotAlgo: [MotProcess   , 290] process human result" in done.stderr) \
+        == logged
+    assert logged or done.stderr == ""
+
+
+@pytest.fixture
+def forwarded(caplog):
+    """The library's lines in Python's logging for the test, the logger
+    "veduz" at INFO."""
+    caplog.set_level(logging.INFO, logger="veduz")
+    veduz.set_log_logging(True)
+    yield caplog
+    veduz.set_log_logging(False)
+    logging.getLogger("veduz").setLevel(logging.NOTSET)
+
+
+def library_records(caplog):
+    return [(r.name, r.levelname, r.getMessage()[:26]) for r in caplog.records
+            if r.name.startswith("VRL.VeDuz.")]
+
+
+def test_log_lines_become_records_named_by_their_tag_at_their_level(tracker, forwarded):
+    tracker.update([[10, 10, 50, 90]], [0.9], [1])
+    tracker.update([[10, 10, 50, 90]], [0.9], [9])  # nothing to track: a warning
+    assert library_records(forwarded) == [
+        ("VRL.VeDuz.CMotAlgo", "INFO", "[MotProcess   , 290] proce"),
+        ("VRL.VeDuz.CMotAlgo", "WARNING", "[MotProcess   , 161] proce")]
+    assert not forwarded.records[0].getMessage().endswith("\n")
+
+
+def test_records_follow_the_loggers_level_and_stop_when_asked(tracker, forwarded, monkeypatch):
+    # Lines below the logger's level do not even reach Python.
+    logger, reached = logging.getLogger("veduz"), []
+    monkeypatch.setattr(logger, "isEnabledFor",
+                        lambda level: reached.append(level) or logging.Logger.isEnabledFor(
+                            logger, level))
+    logger.setLevel(logging.WARNING)
+    tracker.update([[10, 10, 50, 90]], [0.9], [1])
+    assert library_records(forwarded) == [] and reached == []
+    logging.getLogger("veduz").setLevel(logging.INFO)
+    tracker.update([[10, 10, 50, 90]], [0.9], [1])
+    assert [name for name, _, _ in library_records(forwarded)] == ["VRL.VeDuz.CMotAlgo"]
+    veduz.set_log_logging(False)
+    tracker.update([[10, 10, 50, 90]], [0.9], [1])
+    assert len(library_records(forwarded)) == 1
+
+
+def test_an_installed_copy_names_only_the_places_it_searched(tmp_path):
+    """A package outside a checkout and without a library of its own names
+    the loader's search, not build trees that cannot exist."""
+    site = tmp_path / "site-packages"
+    shutil.copytree(Path(veduz.__file__).parent, site / "veduz",
+                    ignore=shutil.ignore_patterns("__pycache__", "_installed.py", "lib"))
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("VEDUZ_LIBRARY", "LD_LIBRARY_PATH")}
+    environment["PYTHONPATH"] = str(site)
+    done = subprocess.run([sys.executable, "-c", "import veduz; veduz.Tracker()"],
+                          env=environment, cwd=str(tmp_path), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+    message = done.stderr.strip().splitlines()
+    assert message[-2].endswith("cannot load libVeDuz.so (set VEDUZ_LIBRARY or pass "
+                                "library=PATH):")
+    assert message[-1].startswith("  cannot load libVeDuz.so: ")
+    assert message[-1].endswith("(the loader's path: LD_LIBRARY_PATH, ldconfig)")
+
+
+def test_the_readmes_first_use_prints_only_tracks(tmp_path):
+    readme = (Path(veduz.__file__).parent.parent.parent / "README.md").read_text()
+    python_section = readme[readme.index("## Python"):]
+    example = python_section.split("```python\n", 1)[1].split("```", 1)[0]
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    done = subprocess.run([sys.executable, "-c", example], env=environment, cwd=str(tmp_path),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines() == ["track 1 box %d.0 20.0 %d.0 120.0" % (x, x + 40)
+                                        for x in (10, 12, 14)]

@@ -63,6 +63,7 @@ def test_seqinfo_is_read_from_its_sequence_section(tmp_path, text, expected):
     ("[Sequence]\nseqLength=3\nframeRate=-1\n", ":3: frameRate must be a positive number"),
     ("[Sequence\nseqLength=3\n", ":1: malformed section header"),
     ("[Sequence]\nseqLength\n", ":2: expected key=value"),
+    ("[Sequence]\nseqLength=3\nimWidth=8193\n", ":3: imWidth 8193 is too large \\(at most 8192\\)"),
 ])
 def test_a_bad_seqinfo_is_refused(tmp_path, text, message):
     with pytest.raises(ValueError, match=message):
@@ -74,6 +75,11 @@ def test_a_sequence_without_image_size_gets_the_boxes_extent(tmp_path):
     write(tmp_path / "seq" / "det" / "det.txt", "1,-1,10,20,30.2,40,0.9\n2,-1,0,0,5,60.5,0.9\n")
     info, frames = veduz.read_sequence(tmp_path / "seq")
     assert (info.name, info.width, info.height, len(frames)) == ("seq", 42, 62, 2)
+    # No image beyond the largest a tracker takes.
+    write(tmp_path / "seq" / "det" / "det.txt", "1,-1,10,20,30,40,0.9\n2,-1,8000,0,200.5,6,0.9\n")
+    with pytest.raises(ValueError, match="det.txt: boxes reach x 8200.5, beyond the largest image "
+                                         "of 8192 pixels"):
+        veduz.read_sequence(tmp_path / "seq")
 
 
 def test_a_crowded_frame_keeps_its_highest_scores_in_input_order():
@@ -96,17 +102,41 @@ def objects(rows):
     return result
 
 
-def test_results_are_written_for_tracked_objects_only(tmp_path):
-    path = tmp_path / "out" / "human" / "seq.txt"
-    frames = [(1, objects([(-1, 7, (0, 0, 5, 5), 0.5), (3, 1, (10, 20, 50, 100), 0.123456789)])),
-              (2, objects([(4, 2, (1, 2, 3, 4), 1e-5), (3, 1, (12, 20, 52, 101), 0.5)]))]
-    veduz.write_results(path, frames)
-    assert path.read_text() == ("1,3,10,20,40,80,0.123457,-1,-1,-1\n"
-                                "2,4,1,2,2,2,1e-05,-1,-1,-1\n"
-                                "2,3,12,20,40,81,0.5,-1,-1,-1\n")
-    veduz.write_results(path, frames, label=veduz.LABEL_CAT)
-    assert path.read_text() == "2,4,1,2,2,2,1e-05,-1,-1,-1\n"
-    assert sorted(p.name for p in path.parent.iterdir()) == ["seq.txt"]
+def as_array(result):
+    # The same objects as update_array returns them.
+    return np.column_stack([result["box"], result["id"], result["score"], result["label"],
+                            result["index"]]).astype(np.float64)
+
+
+FRAMES = [(1, objects([(-1, 7, (0, 0, 5, 5), 0.5), (3, 1, (10, 20, 50, 100), 0.123456789)])),
+          (2, objects([(4, 2, (1, 2, 3, 4), 1e-5), (3, 1, (12, 20, 52, 101), 0.5)]))]
+
+
+HUMAN_LINES = "1,3,10,20,40,80,0.123457,-1,-1,-1\n2,3,12,20,40,81,0.5,-1,-1,-1\n"
+
+
+@pytest.mark.parametrize("form", [lambda result: result, as_array], ids=["objects", "array"])
+@pytest.mark.parametrize("label, keep_cats, expected", [
+    (veduz.LABEL_HUMAN, True, HUMAN_LINES),
+    (veduz.LABEL_CAT, True, "2,4,1,2,2,2,1e-05,-1,-1,-1\n"),
+    (None, False, HUMAN_LINES),  # one class: no label needed
+])
+def test_a_result_file_holds_the_tracked_objects_of_one_class(tmp_path, form, label, keep_cats,
+                                                              expected):
+    path = tmp_path / "out" / "seq.txt"
+    frames = [(frame, form(result if keep_cats else result[result["label"] != veduz.LABEL_CAT]))
+              for frame, result in FRAMES]
+    veduz.write_results(path, frames, label=label)
+    assert path.read_text() == expected
+    assert [p.name for p in path.parent.iterdir()] == ["seq.txt"]
+
+
+def test_tracks_of_two_classes_are_refused_without_a_label(tmp_path):
+    # Each class counts its ids from 1: one file would give two tracks one id.
+    path = tmp_path / "seq.txt"
+    with pytest.raises(ValueError, match="tracks of human and cat in one result file"):
+        veduz.write_results(path, FRAMES)
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_a_failed_write_leaves_no_file(tmp_path):

@@ -40,15 +40,24 @@ def reference_record(box, score, label, image_size) -> bytes:
     return bytes(info)[:rec.OBJECT_WORDS_BYTES]
 
 
-def written_records(image_size, boxes, scores, labels, **options):
+def written_records(image_size, boxes, scores, labels, form="arrays", **options):
+    """The records' leading words as written from update's three arrays or
+    from update_array's N x 6 array; each record's `extra` names its row."""
     records = np.zeros((rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE), dtype=np.uint8)
-    n = det.RecordWriter(image_size, records).write(boxes, scores, labels, **options)
-    assert not records[n:].any()
+    writer = det.RecordWriter(image_size, records)
+    if form == "arrays":
+        n = writer.write(*det.frame_arrays(boxes, scores, labels), **options)
+    else:
+        dets = np.column_stack([np.asarray(boxes, dtype=np.float64).reshape(-1, 4), scores,
+                                labels])
+        n = writer.write_array(det.detection_array(dets))
+    assert records[:n, -1].tolist() == list(range(n))
+    assert not records[:n, rec.OBJECT_WORDS_BYTES:-1].any() and not records[n:].any()
     return [records[k, :rec.OBJECT_WORDS_BYTES].tobytes() for k in range(n)]
 
 
-# Both ways of writing, whatever the frame's size.
-WAYS = pytest.mark.parametrize("per_record", [True, False], ids=["per record", "numpy"])
+# Both forms of input, whatever the frame's size.
+FORMS = pytest.mark.parametrize("form", ["arrays", "dets"])
 
 
 EDGE_BOXES = [
@@ -63,34 +72,36 @@ EDGE_BOXES = [
 ]
 
 
-@WAYS
+@FORMS
 @pytest.mark.parametrize("labels", [[1] * 8, [1, 2, 3, 0, 1, 7, -4, 3], [2] * 8])
-def test_records_match_the_reference_byte_for_byte(labels, per_record):
-    rng = np.random.default_rng(11)
-    boxes = np.concatenate([EDGE_BOXES, rng.uniform(-20, 700, size=(40, 4))])
-    labels = np.resize(labels, len(boxes))
-    scores = rng.uniform(0, 1, size=len(boxes))
-    written = written_records((640, 480), boxes, scores, labels, per_record=per_record)
+@pytest.mark.parametrize("count, image_size", [(48, (640, 480)), (60, (8192, 8192)), (1, None),
+                                               (15, None)])
+def test_records_match_the_reference_byte_for_byte(labels, count, image_size, form):
+    rng = np.random.default_rng(count)
+    boxes = np.concatenate([EDGE_BOXES, rng.uniform(-20, 700, size=(60, 4))])[:count]
+    if image_size is None:
+        # No image: only the 32-bit range limits the boxes.
+        boxes[-1] = [2**31 - 0.5, 2**31 - 1.5, 2**31 + 0.5, 2**31 - 0.51]
+    labels = np.resize(labels, count)
+    scores = rng.uniform(-1, 1, size=count)
+    written = written_records(image_size, boxes, scores, labels, form)
+    limits = image_size or (2**31 - 1, 2**31 - 1)
     for k, record in enumerate(written):
         assert record == reference_record(boxes[k], np.float32(scores[k]), int(labels[k]),
-                                          (640, 480)), "row %d: %s" % (k, boxes[k])
+                                          limits), "row %d: %s" % (k, boxes[k])
 
 
-@WAYS
 @pytest.mark.parametrize("box_format, given, corners", [
     ("tlwh", [10.25, 20, 30.5, 40.5], [10.25, 20, 40.75, 60.5]),
     ("cxcywh", [50.5, 60, 21, 30.5], [40, 44.75, 61, 75.25]),
 ])
-def test_other_box_formats_give_the_records_of_their_corners(box_format, given, corners,
-                                                            per_record):
-    assert written_records((640, 480), [given], [0.5], [1], box_format=box_format,
-                           per_record=per_record) == \
-        written_records((640, 480), [corners], [0.5], [1], per_record=per_record)
+def test_other_box_formats_give_the_records_of_their_corners(box_format, given, corners):
+    assert written_records((640, 480), [given], [0.5], [1], box_format=box_format) == \
+        written_records((640, 480), [corners], [0.5], [1])
 
 
-@WAYS
-def test_given_centres_replace_the_computed_ones(per_record):
-    [record] = written_records(None, [[10, 20, 50, 100]], [0.75], [1], per_record=per_record,
+def test_given_centres_replace_the_computed_ones():
+    [record] = written_records(None, [[10, 20, 50, 100]], [0.75], [1],
                                mass_centers=[[31.5, 40.4]], head_centers=[[29, 22, 0.25]])
     info = rec.MotObjectInfo.from_buffer_copy(record + bytes(rec.OBJECT_SIZE - len(record)))
     assert (info.mass.x, info.mass.y, info.mass.score) == (32, 40, 0.75)
@@ -126,14 +137,14 @@ def test_the_frame_values_reach_the_process_record():
     assert first == (1, 33333) and given == (90, 5) and following == (91, 3033333)
 
 
-@WAYS
 @pytest.mark.filterwarnings("ignore:overflow encountered")
 @pytest.mark.parametrize("boxes, scores, message", [
     ([[np.nan, 0, 10, 10]], [0.5], "boxes must be finite"),
     ([[0, 0, 10, np.inf]], [0.5], "boxes must be finite"),
     ([[1e308, 0, 1e308, 10]], [0.5], "boxes must be finite"),  # tlwh: right overflows
     ([[0, 0, 10, 10]], [1e300], "scores must be finite"),      # beyond float32
+    ([[0, 0, 10, 10]], [np.nan], "scores must be finite"),
 ])
-def test_values_that_are_not_finite_are_refused(boxes, scores, message, per_record):
+def test_values_that_are_not_finite_are_refused(boxes, scores, message):
     with pytest.raises(ValueError, match=message):
-        written_records(None, boxes, scores, [1], box_format="tlwh", per_record=per_record)
+        written_records(None, boxes, scores, [1], box_format="tlwh")

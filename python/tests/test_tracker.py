@@ -1,8 +1,11 @@
 """veduz.Tracker over the built libVeDuz.so: identities, pass-through, the
 input-row column, bad input, lifetime and several trackers in a process."""
 
+import copy
 import gc
+import pickle
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -66,7 +69,8 @@ def test_other_objects_come_first_unchanged_with_id_minus_one(tracker):
 def test_a_frame_of_only_other_objects_is_returned_as_it_came(tracker):
     boxes = np.array([[5, 5, 25, 25], [30, 30, 60, 70], [90, 10, 95, 40]], dtype=np.float32)
     labels = np.array([0, 7, 5])
-    objects = tracker.update(boxes, [0.5, 0.6, 0.7], labels)
+    with pytest.warns(UserWarning, match="nothing is tracked"):
+        objects = tracker.update(boxes, [0.5, 0.6, 0.7], labels)
     assert objects["index"].tolist() == [0, 1, 2]
     assert objects["id"].tolist() == [-1, -1, -1]
     assert_rows_map_to_inputs(objects, boxes, [0.5, 0.6, 0.7], labels)
@@ -242,10 +246,153 @@ def test_trackers_on_two_threads_keep_their_own_tracks():
     assert len(set(seen[0].values()) | set(seen[1].values())) == 6
 
 
-def test_an_empty_frame_returns_nothing_and_tracking_goes_on(tracker):
+@pytest.mark.parametrize("empty", [
+    lambda tracker: tracker.update(np.zeros((0, 4)), np.zeros(0), np.zeros(0, dtype=int)),
+    lambda tracker: tracker.update([], [], []),
+    lambda tracker: tracker.update_array(np.zeros((0, 6))),
+    lambda tracker: tracker.update_array([]),
+], ids=["arrays", "lists", "dets", "dets list"])
+def test_an_empty_frame_returns_nothing_and_tracking_goes_on(tracker, empty):
     boxes = walkers(0)
     first = tracker.update(boxes, WALKERS_SCORES, WALKERS_LABELS)
-    empty = tracker.update(np.zeros((0, 4)), np.zeros(0), np.zeros(0, dtype=int))
-    assert empty.shape == (0,) and empty.dtype == veduz.RESULT_DTYPE
+    result = empty(tracker)
+    assert len(result) == 0 and result.dtype in (veduz.RESULT_DTYPE, np.float64)
     after = tracker.update(walkers(1), WALKERS_SCORES, WALKERS_LABELS)
     assert sorted(after["id"].tolist()) == sorted(first["id"].tolist())
+
+
+def renumbered(frames):
+    """Each frame's (label, id, index) rows, ids renumbered per class in the
+    order of their first appearance: the same tracks whatever the process's
+    counters stood at."""
+    seen = {}
+    return [[(label, seen.setdefault((label, id_), len(seen)) if id_ != -1 else -1, index)
+             for label, id_, index in frame] for frame in frames]
+
+
+def dets_of(boxes, scores, labels):
+    return np.column_stack([boxes, scores, labels])
+
+
+def test_the_array_form_tracks_as_the_three_arrays_do():
+    rows, arrays = [], []
+    with veduz.Tracker(image_size=(640, 480)) as by_arrays, \
+            veduz.Tracker(image_size=(640, 480)) as by_dets:
+        for frame in range(12):
+            boxes = walkers(frame) + [0.5, -0.25, 0.49999999999999994, 700]  # clipped, rounded
+            objects = by_arrays.update(boxes, WALKERS_SCORES, WALKERS_LABELS)
+            tracks = by_dets.update_array(dets_of(boxes, WALKERS_SCORES, WALKERS_LABELS))
+            assert tracks.dtype == np.float64 and tracks.shape == (len(objects), 8)
+            np.testing.assert_array_equal(tracks[:, :4], objects["box"])
+            np.testing.assert_array_equal(tracks[:, 5], objects["score"])  # float32's values
+            arrays.append(list(zip(objects["label"].tolist(), objects["id"].tolist(),
+                                   objects["index"].tolist())))
+            rows.append([(int(t[6]), int(t[4]), int(t[7])) for t in tracks])
+    assert renumbered(rows) == renumbered(arrays)
+    assert len(arrays[-1]) == len(WALKERS_LABELS)
+
+
+COCO = {0: veduz.LABEL_HUMAN, 15: veduz.LABEL_CAT, 16: veduz.LABEL_DOG}
+
+
+@pytest.mark.parametrize("form", ["arrays", "dets"])
+def test_a_class_map_tracks_a_detectors_classes_and_gives_them_back(form):
+    # COCO's person, cat and dog are tracked; its car (2) and bicycle (1,
+    # the library's human) pass through untouched.
+    coco = np.array([0, 0, 1, 15, 2, 16, 16])
+    labels = np.array([HUMAN, HUMAN, 0, CAT, 0, DOG, DOG])
+    mapped, direct = [], []
+    with veduz.Tracker(class_map=COCO) as with_map, veduz.Tracker() as without:
+        for frame in range(6):
+            boxes = walkers(frame)
+            if form == "arrays":
+                objects = with_map.update(boxes, WALKERS_SCORES, coco)
+                rows = list(zip(objects["label"].tolist(), objects["id"].tolist(),
+                                objects["index"].tolist()))
+            else:
+                tracks = with_map.update_array(dets_of(boxes, WALKERS_SCORES, coco))
+                rows = [(int(t[6]), int(t[4]), int(t[7])) for t in tracks]
+            reference = without.update(boxes, WALKERS_SCORES, labels)
+            mapped.append([(COCO.get(label, 0), id_, index) for label, id_, index in rows])
+            direct.append(list(zip(reference["label"].tolist(), reference["id"].tolist(),
+                                   reference["index"].tolist())))
+            # The detector's own class of each returned row.
+            assert [label for label, _, index in rows] == [int(coco[i]) for _, _, i in rows]
+    assert renumbered(mapped) == renumbered(direct)
+
+
+@pytest.mark.parametrize("class_map, error, message", [
+    ([(0, 1)], TypeError, "mapping"),
+    ({}, ValueError, "maps no class"),
+    ({"person": 1}, ValueError, "keys must be class ids"),
+    ({-1: 1}, ValueError, "keys must be class ids"),
+    ({2**16: 1}, ValueError, "keys must be class ids from 0 to 65535"),
+    ({0: 4}, ValueError, "values must be the library's labels"),
+    ({0: True}, ValueError, "values must be the library's labels"),
+])
+def test_a_bad_class_map_is_refused(class_map, error, message):
+    with pytest.raises(error, match=message):
+        veduz.Tracker(class_map=class_map)
+
+
+@pytest.mark.parametrize("class_map, labels, advice", [
+    (None, [0, 0, 7], "pass class_map, e.g. {0: 1, 15: 2, 16: 3}"),
+    (COCO, [2, 3, 1], r"class_map maps only \[0, 15, 16\]"),
+])
+def test_a_first_frame_with_nothing_to_track_says_so_once(class_map, labels, advice):
+    boxes = walkers(0)[:3]
+    with veduz.Tracker(class_map=class_map) as tracker:
+        assert len(tracker.update_array(np.zeros((0, 6)))) == 0  # an empty frame tells nothing
+        with pytest.warns(UserWarning, match=advice):
+            tracker.update(boxes, [0.9] * 3, labels)
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            tracker.update(boxes, [0.9] * 3, labels)
+            tracker.update_array(dets_of(boxes, [0.9] * 3, labels))
+
+
+def test_a_first_frame_with_a_tracked_class_says_nothing():
+    with veduz.Tracker(class_map=COCO) as tracker, warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tracker.update_array(dets_of(walkers(0)[:2], [0.9, 0.9], [2, 0]))
+
+
+BAD_DETS = [
+    (np.zeros((3, 5)), ValueError, "dets must have shape Nx6"),
+    (np.zeros(6), ValueError, "dets must have shape Nx6"),
+    (np.zeros((61, 6)), ValueError, "at most 60"),
+    ([["a"] * 6], TypeError, "dets must be an array of numbers"),
+    ([[0, 0, 10, 10, 0.9, 1.5]], ValueError, "cls .* must be whole numbers"),
+    ([[0, 0, 10, 10, 0.9, 2.0**31]], ValueError, "cls .* must be whole numbers"),
+    ([[0, 0, 10, 10, 0.9, np.nan]], ValueError, "cls must be finite"),
+    ([[0, 0, 10, np.inf, 0.9, 1]], ValueError, "boxes must be finite"),
+    ([[0, 0, 10, 10, 1e39, 1]], ValueError, "scores must be finite numbers within the float32"),
+]
+
+
+@pytest.mark.filterwarnings("ignore:overflow encountered")
+@pytest.mark.parametrize("dets, error, message", BAD_DETS)
+def test_bad_dets_raise_and_leave_the_tracker_usable(tracker, dets, error, message):
+    with pytest.raises(error, match=message):
+        tracker.update_array(dets)
+    assert len(tracker.update_array([[10, 10, 50, 90, 0.9, 1], [100, 10, 140, 90, 0.8, 1]])) == 2
+
+
+@pytest.mark.parametrize("copier", [copy.copy, copy.deepcopy, pickle.dumps])
+def test_a_tracker_cannot_be_copied_or_pickled(tracker, copier):
+    with pytest.raises(TypeError, match="cannot be copied or pickled"):
+        copier(tracker)
+    assert not tracker.closed and len(tracker.update([[10, 10, 50, 90]], [0.9], [1])) == 1
+
+
+@pytest.mark.parametrize("image_size", [(8193, 480), (640, 8193), (65536, 65536), (0, 480),
+                                        (640, -1)])
+def test_an_image_beyond_the_tools_limits_is_refused(image_size):
+    with pytest.raises(ValueError, match="image_size must be two sizes from 1 to 8192"):
+        veduz.Tracker(image_size=image_size)
+
+
+def test_the_largest_image_is_taken():
+    with veduz.Tracker(image_size=(8192, 8192)) as tracker:
+        objects = tracker.update([[8000, 8100, 9000, 9000]], [0.9], [1])
+    assert objects["box"].tolist() == [[8000, 8100, 8192, 8192]]

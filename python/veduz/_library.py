@@ -13,11 +13,19 @@ from . import _records as rec
 PathLike = Union[str, "os.PathLike[str]"]
 
 _PACKAGE_DIR = Path(__file__).resolve().parent
-# Build trees of the checkout this package sits in, when it is used from the
-# source tree: the development build, then the main command's (scripts/run.sh).
-_BUILD_TREES = (_PACKAGE_DIR.parent.parent / "build" / "host",
-                _PACKAGE_DIR.parent.parent / "build" / "run")
-_LIBRARY_NAME = "libVeDuz.so"
+LIBRARY_NAME = "libVeDuz.so"
+# Where a wheel of the package carries the library and the host stand-in.
+BUNDLED_LIBRARY = _PACKAGE_DIR / "lib" / LIBRARY_NAME
+
+
+def _checkout_build_trees() -> List[Path]:
+    """The build trees of the checkout this package sits in (python/veduz
+    beside the top-level CMakeLists.txt): the development build, then the
+    main command's (scripts/run.sh). None for an installed package."""
+    checkout = _PACKAGE_DIR.parent.parent
+    if _PACKAGE_DIR.parent.name != "python" or not (checkout / "CMakeLists.txt").is_file():
+        return []
+    return [checkout / "build" / "host", checkout / "build" / "run"]
 
 
 def _installed_location(name: str) -> Optional[Path]:
@@ -33,31 +41,32 @@ def _installed_location(name: str) -> Optional[Path]:
 
 def library_candidates(library: Optional[PathLike] = None) -> List[str]:
     """The places searched for libVeDuz.so, first match wins: the argument,
-    $VEDUZ_LIBRARY, the library installed beside the package, the build trees
-    (build/host, then build/run), then the dynamic loader's own search for
-    the bare name."""
+    $VEDUZ_LIBRARY, the library in the package (a wheel's), the library
+    installed beside the package (cmake --install), the checkout's build
+    trees (build/host, then build/run), then the dynamic loader's own search
+    for the bare name."""
     if library is not None:
         return [os.fspath(library)]
     if os.environ.get("VEDUZ_LIBRARY"):
         return [os.environ["VEDUZ_LIBRARY"]]
-    found = []
+    found = [str(BUNDLED_LIBRARY)] if BUNDLED_LIBRARY.is_file() else []
     installed = _installed_location("LIBRARY")
     if installed is not None:
         found.append(str(installed))
-    found.extend(str(tree / "interface" / _LIBRARY_NAME) for tree in _BUILD_TREES)
-    found.append(_LIBRARY_NAME)
+    found.extend(str(tree / "interface" / LIBRARY_NAME) for tree in _checkout_build_trees())
+    found.append(LIBRARY_NAME)
     return found
 
 
 def find_replay_tool(replay: Optional[PathLike] = None) -> str:
     """Path of veduz-replay: the argument, $VEDUZ_REPLAY, the tool installed
-    with the package, the build trees (build/host, then build/run), then
-    PATH."""
+    with the package, the checkout's build trees (build/host, then
+    build/run), then PATH."""
     if replay is not None:
         return os.fspath(replay)
     if os.environ.get("VEDUZ_REPLAY"):
         return os.environ["VEDUZ_REPLAY"]
-    builds = [tree / "tools" / "veduz-replay" for tree in _BUILD_TREES]
+    builds = [tree / "tools" / "veduz-replay" for tree in _checkout_build_trees()]
     for candidate in [_installed_location("REPLAY")] + builds:
         if candidate is not None and candidate.is_file():
             return str(candidate)
@@ -84,6 +93,9 @@ def check(function: str, code: int) -> None:
 
 
 _VOID_P = ctypes.c_void_p
+# veduz_host_log_sink: priority, full tag, formatted text, user pointer.
+LOG_SINK = ctypes.CFUNCTYPE(None, ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p,
+                            ctypes.c_void_p)
 _U64 = ctypes.c_uint64
 _I32 = ctypes.c_int32
 
@@ -114,6 +126,12 @@ class Library:
         except AttributeError as error:
             raise RuntimeError("%s is not libVeDuz.so: %s" % (path, error)) from None
         self.host = self._bind_host_controls()
+        # Set while the library's log lines go to Python's logging (host.py).
+        self.log_forwarder = None
+        # Quiet in Python unless asked for: the stand-in copies every line to
+        # standard error unless told otherwise.
+        if self.host is not None and os.environ.get("VEDUZ_LOG_STDERR") != "1":
+            self.host["log_stderr"](0)
 
     def _bind_host_controls(self) -> Optional[Dict[str, object]]:
         # The host stand-in the library is linked with on a host; a device's
@@ -127,6 +145,10 @@ class Library:
                                        [char_p]),
                 "log_file": _bind(self.cdll, "veduz_host_log_set_file", ctypes.c_int, [char_p]),
                 "log_stderr": _bind(self.cdll, "veduz_host_log_set_stderr", None, [ctypes.c_int]),
+                "log_sink": _bind(self.cdll, "veduz_host_log_set_sink", None,
+                                  [LOG_SINK, ctypes.c_void_p]),
+                "log_sink_priority": _bind(self.cdll, "veduz_host_log_set_sink_priority", None,
+                                           [ctypes.c_int]),
             }
         except AttributeError:
             return None
@@ -144,9 +166,8 @@ _loaded_lock = threading.Lock()
 def load(library: Optional[PathLike] = None) -> Library:
     """The loaded library for the search of library_candidates(); each file
     is loaded once per process."""
-    candidates = library_candidates(library)
     errors = []
-    for candidate in candidates:
+    for candidate in library_candidates(library):
         is_path = os.sep in candidate
         if is_path and not os.path.isfile(candidate):
             errors.append("%s: no such file" % candidate)
@@ -157,7 +178,8 @@ def load(library: Optional[PathLike] = None) -> Library:
                 try:
                     _loaded[key] = Library(candidate)
                 except RuntimeError as error:
-                    errors.append(str(error))
+                    where = "" if is_path else " (the loader's path: LD_LIBRARY_PATH, ldconfig)"
+                    errors.append(str(error) + where)
                     continue
             return _loaded[key]
     raise RuntimeError("cannot load libVeDuz.so (set VEDUZ_LIBRARY or pass library=PATH):\n  " +

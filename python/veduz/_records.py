@@ -11,6 +11,8 @@ from typing import Dict
 OBJECT_LIST_CAPACITY = 60
 TRACKED_PER_CLASS = 15
 KEYPOINT_BYTES = 168
+# The largest image side, in pixels, as veduz-replay limits it.
+MAX_IMAGE_SIDE = 8192
 
 LABEL_HUMAN = 1
 LABEL_CAT = 2

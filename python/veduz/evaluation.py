@@ -31,17 +31,21 @@ def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None
     """
     if gt is None and sequence is None:
         raise ValueError("evaluate needs gt=FILE or sequence=DIRECTORY")
+    if sequence is not None and not os.path.isdir(sequence):
+        raise NotADirectoryError("no sequence directory %s" % os.fspath(sequence))
     if gt_format not in GT_FORMATS:
         raise ValueError("gt_format must be one of %s, got %r" % (", ".join(GT_FORMATS), gt_format))
     tool = _library.find_replay_tool(replay)
     with tempfile.TemporaryDirectory(prefix="veduz-evaluate-") as scratch:
         output = os.path.join(scratch, "metrics.json")
-        command = [tool, "--score", os.fspath(result), "--label", str(int(label)),
+        # Paths go in absolute, so that none reads as an option, and the
+        # sequence after "--", where every argument is an input.
+        command = [tool, "--score", os.path.abspath(result), "--label", str(int(label)),
                    "--gt-format", gt_format, "--json", output]
         if gt is not None:
-            command += ["--gt", os.fspath(gt)]
+            command += ["--gt", os.path.abspath(gt)]
         if sequence is not None:
-            command.append(os.fspath(sequence))
+            command += ["--", os.path.abspath(sequence)]
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         if done.returncode != 0:
             raise RuntimeError("veduz-replay --score failed (exit %d): %s" %

@@ -13,6 +13,8 @@ import numpy as np
 from . import _records as rec
 
 _STORED_COLUMNS = 10
+# The largest values veduz-replay reads.
+_LARGEST = {"seqLength": 1000000, "imWidth": rec.MAX_IMAGE_SIDE, "imHeight": rec.MAX_IMAGE_SIDE}
 _COLUMN_NAMES = ("frame", "id", "left", "top", "width", "height")
 
 
@@ -82,6 +84,9 @@ def read_seqinfo(path: "os.PathLike[str]") -> SequenceInfo:
                 parsed = _positive_int(value)
                 if parsed is None:
                     raise _error(path, line_number, "%s must be a positive integer" % key)
+                if parsed > _LARGEST[key]:
+                    raise _error(path, line_number, "%s %s is too large (at most %d)" %
+                                 (key, value, _LARGEST[key]))
                 values[key] = parsed
     if values["seqLength"] == 0:
         raise _error(path, 0, "no seqLength in section [Sequence]")
@@ -167,10 +172,14 @@ def _group_frames(rows, frames: int) -> List[Frame]:
             for a, b in zip(starts[:-1], starts[1:])]
 
 
-def _extent(boxes: np.ndarray, column: int) -> int:
+def _extent(path: Path, boxes: np.ndarray, column: int) -> int:
     # An image just big enough for every box, at least 2 and even.
     extent = float(boxes[:, column].max()) if boxes.size else 0.0
-    pixels = int(math.ceil(min(max(extent, 2.0), 1e6)))
+    if extent > rec.MAX_IMAGE_SIDE:
+        raise _error(path, 0, "boxes reach %s %g, beyond the largest image of %d pixels; give "
+                     "the image size in seqinfo.ini" % ("xy"[column - 2], extent,
+                                                       rec.MAX_IMAGE_SIDE))
+    pixels = int(math.ceil(max(extent, 2.0)))
     return pixels + pixels % 2
 
 
@@ -187,7 +196,9 @@ def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN
         info = info._replace(name=directory.resolve().name)
     if info.width <= 0 or info.height <= 0:
         boxes = np.concatenate([f.boxes for f in frames]) if frames else np.zeros((0, 4))
-        info = info._replace(width=_extent(boxes, 2), height=_extent(boxes, 3))
+        detections = directory / "det" / "det.txt"
+        info = info._replace(width=_extent(detections, boxes, 2),
+                             height=_extent(detections, boxes, 3))
     return info, frames
 
 
@@ -221,14 +232,33 @@ def keep_highest_scores(frame: Frame, capacity: int = rec.OBJECT_LIST_CAPACITY) 
     return Frame(frame.boxes[kept], frame.scores[kept], frame.labels[kept])
 
 
-def format_result_rows(frame: int, objects: np.ndarray) -> str:
+def _tracked_rows(objects: np.ndarray, label: Optional[int]):
+    """ids, labels, boxes (left, top, right, bottom) and scores of the
+    tracked objects (id not -1) of a Tracker.update() or
+    Tracker.update_array() result, only those of `label` when given."""
+    if objects.dtype.names is None:
+        table = np.asarray(objects).reshape(-1, 8)
+        ids, labels = table[:, 4].astype(np.int64), table[:, 6].astype(np.int64)
+        boxes, scores = table[:, :4].astype(np.int64), table[:, 5]
+    else:
+        ids, labels = objects["id"], objects["label"]
+        boxes, scores = objects["box"], objects["score"]
+    keep = (ids != -1) if label is None else (ids != -1) & (labels == label)
+    return ids[keep], labels[keep], boxes[keep], scores[keep]
+
+
+def format_result_rows(frame: int, ids, boxes, scores) -> str:
     """Result lines "frame,id,left,top,width,height,conf,-1,-1,-1"."""
     lines = []
-    for obj in objects:
-        left, top, right, bottom = (int(v) for v in obj["box"])
+    for id_, (left, top, right, bottom), score in zip(ids.tolist(), boxes.tolist(),
+                                                       scores.tolist()):
         lines.append("%d,%d,%d,%d,%d,%d,%.6g,-1,-1,-1\n" % (
-            frame, obj["id"], left, top, right - left, bottom - top, float(obj["score"])))
+            frame, id_, left, top, right - left, bottom - top, score))
     return "".join(lines)
+
+
+def _class_name(label: int) -> str:
+    return rec.CLASS_NAMES.get(label, "class %d" % label)
 
 
 _partial_numbers = itertools.count()
@@ -254,19 +284,30 @@ def _create_partial(path: Path) -> Tuple[Path, int]:
 def write_results(path: "os.PathLike[str]", tracks: Iterable[Tuple[int, np.ndarray]], *,
                   label: Optional[int] = None) -> None:
     """Writes a MOTChallenge result file from (frame number, objects) pairs,
-    objects being Tracker.update() results. Only tracked objects (humans,
-    cats, dogs) are written, or only those of `label`. The file appears only
-    when complete (written to a file of its own, path.<pid>.<n>.partial, then
-    renamed, so that writers of the same path at once never share one)."""
+    objects being Tracker.update() or Tracker.update_array() results. Only
+    tracked objects are written (id not -1), and only those of `label` when
+    given. Track ids are counted per class, so one file holds one class:
+    without `label`, tracks of a second class raise ValueError (write each
+    class to a file of its own). The file appears only when complete
+    (written to a file of its own, path.<pid>.<n>.partial, then renamed, so
+    that writers of the same path at once never share one); a failure
+    leaves no file."""
     path = Path(path)
     path.parent.mkdir(parents=True, exist_ok=True)
     partial, fd = _create_partial(path)
-    wanted = rec.TRACKED_LABELS if label is None else (label,)
+    classes = set()
     try:
         with os.fdopen(fd, "w", encoding="ascii", newline="\n") as out:
             for frame, objects in tracks:
-                selected = objects[np.isin(objects["label"], wanted)]
-                out.write(format_result_rows(int(frame), selected))
+                ids, labels, boxes, scores = _tracked_rows(objects, label)
+                if label is None:
+                    classes.update(labels.tolist())
+                    if len(classes) > 1:
+                        raise ValueError(
+                            "tracks of %s in one result file: ids are counted per class, so "
+                            "write each class with label=..." %
+                            " and ".join(_class_name(c) for c in sorted(classes)))
+                out.write(format_result_rows(int(frame), ids, boxes, scores))
         os.replace(partial, path)
     except BaseException:
         partial.unlink(missing_ok=True)

@@ -3,16 +3,21 @@ exported functions exactly as a camera host drives it."""
 
 import ctypes
 import threading
+import warnings
 import weakref
-from typing import Optional, Tuple
+from typing import Mapping, Optional, Tuple
 
 import numpy as np
 
 from . import _detections as det
 from . import _library
 from . import _records as rec
+from . import _results
+from ._classes import ClassMap
 
 _UINT64_LIMIT = 2**64
+_PROCESS_PARAM_SIZE = ctypes.sizeof(rec.MotProcessParam)
+_KEYPOINT_AREA = slice(rec.OBJECT_WORDS_BYTES, rec.OBJECT_SIZE - 1)
 
 
 def _uint64(name: str, value) -> int:
@@ -31,25 +36,34 @@ class Tracker:
     libVeDuz.so; every other label is passed back untouched.
 
     library: path of libVeDuz.so; None searches $VEDUZ_LIBRARY, the library
-    installed beside this package, the build trees (build/host, then
-    build/run), then the loader's path.
-    image_size: (width, height) in pixels. Boxes are clipped to it, and the
-    library's frame dump (a host debug switch) gets a grey image of that size.
+    in this package, the library installed beside it, the checkout's build
+    trees, then the loader's path.
+    image_size: (width, height) in pixels, each at most 8192. Boxes are
+    clipped to it, and the library's frame dump (a host debug switch) gets a
+    grey image of that size.
     frame_rate: frames per second, for the default frame tag (the frame's time
     in microseconds, as veduz-replay sets it).
+    class_map: a detector's class ids mapped to the library's labels, e.g.
+    {0: 1, 15: 2, 16: 3} for COCO's person, cat and dog; the classes it does
+    not name are passed back untouched. Results then carry the detector's
+    class ids.
 
     Track identifiers are counted per class by the whole process: two trackers
     alive at once draw from the same counters, so their ids never coincide.
     Use as a context manager or call close(); a forgotten tracker is released
-    when it is garbage-collected.
+    when it is garbage-collected. A tracker cannot be copied or pickled.
     """
 
     def __init__(self, library: Optional[str] = None, *,
-                 image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0):
+                 image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0,
+                 class_map: Optional[Mapping[int, int]] = None):
         self._library = _library.load(library)
         self._image_size = self._checked_image_size(image_size)
         if not frame_rate > 0 or frame_rate == float("inf"):
             raise ValueError("frame_rate must be a positive number, got %r" % (frame_rate,))
+        self._class_map = ClassMap(class_map) if class_map is not None else None
+        # Until a frame with detections arrives: whether it has any to track.
+        self._watching_classes = True
         self._frame_micros = 1e6 / frame_rate
         self._frames = 0
         self._build_records()
@@ -72,27 +86,26 @@ class Tracker:
         if image_size is None:
             return None
         width, height = (int(v) for v in image_size)
-        if not (0 < width <= 65536 and 0 < height <= 65536):
-            raise ValueError("image_size must be two sizes from 1 to 65536, got %r" % (image_size,))
+        if not (0 < width <= rec.MAX_IMAGE_SIDE and 0 < height <= rec.MAX_IMAGE_SIDE):
+            raise ValueError("image_size must be two sizes from 1 to %d, got %r" %
+                             (rec.MAX_IMAGE_SIDE, image_size))
         return width, height
 
     def _build_records(self) -> None:
         # The host's records, owned by this tracker and reused every frame.
         raw = np.zeros(ctypes.sizeof(rec.MotObjectList), dtype=np.uint8)
         self._list = rec.MotObjectList.from_buffer(raw)
-        self._count = raw[:4].view("<i4")
         objects = raw[rec.OBJECTS_OFFSET:rec.OBJECTS_OFFSET +
                       rec.OBJECT_LIST_CAPACITY * rec.OBJECT_SIZE]
         self._objects = objects.reshape(rec.OBJECT_LIST_CAPACITY, rec.OBJECT_SIZE)
         self._writer = det.RecordWriter(self._image_size, self._objects)
-        self._returned = det.returned_view(self._objects)
+        self._reader = _results.ResultReader(self._objects)
         width, height = self._image_size or (0, 0)
         self._pixels = np.full(width * height * 3 // 2 + 1, 128, dtype=np.uint8)
         self._image = rec.MotImage(pixelData=self._pixels.ctypes.data, width=width, height=height)
         self._param = rec.MotProcessParam(ibuf=ctypes.pointer(self._image),
                                           objects=ctypes.pointer(self._list))
         self._param_address = ctypes.addressof(self._param)
-        self._index_column = np.arange(rec.OBJECT_LIST_CAPACITY, dtype=np.uint8)
         self._keypoints_written = False
 
     @property
@@ -117,8 +130,9 @@ class Tracker:
         right, bottom), "tlwh" or "cxcywh"; clipped to the image and rounded
         to integer corners (halves away from zero). scores: N confidences.
         labels: N integers, 1 human, 2 cat, 3 dog, anything else passed
-        through. At most 60 detections; the library tracks at most 15 of each
-        class (the first in input order).
+        through (or the detector's class ids, with class_map). At most 60
+        detections; the library tracks at most 15 of each class, the first
+        in input order. update([], [], []) is an empty frame.
         frame_number, frame_tag: the host's frame values (log and dump only);
         by default the count of updates since creation or reset, and that
         frame's time in microseconds.
@@ -135,36 +149,99 @@ class Tracker:
         Detections that did not lead to a confirmed track are not returned.
         """
         with self._lock:
-            return self._update(boxes, scores, labels, box_format, frame_number, frame_tag,
-                                keypoints, mass_centers, head_centers)
+            self._require_open()
+            boxes, scores, classes = det.frame_arrays(boxes, scores, labels)
+            labels = classes if self._class_map is None else self._class_map.labels(classes)
+            # A failure leaves the records half written, which is harmless:
+            # they are only handed to the library after a complete frame.
+            n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
+            if keypoints is not None or self._keypoints_written:
+                self._set_keypoints(keypoints, n)
+            if self._watching_classes:
+                self._watch_classes(labels)
+            objects = self._reader.objects(self._process(n, frame_number, frame_tag))
+            if self._class_map is not None:
+                objects["label"] = classes[objects["index"]]
+            return objects
 
-    def _update(self, boxes, scores, labels, box_format, frame_number, frame_tag, keypoints,
-                mass_centers, head_centers) -> np.ndarray:
-        self._require_open()
-        number, tag = self._frame_values(frame_number, frame_tag)
-        # A failure leaves the records half written, which is harmless: they
-        # are only handed to the library after a complete frame.
-        n = self._writer.write(boxes, scores, labels, box_format, mass_centers, head_centers)
+    def update_array(self, dets, *, frame_number: Optional[int] = None,
+                     frame_tag: Optional[int] = None) -> np.ndarray:
+        """Tracks one frame given as the common Python trackers take it and
+        returns its tracks as they return them.
+
+        dets: N x 6 numbers [x1, y1, x2, y2, conf, cls], boxes in pixels
+        (clipped and rounded as by update), cls whole numbers: the labels 1
+        human, 2 cat, 3 dog (anything else passed through), or the
+        detector's class ids with class_map. frame_number, frame_tag: as for
+        update.
+
+        Returns an M x 8 float64 array, one row [x1, y1, x2, y2, id, conf,
+        cls, det_ind] per returned object in the library's order: the
+        record's integer box, the track id (-1 for passed-through others),
+        the confidence as the library holds it (float32), the class and the
+        row of dets it came from.
+        """
+        with self._lock:
+            self._require_open()
+            dets = det.detection_array(dets)
+            n = self._writer.write_array(dets, self._class_map)
+            if self._watching_classes:
+                self._watch_classes(self._writer.labels(n))
+            if self._keypoints_written:
+                self._set_keypoints(None, n)
+            tracks = self._reader.array(self._process(n, frame_number, frame_tag))
+            if self._class_map is not None:
+                rows = tracks[:, 7].astype(np.intp)
+                tracks[:, 6] = dets[rows, 5]
+            return tracks
+
+    def _watch_classes(self, labels: np.ndarray) -> None:
+        # The first frame with detections says whether any of them is of a
+        # tracked class; a detector's class ids without class_map are not.
+        if len(labels) == 0:
+            return
+        self._watching_classes = False
+        if np.isin(labels, rec.TRACKED_LABELS).any():
+            return
+        if self._class_map is None:
+            advice = ("the labels are 1 (human), 2 (cat) and 3 (dog); for a detector's class "
+                      "ids pass class_map, e.g. {0: 1, 15: 2, 16: 3} for COCO")
+        else:
+            advice = "class_map maps only %s" % sorted(self._class_map.mapping)
+        warnings.warn("veduz.Tracker: no detection of the first frame is of a tracked class, "
+                      "so nothing is tracked (%s)" % advice, stacklevel=3)
+
+    def _set_keypoints(self, keypoints, n: int) -> None:
         objects = self._objects
         if keypoints is not None:
-            keypoint_area = objects[:n, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1]
-            keypoint_area[:] = det.keypoint_bytes(keypoints, n)
+            objects[:n, _KEYPOINT_AREA] = det.keypoint_bytes(keypoints, n)
             self._keypoints_written = True
         elif self._keypoints_written:
             # Returned records carry input keypoints or zeros: while none are
             # given, the areas stay zero once cleared.
-            objects[:, rec.OBJECT_WORDS_BYTES:rec.OBJECT_SIZE - 1] = 0
+            objects[:, _KEYPOINT_AREA] = 0
             self._keypoints_written = False
-        # The library carries `extra` through unchanged: it names the input row.
-        objects[:n, rec.OBJECT_SIZE - 1] = self._index_column[:n]
-        self._count[0] = n
-        self._param.frameNumber = number
-        self._param.frameTag = tag
-        code = self._library.process(self._handle, self._param_address,
-                                     ctypes.sizeof(rec.MotProcessParam))
-        _library.check("MotAlgoProcess", code)
+
+    def _process(self, n: int, frame_number, frame_tag) -> int:
+        """Hands the first n records to MotAlgoProcess; returns the count of
+        returned records."""
+        number, tag = self._frame_values(frame_number, frame_tag)
+        forwarder = self._library.log_forwarder
+        if forwarder is not None:
+            forwarder.follow_level()
+        listed = self._list
+        listed.count = n
+        param = self._param
+        param.frameNumber = number
+        param.frameTag = tag
+        code = self._library.process(self._handle, self._param_address, _PROCESS_PARAM_SIZE)
+        if code != rec.RC_OK:
+            _library.check("MotAlgoProcess", code)
         self._frames = number
-        return self._collect(n)
+        count = listed.count
+        if not 0 <= count <= n:
+            raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, n))
+        return count
 
     def _frame_values(self, frame_number, frame_tag) -> Tuple[int, int]:
         number = self._frames + 1 if frame_number is None else _uint64("frame_number",
@@ -173,12 +250,6 @@ class Tracker:
             return number, _uint64("frame_tag", frame_tag)
         # The frame's time in microseconds, one frame interval per frame.
         return number, int(number * self._frame_micros) % _UINT64_LIMIT
-
-    def _collect(self, fed: int) -> np.ndarray:
-        count = int(self._count[0])
-        if not 0 <= count <= fed:
-            raise RuntimeError("MotAlgoProcess returned count %d for %d detections" % (count, fed))
-        return self._returned[:count].astype(det.RESULT_DTYPE)
 
     def reset(self) -> None:
         """Forgets every track; frame numbers restart at 1. The identifier
@@ -200,3 +271,18 @@ class Tracker:
 
     def __exit__(self, *exc_info) -> None:
         self.close()
+
+    # A copy would share the library instance (closing one would close the
+    # other), and a pickle cannot carry it.
+    def __reduce_ex__(self, protocol):
+        raise TypeError(_NOT_COPYABLE)
+
+    def __copy__(self):
+        raise TypeError(_NOT_COPYABLE)
+
+    def __deepcopy__(self, memo):
+        raise TypeError(_NOT_COPYABLE)
+
+
+_NOT_COPYABLE = ("a veduz.Tracker cannot be copied or pickled: it owns an instance of the "
+                 "library; create another Tracker instead")

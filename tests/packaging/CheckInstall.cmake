@@ -1,10 +1,11 @@
 # Installs the build into a scratch prefix, then uses it as an outside
 # project would: find_package(VeDuz) and target VeDuz::VeDuz, pkg-config
 # veduz, the installed replay tool loading the installed library, and the
-# installed Python package finding both (also the package installed by pip).
+# installed Python package finding both and knowing the project's version
+# (the wheel has its own test, python_wheel).
 # Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, OBJDUMP, PKG_CONFIG,
 # WITH_TOOLS, PYTHON (may be empty), PYTHON_SITE (the package's directory
-# under the prefix).
+# under the prefix), VERSION (the project's).
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -64,7 +65,8 @@ if(WITH_TOOLS)
     message(FATAL_ERROR "the installed tool did not load the installed library:\n${run_output}")
   endif()
   run("the installed veduz-version" ${prefix}/bin/veduz-version)
-  if(NOT run_output MATCHES "^${prefix}/lib/libVeDuz\\.so: MotAlgo Project V2023\\.1\\.3\n")
+  string(REPLACE "." "\\." version_pattern "${VERSION}")
+  if(NOT run_output MATCHES "^${prefix}/lib/libVeDuz\\.so: MotAlgo Project V${version_pattern}\n")
     message(FATAL_ERROR "the installed veduz-version did not find the installed library:\n${run_output}")
   endif()
 endif()
@@ -76,9 +78,9 @@ if(PYTHON)
   endif()
   # (No semicolons: CMake would split the program into arguments.)
   # The tool is looked for only where it was built and installed.
-  set(probe "import veduz, veduz._library as l\nt = veduz.Tracker()\nprint(t.library_path)\nt.close()")
+  set(probe "import veduz, veduz._library as l\nprint(veduz.__version__)\nt = veduz.Tracker()\nprint(t.library_path)\nt.close()")
   file(REAL_PATH ${prefix}/lib/libVeDuz.so library)
-  set(expected "${library}\n")
+  set(expected "${VERSION}\n${library}\n")
   if(WITH_TOOLS)
     string(APPEND probe "\nprint(l.find_replay_tool())")
     file(REAL_PATH ${prefix}/bin/veduz-replay replay)
@@ -92,18 +94,5 @@ if(PYTHON)
     message(FATAL_ERROR "the installed package did not find the installed library and tool:\n${run_output}")
   endif()
 
-  # pip, without network, from a copy of the sources (pip builds in place).
-  execute_process(COMMAND ${PYTHON} -m pip --version RESULT_VARIABLE no_pip OUTPUT_QUIET ERROR_QUIET)
-  if(no_pip EQUAL 0)
-    file(COPY ${SOURCE_DIR}/python/ DESTINATION ${WORK_DIR}/python-source PATTERN __pycache__ EXCLUDE PATTERN tests EXCLUDE)
-    run("pip install" ${PYTHON} -m pip install --quiet --no-build-isolation --no-deps --no-index
-      --target ${WORK_DIR}/pip-target ${WORK_DIR}/python-source)
-    set(ENV{PYTHONPATH} ${WORK_DIR}/pip-target)
-    set(ENV{VEDUZ_LIBRARY} ${prefix}/lib/libVeDuz.so)
-    run("the pip-installed Python package" ${PYTHON} -c "import veduz\nprint(veduz.__file__)\nprint(veduz.version())")
-    if(NOT run_output MATCHES "^${WORK_DIR}/pip-target/veduz/__init__.py\nMotAlgo Project V")
-      message(FATAL_ERROR "pip did not install a working package:\n${run_output}")
-    endif()
-  endif()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -38,6 +38,9 @@ VEDUZ_HOST_EXPORT int veduz_host_property_load_file(const char* path);
 typedef void (*veduz_host_log_sink)(int prio, const char* tag, const char* text, void* user);
 /* Installs a sink (null removes it). Lines still go to stderr/file as set. */
 VEDUZ_HOST_EXPORT void veduz_host_log_set_sink(veduz_host_log_sink sink, void* user);
+/* The sink receives only messages of at least this priority (initially 0:
+ * all). A message that no destination takes is not even formatted. */
+VEDUZ_HOST_EXPORT void veduz_host_log_set_sink_priority(int lowest);
 /* Turns the standard error copy of each line on (1) or off (0). */
 VEDUZ_HOST_EXPORT void veduz_host_log_set_stderr(int enabled);
 /* Appends every later line to path (null stops). Returns 0, or -1. */

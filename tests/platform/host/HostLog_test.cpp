@@ -14,12 +14,17 @@ extern "C" int __android_log_vprint(int prio, const char* tag, const char* fmt, 
 namespace veduz_test {
 namespace {
 
-void Log(const char* fmt, ...)
+void LogAt(int prio, const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    __android_log_vprint(4, "VRL.VeDuz.Test", fmt, args);
+    __android_log_vprint(prio, "VRL.VeDuz.Test", fmt, args);
     va_end(args);
+}
+
+void Log(const char* text)
+{
+    LogAt(4, "%s", text);
 }
 
 // The text after "tag: " on each line of the file.
@@ -56,10 +61,28 @@ TEST(HostLogTest, EachLineOfAMessageIsOneLogLineAndTrailingNewlinesAddNone)
         std::remove(path.c_str());
         veduz_host_log_set_stderr(0);
         ASSERT_EQ(veduz_host_log_set_file(path.c_str()), 0);
-        Log("%s", c.message);
+        Log(c.message);
         veduz_host_log_set_file(nullptr);
         EXPECT_EQ(Texts(ReadFile(path)), c.lines) << "message '" << c.message << "'";
     }
+}
+
+void RecordPriority(int prio, const char*, const char* text, void* user)
+{
+    static_cast<std::vector<std::string>*>(user)->push_back(std::to_string(prio) + " " + text);
+}
+
+TEST(HostLogTest, TheSinkTakesOnlyMessagesFromItsLowestPriority)
+{
+    std::vector<std::string> received;
+    veduz_host_log_set_stderr(0);
+    veduz_host_log_set_sink(&RecordPriority, &received);
+    veduz_host_log_set_sink_priority(5);
+    for (int prio = 3; prio <= 6; ++prio) LogAt(prio, "at %d", prio);
+    veduz_host_log_set_sink_priority(0);
+    LogAt(3, "all again");
+    veduz_host_log_set_sink(nullptr, nullptr);
+    EXPECT_EQ(received, (std::vector<std::string>{"5 at 5", "6 at 6", "3 all again"}));
 }
 
 }  // namespace
