@@ -1,5 +1,6 @@
 // Scoring one public sequence (MOT17-05, 837 frames, a published tracker's
-// results) with CLEAR-MOT, identity and HOTA, from parsed rows.
+// results) from parsed rows: CLEAR-MOT, identity, HOTA and every figure the
+// official evaluator reports for the row.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "eval/EvalPreparation.h"
 #include "eval/MotMetrics.h"
+#include "eval/OfficialFields.h"
 #include "mot/MotFormat.h"
 
 namespace {
@@ -38,7 +40,8 @@ void BM_ScoreMot17_05(benchmark::State& state)
     setup.frames = 837;
     for (auto _ : state) {
         const MotMetrics metrics = Evaluate(BuildEvalSequence(gt, results, setup));
-        benchmark::DoNotOptimize(metrics.hota.tp[0]);
+        const std::vector<OfficialField> fields = OfficialDetailedFields(metrics);
+        benchmark::DoNotOptimize(fields.back().value);
     }
 }
 BENCHMARK(BM_ScoreMot17_05)->Unit(benchmark::kMillisecond);

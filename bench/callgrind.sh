@@ -8,10 +8,15 @@
 # cancel out. A replay (--replay SEQUENCE_DIR) runs veduz-replay once over a
 # MOTChallenge sequence with the level-I result lines off and divides the
 # instructions inside MotAlgoProcess by the sequence's frames.
-# Repeatable for the same binary, inputs and environment.
+# Repeatable for the same binary, inputs and environment. --reader
+# SEQUENCE_DIR runs the same replay with level-I lines at their default and
+# divides the instructions inside the MOTChallenge reader (ReadMotFile) by
+# the rows of det/det.txt and gt/gt.txt, and the whole program's by the
+# frames.
 #
 # Usage: bench/callgrind.sh [one|fifteen|fortyfive|churn, default fortyfive] [build dir]
 #        bench/callgrind.sh --replay SEQUENCE_DIR [build dir]
+#        bench/callgrind.sh --reader SEQUENCE_DIR [build dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,8 +53,8 @@ count() {
   rm -f "$out"
 }
 
-if [ "${1:-}" = "--replay" ]; then
-  input=${2:?usage: bench/callgrind.sh --replay SEQUENCE_DIR [build dir]}
+if [ "${1:-}" = "--replay" ] || [ "${1:-}" = "--reader" ]; then
+  input=${2:?usage: bench/callgrind.sh $1 SEQUENCE_DIR [build dir]}
   build=${3:-build/host}
   replay=$build/tools/veduz-replay
   [ -x "$replay" ] || cmake --build "$build" --target veduz-replay >/dev/null
@@ -57,6 +62,22 @@ if [ "${1:-}" = "--replay" ]; then
   frames=$(awk -F= '$1 == "seqLength" { gsub(/[ \r]/, "", $2); print $2 }' "$input/seqinfo.ini")
   [[ "$frames" =~ ^[1-9][0-9]*$ ]] || die "$input/seqinfo.ini gives no seqLength"
   out=$(mktemp -d)
+  if [ "$1" = "--reader" ]; then
+    rows=$(cat "$input/det/det.txt" "$input/gt/gt.txt" | grep -c '[^[:space:]]')
+    reader=$(count 'veduz_tools::ReadMotFile*' "$replay" "$input" -o "$out" --no-progress)
+    # The row's own parse, where the build has it apart (not before it had).
+    fields=$(count 'veduz_tools::ReadMotFields*' "$replay" "$input" -o "$out" --no-progress \
+      2>/dev/null) || fields=0
+    checks=$(count '*CheckRow*' "$replay" "$input" -o "$out" --no-progress 2>/dev/null) || checks=0
+    whole=$(count "" "$replay" "$input" -o "$out" --no-progress)
+    rm -rf "$out"
+    parse=""
+    [ "$fields" -gt 0 ] && parse=", $(((fields + checks) / rows)) of them the row's numbers and checks"
+    echo "reader $(basename "$input"): $((reader / rows)) instructions per row ($reader over" \
+      "$rows rows of det.txt and gt.txt)$parse; whole replay $((whole / frames)) per frame" \
+      "($whole)"
+    exit 0
+  fi
   inside=$(count MotAlgoProcess "$replay" "$input" -o "$out" --no-progress \
     --property vendor.camera.vrl.mot.logi.disable=1)
   rm -rf "$out"

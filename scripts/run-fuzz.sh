@@ -14,8 +14,8 @@ case "$seconds" in
 esac
 
 # Every target of tests/fuzz/CMakeLists.txt.
-targets=(secure_format_fuzz mot_algo_fuzz mot_algo_debug_fuzz result_json_fuzz mot_text_fuzz
-         dump_reader_fuzz)
+targets=(secure_format_fuzz mot_algo_fuzz mot_algo_debug_fuzz result_json_fuzz mot_fields_fuzz
+         mot_text_fuzz dump_reader_fuzz)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset fuzz >/dev/null

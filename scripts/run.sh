@@ -10,13 +10,20 @@
 # The build's progress goes to standard error, the results alone to standard
 # output.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/deps.sh build >&2
+root=$(cd "$(dirname "$0")/.." && pwd)
 
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 # The main command's own preset and build tree (build/run): the library and
 # the tools only, with warnings left as warnings so that a newer compiler's
 # new warning cannot stop it; build/host keeps its tests and its -Werror.
-cmake --preset run >/dev/null
-cmake --build --preset run -j "$jobs" >&2
-exec ./build/run/tools/veduz-replay -o build/replay "$@"
+(
+  cd "$root"
+  bash scripts/deps.sh build >&2
+  cmake --preset run >/dev/null
+  cmake --build --preset run -j "$jobs" >&2
+)
+# The replay runs where the command was given, so that the paths given to
+# it mean what they meant there; its default output stays in the checkout.
+out=$root/build/replay
+[ "$PWD" = "$root" ] && out=build/replay
+exec "$root/build/run/tools/veduz-replay" -o "$out" "$@"

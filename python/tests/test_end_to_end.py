@@ -39,7 +39,8 @@ def test_the_package_writes_the_replay_tools_result_files(scene):
     for name in CLASSES:
         replayed = (scene / "replay" / name / "veduz-synthetic.txt").read_bytes()
         assert replayed, name
-        assert (scene / "python" / name / "veduz-synthetic.txt").read_bytes() == replayed, name
+        # The written scene is named by its folder.
+        assert (scene / "python" / name / "scene.txt").read_bytes() == replayed, name
 
 
 def test_evaluate_scores_a_class_of_a_result_with_the_replay_tool(scene):
@@ -86,7 +87,8 @@ def test_evaluate_reports_what_went_wrong(scene, arguments, error, message):
 
 
 def test_a_sequence_name_from_the_input_names_one_file_inside_the_output(replay_tool, tmp_path):
-    sequence = tmp_path / "seq"
+    # Named by its folder, whatever seqinfo.ini says; a name of only dots names no directory.
+    sequence = tmp_path / "..."
     (sequence / "det").mkdir(parents=True)
     (sequence / "seqinfo.ini").write_text(
         "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n")
@@ -95,11 +97,11 @@ def test_a_sequence_name_from_the_input_names_one_file_inside_the_output(replay_
     run_example(sequence, "-o", tmp_path / "python" / "out", "--no-score")
     subprocess.run([replay_tool, str(sequence), "-o", str(tmp_path / "replay" / "out"),
                     "--no-progress"], check=True, stdout=subprocess.DEVNULL)
-    written = sorted(str(path.relative_to(tmp_path)) for path in tmp_path.rglob("*evil*"))
-    assert written == ["python/out/human/.._.._evil.txt", "replay/out/.._.._evil.log",
-                       "replay/out/.._.._evil.timeline.svg", "replay/out/human/.._.._evil.txt"]
-    assert ((tmp_path / "python/out/human/.._.._evil.txt").read_bytes() ==
-            (tmp_path / "replay/out/human/.._.._evil.txt").read_bytes())
+    written = sorted(str(path.relative_to(tmp_path)) for path in tmp_path.rglob("_...*"))
+    assert written == ["python/out/human/_....txt", "replay/out/_....log",
+                       "replay/out/_....timeline.svg", "replay/out/human/_....txt"]
+    assert ((tmp_path / "python/out/human/_....txt").read_bytes() ==
+            (tmp_path / "replay/out/human/_....txt").read_bytes())
 
 
 def test_the_example_names_a_missing_sequence_without_a_traceback(tmp_path):

@@ -10,7 +10,7 @@ from typing import Any, Dict, Optional
 from . import _library
 from . import _records as rec
 
-GT_FORMATS = ("auto", "mot15", "mot17", "labels")
+GT_FORMATS = ("auto", "mot15", "mot17", "mot20", "labels")
 
 
 def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None,
@@ -25,8 +25,8 @@ def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None
     gt: the ground-truth file; by default sequence/gt/gt.txt. sequence: a
     sequence directory, whose seqinfo.ini gives the frame count. label: the
     class of the result (1 human, 2 cat, 3 dog), scored against that class's
-    rows of a "labels" ground truth. gt_format: auto, mot15, mot17 or
-    labels. replay: path of veduz-replay (default: $VEDUZ_REPLAY, the
+    rows of a "labels" ground truth. gt_format: auto, mot15, mot17, mot20
+    or labels. replay: path of veduz-replay (default: $VEDUZ_REPLAY, the
     installed tool, the build trees, PATH).
     """
     if gt is None and sequence is None:

@@ -185,15 +185,15 @@ def _extent(path: Path, boxes: np.ndarray, column: int) -> int:
 
 def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
                   class_column: Optional[int] = None) -> Tuple[SequenceInfo, List[Frame]]:
-    """Reads a sequence directory's seqinfo.ini and det/det.txt. Without a
-    name the directory's name is used; without an image size, the smallest
-    even size that holds every box."""
+    """Reads a sequence directory's seqinfo.ini and det/det.txt. The sequence
+    is named by its directory, as veduz-replay and the MOTChallenge
+    evaluation name it (not by seqinfo.ini's name); without an image size,
+    the smallest even size that holds every box."""
     directory = Path(directory)
     info = read_seqinfo(directory / "seqinfo.ini")
     frames = read_detections(directory / "det" / "det.txt", label=label,
                              class_column=class_column, length=info.length)
-    if not info.name:
-        info = info._replace(name=directory.resolve().name)
+    info = info._replace(name=directory.resolve().name)
     if info.width <= 0 or info.height <= 0:
         boxes = np.concatenate([f.boxes for f in frames]) if frames else np.zeros((0, 4))
         detections = directory / "det" / "det.txt"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "eval/EvalReport.h"
+#include "eval/EvalReportReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace veduz_tools {
 
@@ -334,6 +335,7 @@ private:
 
     Status Object(JsonValue* v, int depth)
     {
+        std::set<std::string> names;
         v->type = JsonValue::Type::Object;
         ++at;
         SkipSpace();
@@ -347,6 +349,8 @@ private:
             std::string name;
             Status status = StringToken(&name);
             if (!status.ok()) return status;
+            // Readers differ on which of two values they take.
+            if (!names.insert(name).second) return Fail("member '" + name + "' appears twice");
             SkipSpace();
             if (at >= text.size() || text[at] != ':') return Fail("expected ':'");
             ++at;

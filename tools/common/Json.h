@@ -79,7 +79,7 @@ struct JsonValue {
 };
 
 // Parses one JSON document; errors name path and line. Nesting deeper than
-// 64 levels is refused.
+// 64 levels and a member name given twice in one object are refused.
 Status ParseJson(const std::string& text, const std::string& path, JsonValue* value);
 
 }  // namespace veduz_tools

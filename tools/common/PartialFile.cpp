@@ -1,6 +1,7 @@
 #include "common/PartialFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,52 @@ std::string PartialName(const fs::path& path, const std::string& suffix)
     return (path.parent_path() / (name + suffix)).string();
 }
 
+bool IsNumber(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The process id of a partial name of file ("<file>.<pid>.<n>.partial", the
+// file's name cut as PartialName cuts it), or 0 when it is none.
+long PartialOwner(const std::string& file, const std::string& entry)
+{
+    static const std::string kEnd = ".partial";
+    if (entry.size() <= kEnd.size() || entry.compare(entry.size() - kEnd.size(), kEnd.size(), kEnd))
+        return 0;
+    const std::string rest = entry.substr(0, entry.size() - kEnd.size());
+    const auto numberDot = rest.rfind('.');
+    if (numberDot == std::string::npos || !IsNumber(rest.substr(numberDot + 1))) return 0;
+    const auto pidDot = rest.rfind('.', numberDot - 1);
+    if (pidDot == std::string::npos) return 0;
+    const std::string pid = rest.substr(pidDot + 1, numberDot - pidDot - 1);
+    const std::string stem = rest.substr(0, pidDot);
+    const bool named =
+        stem == file || (entry.size() == kMaxNameBytes && file.size() > stem.size() &&
+                         file.compare(0, stem.size(), stem) == 0);
+    if (!named || !IsNumber(pid) || pid.size() > 9) return 0;
+    return std::stol(pid);
+}
+
+bool IsRunning(long pid)
+{
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A run killed outright leaves its partial files behind; the next run of
+// the same output removes those whose process is gone.
+void RemoveStalePartials(const fs::path& path)
+{
+    const std::string file = path.filename().string();
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = PartialOwner(file, it->path().filename().string());
+        if (pid <= 0 || pid == getpid() || IsRunning(pid)) continue;
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
+    }
+}
+
 // Worth another try: the name is taken, or the directory was removed just
 // now by a run that had made it and failed.
 bool Retry(int error)
@@ -45,6 +92,7 @@ Status CreatePartial(const std::string& path, std::string* partial, const Make& 
 {
     const fs::path parent = fs::path(path).parent_path();
     const std::string pid = "." + std::to_string(getpid()) + ".";
+    RemoveStalePartials(path);
     int error = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::error_code ec;

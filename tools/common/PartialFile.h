@@ -12,7 +12,8 @@ namespace veduz_tools {
 
 // Creates a new empty file under such a name, with the parent directories
 // as needed, and returns its name and a descriptor open for writing, which
-// the caller closes.
+// the caller closes. Partial names of path left by processes that are gone
+// (a run killed outright) are removed first.
 Status CreatePartialFile(const std::string& path, std::string* partial, int* fd);
 
 // The same for a directory whose files are put in place together: a new

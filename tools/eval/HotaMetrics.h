@@ -30,11 +30,13 @@ struct HotaCounts {
     PerAlpha<double> locA{};
 };
 
+HotaCounts ComputeHota(const EvalSequence& sequence, const SequenceIou& iou);
+
+// The same, the IoUs computed here.
 HotaCounts ComputeHota(const EvalSequence& sequence);
 
 // Counts summed, association and localisation figures weighted by each
-// part's tp; the same result whatever the parts' order or grouping
-// (each figure is one sum over all parts).
+// part's tp, the parts taken in the order given.
 HotaCounts CombineHota(const std::vector<HotaCounts>& parts);
 
 // Per-alpha figures derived from the counts, as fractions.
@@ -43,12 +45,13 @@ struct HotaCurve {
     PerAlpha<double> detA{};
     PerAlpha<double> detRe{};
     PerAlpha<double> detPr{};
+    PerAlpha<double> owta{};
 };
 
 HotaCurve ComputeHotaCurve(const HotaCounts& counts);
 
-// The reported figures, in percent: means over the thresholds, and HOTA(0)
-// and LocA(0) at the lowest one.
+// The reported figures, in percent: means over the thresholds, and HOTA(0),
+// LocA(0) and their product HOTALocA(0) at the lowest one.
 struct HotaScores {
     double hota = 0;
     double detA = 0;
@@ -58,8 +61,10 @@ struct HotaScores {
     double detPr = 0;
     double assRe = 0;
     double assPr = 0;
+    double owta = 0;
     double hota0 = 0;
     double locA0 = 0;
+    double hotaLocA0 = 0;
 };
 
 HotaScores SummariseHota(const HotaCounts& counts);

@@ -1,8 +1,11 @@
-// Identity counts of a sequence: each ground-truth track is paired with at
-// most one tracker track, once for the whole sequence, so that the frames in
-// which paired tracks overlap at IoU >= 0.5 are as many as possible (a
+// Identity of a sequence: each ground-truth track is paired with at most one
+// tracker track, once for the whole sequence, so that the frames in which
+// paired tracks overlap at IoU >= the threshold are as many as possible (a
 // minimum-cost bipartite matching of the trajectories).
 #pragma once
+
+#include <utility>
+#include <vector>
 
 #include "eval/EvalSequence.h"
 
@@ -14,6 +17,36 @@ struct IdentityCounts {
     long falseNegatives = 0;  // IDFN: ground-truth boxes outside it
 };
 
-IdentityCounts ComputeIdentity(const EvalSequence& sequence);
+// The counts by the names the result files give them; sequences combine by
+// summing each.
+struct IdentityCountField {
+    const char* name;
+    long IdentityCounts::*member;
+};
+extern const IdentityCountField kIdentityCountFields[3];
+
+// The tracks paired for the whole sequence: (gt id, tracker id), by gt id.
+using IdentityPairs = std::vector<std::pair<int, int>>;
+
+// With pairs, the official evaluator's own assignment gives them (the
+// counts are the same either way).
+IdentityCounts ComputeIdentity(const EvalSequence& sequence, const SequenceIou& iou,
+                               double threshold, IdentityPairs* pairs = nullptr);
+
+// The same, the IoUs computed here.
+IdentityCounts ComputeIdentity(const EvalSequence& sequence,
+                               double threshold = kDefaultMatchThreshold,
+                               IdentityPairs* pairs = nullptr);
+
+IdentityCounts CombineIdentity(const std::vector<IdentityCounts>& parts);
+
+// IDF1, IDR and IDP as fractions.
+struct IdentityFigures {
+    double idf1 = 0;
+    double recall = 0;
+    double precision = 0;
+};
+
+IdentityFigures ComputeIdentityFigures(const IdentityCounts& counts);
 
 }  // namespace veduz_tools

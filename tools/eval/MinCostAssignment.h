@@ -1,5 +1,10 @@
 // Minimum-cost assignment for the evaluation: rows to columns of a dense
 // cost matrix, one to one, as many pairs as the smaller side has.
+//
+// Where several assignments cost the same (duplicate boxes), the official
+// evaluator's figures depend on which one scipy's linear_sum_assignment
+// returns, so this solver makes scipy's choices: the same algorithm,
+// visiting rows and columns in the same order.
 #pragma once
 
 #include <vector>

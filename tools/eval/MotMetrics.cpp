@@ -3,104 +3,73 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/SafeName.h"
+
 namespace veduz_tools {
 namespace {
 
-double Percent(double numerator, double denominator)
-{
-    return denominator > 0 ? 100.0 * numerator / denominator : 0.0;
-}
-
-void AddCounts(const MotMetrics& o, MotMetrics* sum)
-{
-    ClearMotCounts& clear = sum->clear;
-    IdentityCounts& identity = sum->identity;
-    clear.gtBoxes += o.clear.gtBoxes;
-    clear.trackerBoxes += o.clear.trackerBoxes;
-    clear.matches += o.clear.matches;
-    clear.falsePositives += o.clear.falsePositives;
-    clear.misses += o.clear.misses;
-    clear.idSwitches += o.clear.idSwitches;
-    clear.iouSum += o.clear.iouSum;
-    clear.gtTracks += o.clear.gtTracks;
-    clear.mostlyTracked += o.clear.mostlyTracked;
-    clear.partlyTracked += o.clear.partlyTracked;
-    clear.mostlyLost += o.clear.mostlyLost;
-    identity.truePositives += o.identity.truePositives;
-    identity.falsePositives += o.identity.falsePositives;
-    identity.falseNegatives += o.identity.falseNegatives;
-}
+constexpr std::size_t kMaxNameBytes = 200;
 
 }  // namespace
 
-double MotMetrics::Mota() const
+ClearMotFigures MotMetrics::Clear() const
 {
-    const double errors =
-        static_cast<double>(clear.misses + clear.falsePositives + clear.idSwitches);
-    return clear.gtBoxes > 0 ? 100.0 * (1.0 - errors / static_cast<double>(clear.gtBoxes)) : 0.0;
+    return row == MetricsRow::Sequence ? SequenceClearMotFigures(clear)
+                                       : ComputeClearMotFigures(clear);
 }
 
-double MotMetrics::Motp() const
+MotMetrics Evaluate(const EvalSequence& sequence, double threshold)
 {
-    return Percent(clear.iouSum, static_cast<double>(clear.matches));
-}
-
-double MotMetrics::Idf1() const
-{
-    return Percent(2.0 * static_cast<double>(identity.truePositives),
-                   static_cast<double>(clear.gtBoxes + clear.trackerBoxes));
-}
-
-double MotMetrics::Idp() const
-{
-    return Percent(static_cast<double>(identity.truePositives),
-                   static_cast<double>(identity.truePositives + identity.falsePositives));
-}
-
-double MotMetrics::Idr() const
-{
-    return Percent(static_cast<double>(identity.truePositives),
-                   static_cast<double>(identity.truePositives + identity.falseNegatives));
+    const SequenceIou iou = ComputeSequenceIou(sequence);
+    MotMetrics metrics;
+    metrics.clear = ComputeClearMot(sequence, iou, threshold);
+    metrics.identity = ComputeIdentity(sequence, iou, threshold);
+    metrics.hota = ComputeHota(sequence, iou);
+    metrics.trackerTracks = static_cast<long>(TrackerTrackIds(sequence).ids.size());
+    metrics.frames = static_cast<long>(sequence.size());
+    return metrics;
 }
 
 MotMetrics CombineMetrics(const std::vector<MotMetrics>& parts)
 {
-    MotMetrics sum;
+    std::vector<ClearMotCounts> clear;
+    std::vector<IdentityCounts> identity;
     std::vector<HotaCounts> hota;
+    MotMetrics sum;
     for (const MotMetrics& part : parts) {
-        AddCounts(part, &sum);
+        clear.push_back(part.clear);
+        identity.push_back(part.identity);
         hota.push_back(part.hota);
+        sum.trackerTracks += part.trackerTracks;
+        sum.frames += part.frames;
     }
+    sum.clear = CombineClearMot(clear);
+    sum.identity = CombineIdentity(identity);
     sum.hota = CombineHota(hota);
+    sum.row = MetricsRow::Combined;
     return sum;
-}
-
-MotMetrics Evaluate(const EvalSequence& sequence)
-{
-    MotMetrics metrics;
-    metrics.clear = ComputeClearMot(sequence);
-    metrics.identity = ComputeIdentity(sequence);
-    metrics.hota = ComputeHota(sequence);
-    return metrics;
 }
 
 std::string FormatMetricsTable(const std::vector<std::pair<std::string, MotMetrics>>& rows)
 {
-    // The name column fits the longest name, 13 characters at least.
+    // Names come from the input: control characters are shown as '?'. The
+    // name column fits the longest name, 13 characters at least.
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(PrintableText(row.first, kMaxNameBytes));
     int width = 13;
-    for (const auto& row : rows)
-        width = std::max(width, std::min(60, static_cast<int>(row.first.size())));
+    for (const std::string& name : names)
+        width = std::max(width, std::min(60, static_cast<int>(name.size())));
     std::string text = std::string(static_cast<std::size_t>(width), ' ') +
                        "    HOTA    DetA    AssA    MOTA    MOTP    IDF1  IDSW     FP     FN   MT"
                        "   PT   ML  GT tracks\n";
-    for (const auto& row : rows) {
-        const MotMetrics& m = row.second;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const MotMetrics& m = rows[k].second;
         const HotaScores h = m.Hota();
         char line[256];
         std::snprintf(
             line, sizeof(line),
             "%-*.*s %7.3f %7.3f %7.3f %7.3f %7.3f %7.3f %5ld %6ld %6ld %4ld %4ld %4ld  %ld\n",
-            width, width, row.first.c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
+            width, width, names[k].c_str(), h.hota, h.detA, h.assA, m.Mota(), m.Motp(), m.Idf1(),
             m.clear.idSwitches, m.clear.falsePositives, m.clear.misses, m.clear.mostlyTracked,
             m.clear.partlyTracked, m.clear.mostlyLost, m.clear.gtTracks);
         text += line;

@@ -67,20 +67,24 @@ int veduz_library_candidate(const char* exe, int index, char* out, size_t outSiz
     return append(out, outSize, &len, kLibraryName, sizeof(kLibraryName) - 1);
 }
 
+int veduz_library_beside_program(char* out, size_t outSize)
+{
+    char exe[PATH_MAX];
+    const ssize_t exeLen = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (exeLen <= 0 || (size_t)exeLen >= sizeof(exe) - 1) return -1;
+    exe[exeLen] = '\0';
+    for (int index = 0; index < 2; ++index) {
+        if (veduz_library_candidate(exe, index, out, outSize) == 0 && access(out, F_OK) == 0)
+            return 0;
+    }
+    return -1;
+}
+
 void* veduz_open_library(const char* path, int flags)
 {
     if (path != NULL) return dlopen(path, flags);
-    char exe[PATH_MAX];
-    const ssize_t exeLen = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (exeLen > 0 && (size_t)exeLen < sizeof(exe) - 1) {
-        exe[exeLen] = '\0';
-        for (int index = 0; index < 2; ++index) {
-            char candidate[PATH_MAX];
-            if (veduz_library_candidate(exe, index, candidate, sizeof(candidate)) == 0 &&
-                access(candidate, F_OK) == 0) {
-                return dlopen(candidate, flags);
-            }
-        }
-    }
+    char candidate[PATH_MAX];
+    if (veduz_library_beside_program(candidate, sizeof(candidate)) == 0)
+        return dlopen(candidate, flags);
     return dlopen(kLibraryName, flags);
 }

@@ -24,6 +24,10 @@ void* veduz_open_library(const char* path, int flags);
  * it does not fit outSize bytes. */
 int veduz_library_candidate(const char* exe, int index, char* out, size_t outSize);
 
+/* The first candidate beside the running program that exists, written into
+ * out; returns 0, or -1 when there is none (or it does not fit). */
+int veduz_library_beside_program(char* out, size_t outSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -87,6 +87,18 @@ std::string ListedNames(const std::vector<std::string>& names)
     return list;
 }
 
+// The official evaluator takes a seqmap's first line for its header, whatever
+// it holds; one that names a sequence is most likely a seqmap without one.
+void WarnIfSequenceHeader(const fs::path& split, const std::string& first, Benchmark* benchmark)
+{
+    std::error_code ec;
+    if (first.empty() || !IsPlainName(first) || !fs::is_directory(split / first, ec)) return;
+    benchmark->warnings.push_back(benchmark->seqmapPath + ":1: '" + PrintableText(first, 100) +
+                                  "' is read as the header, as the official evaluator reads "
+                                  "a seqmap's first line, so it is not scored; add a 'name' "
+                                  "line above it");
+}
+
 }  // namespace
 
 Status CheckNotSplitFolder(const std::string& path)
@@ -146,12 +158,17 @@ Status LoadBenchmark(const std::string& gtFolder, const std::string& name, const
     std::string text;
     Status read = ReadWholeFile(benchmark->seqmapPath, &text);
     if (!read.ok()) return read;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     std::istringstream lines(text);
     std::string line;
     std::vector<long> lineOf;
     for (long number = 1; std::getline(lines, line); ++number) {
-        const std::string seq = Trim(line);
-        if (seq.empty() || (number == 1 && seq == "name")) continue;
+        const std::string seq = Trim(line.substr(0, line.find(',')));
+        if (number == 1) {
+            WarnIfSequenceHeader(root / chosen, seq, benchmark);
+            continue;
+        }
+        if (seq.empty()) continue;
         if (!IsPlainName(seq)) {
             return Status::At(benchmark->seqmapPath, number, "bad sequence name '" + seq + "'");
         }
@@ -173,6 +190,25 @@ Status LoadBenchmark(const std::string& gtFolder, const std::string& name, const
     if (benchmark->sequences.empty()) {
         return Status::At(benchmark->seqmapPath, 0, "lists no sequence");
     }
+    return Status::Ok();
+}
+
+Status SelectSequences(const std::vector<std::string>& names, Benchmark* benchmark)
+{
+    std::vector<BenchmarkSequence> kept;
+    for (const BenchmarkSequence& s : benchmark->sequences) {
+        if (std::find(names.begin(), names.end(), s.name) != names.end()) kept.push_back(s);
+    }
+    for (const std::string& name : names) {
+        const bool listed =
+            std::any_of(kept.begin(), kept.end(),
+                        [&name](const BenchmarkSequence& s) { return s.name == name; });
+        if (!listed) {
+            return Status::At(benchmark->seqmapPath, 0,
+                              "does not list sequence '" + PrintableText(name, 100) + "'");
+        }
+    }
+    benchmark->sequences = kept;
     return Status::Ok();
 }
 

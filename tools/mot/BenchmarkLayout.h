@@ -1,5 +1,5 @@
 // A benchmark in the MOTChallenge folder layout: a ground-truth folder with
-// seqmaps/<benchmark>.txt (a "name" header, then one sequence per line) and
+// seqmaps/<benchmark>.txt (a header line, then one sequence per line) and
 // <benchmark>/<sequence>/{seqinfo.ini,gt/gt.txt,det/det.txt}.
 #pragma once
 
@@ -19,6 +19,8 @@ struct Benchmark {
     std::string name;  // e.g. MOT17-train
     std::string seqmapPath;
     std::vector<BenchmarkSequence> sequences;  // in seqmap order
+    // Doubtful but usable seqmap lines, one line each.
+    std::vector<std::string> warnings;
 };
 
 // Whether name can name a file or folder by itself: not empty, not hidden
@@ -34,11 +36,18 @@ bool IsBenchmarkFolder(const std::string& path);
 Status CheckNotSplitFolder(const std::string& path);
 
 // Reads the seqmap of name, or when name is empty of hint if it has one,
-// else the only seqmap there is. Fails, naming the seqmap and its line, on a
-// sequence listed twice, one without a folder, or a name that is not a
-// plain file name.
+// else the only seqmap there is, as the official evaluator reads it: the
+// first line is the header whatever it says (a warning when it names a
+// sequence folder), a UTF-8 byte-order mark and blank lines are passed over,
+// and a line's first comma-separated field is its sequence. Fails, naming
+// the seqmap and its line, on a sequence listed twice, one without a folder,
+// or a name that is not a plain file name.
 Status LoadBenchmark(const std::string& gtFolder, const std::string& name, const std::string& hint,
                      Benchmark* benchmark);
+
+// Keeps only the named sequences (in seqmap order); fails on a name the
+// seqmap does not list.
+Status SelectSequences(const std::vector<std::string>& names, Benchmark* benchmark);
 
 // A sequence's ground truth, <directory>/gt/gt.txt.
 std::string GroundTruthOf(const BenchmarkSequence& sequence);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,61 +11,30 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <numeric>
 #include <unordered_map>
 
 #include "common/AtomicFile.h"
-#include "common/SafeName.h"
+#include "mot/TextLines.h"
 
 namespace veduz_tools {
 namespace {
 
-const char* const kColumnNames[] = {"frame", "id", "left", "top", "width", "height"};
-
 std::string Trim(const std::string& s)
 {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
+    return std::string(TrimField(s));
 }
 
-std::vector<std::string> SplitFields(const std::string& line)
+std::string FormatNumber(double value)
 {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = line.find(',', start);
-        fields.push_back(Trim(
-            line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    // A trailing comma leaves an empty last column, not a missing value.
-    if (fields.size() > 1 && fields.back().empty()) fields.pop_back();
-    return fields;
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return text;
 }
 
-// Names the separator of a line that has no comma, when it has an obvious one.
-std::string OtherSeparator(const std::string& line)
+// Field column (from 1) of the row as its messages quote it.
+std::string Quoted(std::string_view text, int column)
 {
-    if (line.find(',') != std::string::npos) return std::string();
-    if (line.find(';') != std::string::npos) return "';'";
-    if (line.find('\t') != std::string::npos) return "tabs";
-    if (Trim(line).find(' ') != std::string::npos) return "spaces";
-    return std::string();
-}
-
-bool ParseFinite(const std::string& field, double* value)
-{
-    if (field.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(field.c_str(), &end);
-    if (end != field.c_str() + field.size() || errno == ERANGE || !std::isfinite(parsed))
-        return false;
-    *value = parsed;
-    return true;
+    return std::string(MotFieldText(text, column));
 }
 
 bool IsInt(double value)
@@ -73,67 +43,45 @@ bool IsInt(double value)
            value <= std::numeric_limits<int>::max();
 }
 
-std::string ColumnName(int column)
-{
-    std::string name = "column " + std::to_string(column);
-    if (column <= 6) name += std::string(" (") + kColumnNames[column - 1] + ")";
-    return name;
-}
-
 int MinimumColumns(MotFileKind kind)
 {
     return kind == MotFileKind::Results ? 6 : 7;
 }
 
-// Parses one non-blank line into row; returns an error text or "".
-std::string ParseRow(const std::string& text, const MotReadOptions& options, MotRow* row)
+// What the numbers of a row must be: a frame in range, integer id and
+// label, a box of no negative size; fills row. Returns an error text or "".
+std::string CheckRow(std::string_view text, const MotFields& f, const MotReadOptions& options,
+                     MotRow* row)
 {
-    const std::vector<std::string> fields = SplitFields(text);
-    const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
-    const std::string separator = OtherSeparator(text);
-    if (!separator.empty()) {
-        return "columns are separated by " + separator +
-               "; MOTChallenge files separate them by commas";
-    }
-    if (static_cast<int>(fields.size()) < needed) {
-        return "expected at least " + std::to_string(needed) + " comma-separated columns, found " +
-               std::to_string(fields.size());
-    }
-    row->columns = static_cast<int>(fields.size());
-    for (int c = 1; c <= row->columns; ++c) {
-        double value = 0;
-        if (!ParseFinite(fields[c - 1], &value)) {
-            return ColumnName(c) + " is not a finite number: '" + PrintableText(fields[c - 1], 40) +
-                   "'";
-        }
-        if (c <= kMotStoredColumns) row->values[c - 1] = value;
-    }
-    for (int c = row->columns + 1; c <= kMotStoredColumns; ++c) row->values[c - 1] = -1.0;
+    row->columns = f.count;
+    std::copy(f.values, f.values + kMotStoredColumns, row->values);
     if (row->values[0] > kMaxFrameNumber) {
-        return "frame " + fields[0] + " is too large (at most " + std::to_string(kMaxFrameNumber) +
-               ")";
+        return "frame " + Quoted(text, 1) + " is too large (at most " +
+               std::to_string(kMaxFrameNumber) + ")";
     }
     if (!IsInt(row->values[0]) || row->values[0] < 1) {
-        return "frame must be an integer of at least 1, found '" + fields[0] + "'";
+        return "frame must be an integer of at least 1, found '" + Quoted(text, 1) + "'";
     }
     if (!IsInt(row->values[1])) {
         if (row->values[1] == std::floor(row->values[1]))
-            return "id " + fields[1] + " is out of range (a 32-bit integer)";
-        return "id must be an integer, found '" + fields[1] + "'";
+            return "id " + Quoted(text, 2) + " is out of range (a 32-bit integer)";
+        return "id must be an integer, found '" + Quoted(text, 2) + "'";
     }
     if (options.boxFormat == BoxFormat::Tlbr) {
         if (row->values[4] < row->values[2])
-            return "right " + fields[4] + " is left of left " + fields[2];
+            return "right " + Quoted(text, 5) + " is left of left " + Quoted(text, 3);
         if (row->values[5] < row->values[3])
-            return "bottom " + fields[5] + " is above top " + fields[3];
+            return "bottom " + Quoted(text, 6) + " is above top " + Quoted(text, 4);
         row->values[4] -= row->values[2];
         row->values[5] -= row->values[3];
     }
-    if (row->values[4] < 0) return "negative width " + fields[4];
-    if (row->values[5] < 0) return "negative height " + fields[5];
+    if (options.kind == MotFileKind::Detections && row->values[4] < 0)
+        return "negative width " + Quoted(text, 5);
+    if (options.kind == MotFileKind::Detections && row->values[5] < 0)
+        return "negative height " + Quoted(text, 6);
     if (options.labelColumn > 0 && !IsInt(row->Column(options.labelColumn))) {
         return "class label in column " + std::to_string(options.labelColumn) +
-               " must be an integer, found '" + fields[options.labelColumn - 1] + "'";
+               " must be an integer, found '" + Quoted(text, options.labelColumn) + "'";
     }
     row->frame = static_cast<int>(row->values[0]);
     row->id = static_cast<int>(row->values[1]);
@@ -141,37 +89,29 @@ std::string ParseRow(const std::string& text, const MotReadOptions& options, Mot
     return std::string();
 }
 
-// A line of a text file, cut after kMaxLineBytes + 1 bytes so that a file
-// without line breaks (or a device such as /dev/zero) cannot fill memory.
-bool ReadLine(std::istream& in, std::string* text)
+// Reads one non-blank line into row; returns an error text or "".
+std::string ParseRow(std::string_view text, const MotReadOptions& options, MotRow* row)
 {
-    text->clear();
-    char c = 0;
-    bool any = false;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') return true;
-        text->push_back(c);
-        if (text->size() > kMaxLineBytes) return true;
-    }
-    return any;
+    MotFields fields;
+    const int needed = std::max(MinimumColumns(options.kind), options.labelColumn);
+    const std::string error = ReadMotFields(text, needed, &fields);
+    return error.empty() ? CheckRow(text, fields, options, row) : error;
 }
 
 // Windows editors save "Unicode" text as UTF-16, byte-order mark first.
-bool IsUtf16(const std::string& text)
+bool IsUtf16(std::string_view text)
 {
-    return text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+    return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
 }
 
-void StripByteOrderMark(std::string* text)
+void StripByteOrderMark(std::string_view* text)
 {
-    if (text->compare(0, 3, "\xEF\xBB\xBF") == 0) text->erase(0, 3);
+    if (text->substr(0, 3) == "\xEF\xBB\xBF") text->remove_prefix(3);
 }
 
-// A column header such as "frame,id,left,...": its first field is no number.
 // A line just read is neither cut short by the length limit nor UTF-16; the
 // first line loses its byte-order mark.
-Status CheckLine(const std::string& path, long line, std::string* text)
+Status CheckLine(const std::string& path, long line, std::string_view* text)
 {
     if (text->size() > kMaxLineBytes)
         return Status::At(path, line,
@@ -182,15 +122,41 @@ Status CheckLine(const std::string& path, long line, std::string* text)
     return Status::Ok();
 }
 
-bool IsHeader(const std::string& text)
+bool IsBlank(std::string_view text)
 {
-    const std::string first = Trim(text.substr(0, text.find(',')));
+    return TrimField(text).empty();
+}
+
+// A column header such as "frame,id,left,...": its first field is no number.
+bool IsHeader(std::string_view text)
+{
+    const std::string first(TrimField(text.substr(0, text.find(','))));
     char* end = nullptr;
     std::strtod(first.c_str(), &end);
     // "nan" and "inf" read as numbers: such a row is a bad row, not a header.
     return !first.empty() && end == first.c_str() &&
            std::isalpha(static_cast<unsigned char>(first[0])) != 0;
 }
+
+// Rows per frame, for files whose rows mostly come frame by frame: the
+// count of the frame of the row before is at hand.
+class FrameRowCounter {
+public:
+    // The frame's rows so far, this one included.
+    int Add(int frame)
+    {
+        if (current == nullptr || frame != currentFrame) {
+            current = &counts[frame];
+            currentFrame = frame;
+        }
+        return ++*current;
+    }
+
+private:
+    std::unordered_map<int, int> counts;  // its values stay where they are
+    int* current = nullptr;
+    int currentFrame = 0;
+};
 
 // Detection files give -1 as every row's id.
 bool AllIdsUnset(const std::vector<MotRow>& rows)
@@ -199,25 +165,52 @@ bool AllIdsUnset(const std::vector<MotRow>& rows)
     return std::all_of(rows.begin(), rows.end(), [](const MotRow& row) { return row.id == -1; });
 }
 
-// Ids must be unique within a frame in ground truth and results.
+// Whether no two rows share a frame and an id because they strictly ascend
+// in one of the orders MOTChallenge files come in: by frame, then id
+// (results), or by id, then frame (ground truth).
+bool StrictlyAscending(const std::vector<MotRow>& rows)
+{
+    const auto byFrame = [](const MotRow& a, const MotRow& b) {
+        return a.frame != b.frame ? a.frame < b.frame : a.id < b.id;
+    };
+    const auto byId = [](const MotRow& a, const MotRow& b) {
+        return a.id != b.id ? a.id < b.id : a.frame < b.frame;
+    };
+    const auto notAscending = [](auto less) {
+        return [less](const MotRow& a, const MotRow& b) { return !less(a, b); };
+    };
+    return std::adjacent_find(rows.begin(), rows.end(), notAscending(byFrame)) == rows.end() ||
+           std::adjacent_find(rows.begin(), rows.end(), notAscending(byId)) == rows.end();
+}
+
+// Ids must be unique within a frame in ground truth and results. Reports
+// the first repeat in the order of frame, id and line.
 Status CheckUniqueIds(const std::string& path, const std::vector<MotRow>& rows)
 {
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
-        if (rows[a].frame != rows[b].frame) return rows[a].frame < rows[b].frame;
-        if (rows[a].id != rows[b].id) return rows[a].id < rows[b].id;
-        return rows[a].line < rows[b].line;
+    if (StrictlyAscending(rows)) return Status::Ok();
+    // Frame and id in one key whose order is theirs: ids from -2^31 up.
+    struct Entry {
+        uint64_t key;
+        long line;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (const MotRow& row : rows) {
+        const auto id = static_cast<uint32_t>(row.id) ^ 0x80000000u;
+        entries.push_back(
+            {(static_cast<uint64_t>(static_cast<uint32_t>(row.frame)) << 32) | id, row.line});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.line < b.line;
     });
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const MotRow& before = rows[order[k - 1]];
-        const MotRow& row = rows[order[k]];
-        if (row.frame == before.frame && row.id == before.id) {
-            return Status::At(path, row.line,
-                              "id " + std::to_string(row.id) + " appears twice in frame " +
-                                  std::to_string(row.frame) + " (also line " +
-                                  std::to_string(before.line) + ")");
-        }
+    for (std::size_t k = 1; k < entries.size(); ++k) {
+        if (entries[k].key != entries[k - 1].key) continue;
+        const auto frame = static_cast<int>(entries[k].key >> 32);
+        const auto id = static_cast<int32_t>(static_cast<uint32_t>(entries[k].key) ^ 0x80000000u);
+        return Status::At(path, entries[k].line,
+                          "id " + std::to_string(id) + " appears twice in frame " +
+                              std::to_string(frame) + " (also line " +
+                              std::to_string(entries[k - 1].line) + ")");
     }
     return Status::Ok();
 }
@@ -241,16 +234,17 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
     std::ifstream in;
     Status opened = OpenTextFile(path, &in);
     if (!opened.ok()) return opened;
-    std::string text;
+    TextLines lines(in, kMaxLineBytes);
+    std::string_view text;
     long line = 0;
     int lastFrame = 0;
-    std::unordered_map<int, int> rowsInFrame;
+    FrameRowCounter rowsInFrame;
     bool headerSeen = false;
-    while (ReadLine(in, &text)) {
+    while (lines.Next(&text)) {
         ++line;
         Status checked = CheckLine(path, line, &text);
         if (!checked.ok()) return checked;
-        if (Trim(text).empty()) continue;
+        if (IsBlank(text)) continue;
         if (rows->empty() && !headerSeen && IsHeader(text)) {
             headerSeen = true;
             continue;
@@ -264,7 +258,7 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
                               "frame " + std::to_string(row.frame) + " comes after frame " +
                                   std::to_string(lastFrame) + " (frames must not go backwards)");
         }
-        if (++rowsInFrame[row.frame] > kMaxRowsPerFrame) {
+        if (rowsInFrame.Add(row.frame) > kMaxRowsPerFrame) {
             return Status::At(path, line,
                               "more than " + std::to_string(kMaxRowsPerFrame) + " rows in frame " +
                                   std::to_string(row.frame));
@@ -276,7 +270,7 @@ Status ReadMotFile(const std::string& path, const MotReadOptions& options,
         lastFrame = row.frame;
         rows->push_back(row);
     }
-    if (in.bad()) return Status::At(path, line, "read error");
+    if (lines.failed()) return Status::At(path, line, "read error");
     if (options.kind == MotFileKind::Detections) return Status::Ok();
     if (options.kind == MotFileKind::Results && AllIdsUnset(*rows)) {
         // Scoring the detector's file instead of the tracker's is a common slip.
@@ -294,7 +288,7 @@ namespace {
 std::string ParsePositiveInt(const std::string& key, const std::string& text, int high, int* value)
 {
     double parsed = 0;
-    if (!ParseFinite(text, &parsed) || !IsInt(parsed) || parsed < 1)
+    if (!ReadFiniteNumber(text, &parsed) || !IsInt(parsed) || parsed < 1)
         return key + " must be a positive integer";
     if (parsed > high)
         return key + " " + text + " is too large (at most " + std::to_string(high) + ")";
@@ -313,8 +307,13 @@ std::string ApplySeqInfoKey(const std::string& key, const std::string& value, Se
     } else if (key == "imHeight") {
         return ParsePositiveInt(key, value, kMaxImageSide, &info->height);
     } else if (key == "frameRate") {
-        if (!ParseFinite(value, &info->frameRate) || info->frameRate <= 0) {
+        if (!ReadFiniteNumber(value, &info->frameRate) || info->frameRate <= 0) {
             return "frameRate must be a positive number";
+        }
+        // Frame tags count microseconds in 64 bits, up to the last frame.
+        if (info->frameRate < kMinFrameRate) {
+            return "frameRate " + value + " is too small (at least " + FormatNumber(kMinFrameRate) +
+                   ")";
         }
     }
     return std::string();
@@ -328,14 +327,15 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
     std::ifstream in;
     Status opened = OpenTextFile(path, &in);
     if (!opened.ok()) return opened;
-    std::string text;
+    TextLines lines(in, kMaxLineBytes);
+    std::string_view text;
     long line = 0;
     bool inSequence = false;
-    while (ReadLine(in, &text)) {
+    while (lines.Next(&text)) {
         ++line;
         Status checked = CheckLine(path, line, &text);
         if (!checked.ok()) return checked;
-        const std::string trimmed = Trim(text);
+        const std::string trimmed(TrimField(text));
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
         if (trimmed.front() == '[') {
             if (trimmed.back() != ']') return Status::At(path, line, "malformed section header");
@@ -349,6 +349,7 @@ Status ReadSeqInfo(const std::string& path, SeqInfo* info)
             ApplySeqInfoKey(Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1)), info);
         if (!error.empty()) return Status::At(path, line, error);
     }
+    if (lines.failed()) return Status::At(path, line, "read error");
     if (info->length == 0) return Status::At(path, 0, "no seqLength in section [Sequence]");
     return Status::Ok();
 }
@@ -363,11 +364,32 @@ std::string FormatSeqInfo(const SeqInfo& info)
            "\nimExt=.jpg\n";
 }
 
-std::string FormatResultRow(const ResultRow& row)
+namespace {
+
+// The integers in decimal and conf as printf's "%.6g" writes it: to_chars
+// with a format and a precision is defined to write what printf does.
+void AppendResultRow(const ResultRow& row, std::string* out)
 {
     char text[160];
-    std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d,%.6g,-1,-1,-1\n", row.frame, row.id,
-                  row.left, row.top, row.width, row.height, static_cast<double>(row.conf));
+    char* at = text;
+    char* const end = text + sizeof(text);
+    for (int value : {row.frame, row.id, row.left, row.top, row.width, row.height}) {
+        at = std::to_chars(at, end, value).ptr;
+        *at++ = ',';
+    }
+    at = std::to_chars(at, end, static_cast<double>(row.conf), std::chars_format::general, 6).ptr;
+    out->append(text, at);
+    out->append(",-1,-1,-1\n");
+}
+
+constexpr std::size_t kWriteBlockBytes = 65536;
+
+}  // namespace
+
+std::string FormatResultRow(const ResultRow& row)
+{
+    std::string text;
+    AppendResultRow(row, &text);
     return text;
 }
 
@@ -377,7 +399,14 @@ Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& ro
     AtomicFile out;
     Status opened = out.Open(path, outputs);
     if (!opened.ok()) return opened;
-    for (const ResultRow& row : rows) std::fputs(FormatResultRow(row).c_str(), out.stream());
+    std::string block;
+    for (const ResultRow& row : rows) {
+        AppendResultRow(row, &block);
+        if (block.size() < kWriteBlockBytes) continue;
+        std::fwrite(block.data(), 1, block.size(), out.stream());
+        block.clear();
+    }
+    std::fwrite(block.data(), 1, block.size(), out.stream());
     return out.Commit();
 }
 

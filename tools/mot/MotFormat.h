@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ToolStatus.h"
+#include "mot/MotFields.h"
 
 namespace veduz_tools {
 
@@ -21,8 +22,6 @@ struct MotBox {
     double height = 0;
 };
 
-constexpr int kMotStoredColumns = 10;
-
 // Limits on what a file may ask of memory: frame numbers, rows in one frame,
 // rows in one file, image sides in pixels.
 constexpr int kMaxFrameNumber = 1000000;
@@ -30,6 +29,9 @@ constexpr int kMaxRowsPerFrame = 1000;
 constexpr long kMaxRowsPerFile = 5000000;
 constexpr int kMaxImageSide = 8192;
 constexpr std::size_t kMaxLineBytes = 4096;
+// The lowest frameRate of seqinfo.ini: frame tags of microseconds stay
+// within 64 bits up to the last frame.
+constexpr double kMinFrameRate = 0.001;
 
 // One line of a MOTChallenge file. Column n (1-based) is values[n - 1];
 // columns beyond those present read as -1.
@@ -73,8 +75,9 @@ struct MotReadOptions {
 // (a trailing comma) are passed over. Fails on the first bad line, naming
 // file and line: too few columns, columns not separated by commas, a field
 // that is not a finite number, a frame below 1 or above kMaxFrameNumber, a
-// non-integer frame, id or label, a negative width or height (a right or
-// bottom before the left or top), a line longer than kMaxLineBytes, a frame
+// non-integer frame, id or label, a negative width or height in detections
+// (a right or bottom before the left or top), a line longer than
+// kMaxLineBytes, a frame
 // going backwards (when asked), more
 // than kMaxRowsPerFrame rows in a frame or kMaxRowsPerFile in the file, an
 // id given twice in one frame, results whose every id is -1 (a detection

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/SplitMix64.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -51,28 +53,16 @@ std::vector<Actor> Cast()
     };
 }
 
-// splitmix64: a small generator with the same sequence everywhere.
-class SceneRandom {
+// The scene's noise: the same sequence everywhere.
+class SceneRandom : public SplitMix64 {
 public:
-    explicit SceneRandom(uint64_t seed) : state(seed) {}
-    uint64_t Next()
-    {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [0, 1).
-    double Uniform() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }
+    using SplitMix64::SplitMix64;
     double Range(double low, double high) { return low + (high - low) * Uniform(); }
     // Zero mean, unit variance (sum of four uniforms).
     double Normal()
     {
         return (Uniform() + Uniform() + Uniform() + Uniform() - 2.0) * 1.7320508075688772;
     }
-
-private:
-    uint64_t state;
 };
 
 bool PositionAt(const Actor& actor, int frame, double* centreX, double* bottom)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pictures/TrackTimeline.h"
+#include "pictures/SvgText.h"
 
 namespace veduz_tools {
 namespace {
@@ -111,18 +111,12 @@ std::string RenderHotaCurveSvg(const std::string& title,
                                const std::vector<std::pair<std::string, MotMetrics>>& panels)
 {
     const double height = kTop + kPanelHeight * static_cast<double>(panels.size()) + 10;
-    char header[192];
-    std::snprintf(header, sizeof(header),
-                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                  "viewBox=\"0 0 %.0f %.0f\">\n",
-                  kWidth, height, kWidth, height);
-    std::string svg = header;
-    svg +=
-        "<style>text{font:11px sans-serif;fill:#222}.grid{stroke:#ddd;stroke-width:1}"
-        ".curve{fill:none;stroke-width:2}.title{font:bold 13px sans-serif}"
-        ".panel{font:bold 12px sans-serif}</style>\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    svg += "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";
+    std::string svg =
+        SvgStart(kWidth, height,
+                 "text{font:11px sans-serif;fill:#222}.grid{stroke:#ddd;stroke-width:1}"
+                 ".curve{fill:none;stroke-width:2}.title{font:bold 13px sans-serif}"
+                 ".panel{font:bold 12px sans-serif}",
+                 title);
     for (std::size_t k = 0; k < panels.size(); ++k) {
         svg += RenderPanel(panels[k].first, panels[k].second,
                            kTop + 20 + kPanelHeight * static_cast<double>(k));

@@ -1,11 +1,9 @@
 #include "pictures/TrackTimeline.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 
-#include "common/SafeName.h"
 #include "mot/MotFormat.h"
 
 namespace veduz_tools {
@@ -17,6 +15,9 @@ constexpr double kTop = 48;  // title and legend
 constexpr double kLaneHeight = 14;
 constexpr double kBarHeight = 10;
 constexpr double kBottom = 34;  // axis
+// A picture with more lanes than fit on a screen has the axis at its top too.
+constexpr std::size_t kLanesForTopAxis = 40;
+constexpr double kTopAxis = 30;
 
 const char* ClassColour(int label)
 {
@@ -54,16 +55,6 @@ int TickStep(int frames)
     return 25000;
 }
 
-__attribute__((format(printf, 1, 2))) std::string Format(const char* fmt, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, args);
-    va_end(args);
-    return text;
-}
-
 std::string RenderLane(const TimelineLane& lane, double y, double scale)
 {
     const auto runs = Runs(lane.frames);
@@ -80,9 +71,9 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
                   y + kBarHeight - 1, ClassName(lane.label), lane.id);
     svg += text;
     const double middle = y + kBarHeight / 2;
-    svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"gap\"/>",
-                  kLeft + (runs.front().first - 1) * scale, middle,
-                  kLeft + runs.back().second * scale, middle);
+    svg += SvgFormat("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"gap\"/>",
+                     kLeft + (runs.front().first - 1) * scale, middle,
+                     kLeft + runs.back().second * scale, middle);
     for (const auto& run : runs) {
         std::snprintf(text, sizeof(text),
                       "<rect x=\"%.2f\" y=\"%.1f\" width=\"%.2f\" height=\"%.1f\" fill=\"%s\"/>",
@@ -93,27 +84,25 @@ std::string RenderLane(const TimelineLane& lane, double y, double scale)
     return svg + "</g>\n";
 }
 
-std::string RenderAxis(int frames, double y, double scale)
+// The frame axis along y, its ticks and numbers below it, or above it
+// (facing the lanes below).
+std::string RenderAxis(int frames, double y, double scale, bool above = false)
 {
     std::string svg =
-        Format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"axis\"/>\n", kLeft, y,
-               kLeft + kPlotWidth, y);
+        SvgFormat("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"axis\"/>\n", kLeft,
+                  y, kLeft + kPlotWidth, y);
+    const double tick = above ? -4 : 4;
+    const double number = above ? y - 8 : y + 16;
     const int step = TickStep(frames);
     for (int f = 0; f <= frames; f += step) {
         const double x = kLeft + f * scale;
-        svg += Format("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"axis\"/>", x,
-                      y, x, y + 4);
-        char text[128];
-        std::snprintf(text, sizeof(text),
-                      "<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n", x, y + 16,
-                      f);
-        svg += text;
+        svg += SvgFormat("<line x1=\"%.2f\" y1=\"%.1f\" x2=\"%.2f\" y2=\"%.1f\" class=\"axis\"/>",
+                         x, y, x, y + tick);
+        svg += SvgFormat("<text x=\"%.2f\" y=\"%.1f\" text-anchor=\"middle\">%d</text>\n", x,
+                         number, f);
     }
-    char label[128];
-    std::snprintf(label, sizeof(label),
-                  "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n", kLeft - 6,
-                  y + 16);
-    return svg + label;
+    return svg + SvgFormat("<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">frame</text>\n",
+                           kLeft - 6, number);
 }
 
 std::string RenderLegend(const std::vector<TimelineLane>& lanes)
@@ -137,30 +126,6 @@ std::string RenderLegend(const std::vector<TimelineLane>& lanes)
 }
 
 }  // namespace
-
-std::string SvgEscape(const std::string& raw)
-{
-    std::string out;
-    for (char c : PrintableText(raw, 4096)) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows)
 {
@@ -203,27 +168,26 @@ TimelinePicture RenderTimelineSvg(const std::string& title, int frames,
     picture.lanesLeftOut = static_cast<int>(allLanes.size() - lanes.size());
     const int span = std::max(frames, 1);
     const double scale = kPlotWidth / span;
-    const double height = kTop + kLaneHeight * static_cast<double>(lanes.size()) + kBottom;
-    std::string svg = Format(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-        "viewBox=\"0 0 %.0f %.0f\">\n",
-        kLeft + kPlotWidth + 20, height, kLeft + kPlotWidth + 20, height);
-    svg +=
-        "<style>text{font:11px sans-serif;fill:#222}.gap{stroke:#bbb;stroke-width:1}"
-        ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}</style>\n";
-    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
-    svg += "<text class=\"title\" x=\"10\" y=\"21\">" + SvgEscape(title) + "</text>\n";
+    const bool topAxis = lanes.size() > kLanesForTopAxis;
+    const double top = kTop + (topAxis ? kTopAxis : 0);
+    const double height = top + kLaneHeight * static_cast<double>(lanes.size()) + kBottom;
+    std::string svg =
+        SvgStart(kLeft + kPlotWidth + 20, height,
+                 "text{font:11px sans-serif;fill:#222}.gap{stroke:#bbb;stroke-width:1}"
+                 ".axis{stroke:#444;stroke-width:1}.title{font:bold 13px sans-serif}",
+                 title);
     if (picture.lanesLeftOut > 0) {
-        svg += Format(
+        svg += SvgFormat(
             "<text x=\"10\" y=\"38\">the %zu longest tracks; %d shorter ones left out</text>\n",
             lanes.size(), picture.lanesLeftOut);
     }
     svg += RenderLegend(lanes);
+    if (topAxis) svg += RenderAxis(span, top - 4, scale, true);
     for (std::size_t k = 0; k < lanes.size(); ++k) {
         if (lanes[k].frames.empty()) continue;
-        svg += RenderLane(lanes[k], kTop + kLaneHeight * static_cast<double>(k), scale);
+        svg += RenderLane(lanes[k], top + kLaneHeight * static_cast<double>(k), scale);
     }
-    svg += RenderAxis(span, kTop + kLaneHeight * static_cast<double>(lanes.size()) + 4, scale);
+    svg += RenderAxis(span, top + kLaneHeight * static_cast<double>(lanes.size()) + 4, scale);
     picture.svg = svg + "</svg>\n";
     return picture;
 }

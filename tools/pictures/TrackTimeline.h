@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mot/MotFormat.h"
+#include "pictures/SvgText.h"
 
 namespace veduz_tools {
 
@@ -18,11 +19,6 @@ struct TimelineLane {
 
 // Lanes of one class's rows, ordered by first frame, then id.
 std::vector<TimelineLane> BuildTimelineLanes(int label, const std::vector<ResultRow>& rows);
-
-// Text made safe for SVG content and attribute values: markup characters
-// escaped; control characters and bytes that are not UTF-8, which no SVG
-// reader accepts, replaced; cut after 4,096 bytes.
-std::string SvgEscape(const std::string& text);
 
 // Beyond this many lanes only the longest tracks are drawn, which keeps the
 // picture within the 16,384 pixels that SVG renderers accept.

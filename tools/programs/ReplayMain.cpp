@@ -13,10 +13,10 @@
 #include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
 #include "common/SafeName.h"
+#include "common/StopSignals.h"
 #include "common/ToolVersion.h"
 #include "host/LibraryLoader.h"
 #include "mot/BenchmarkLayout.h"
-#include "pictures/HotaCurveSvg.h"
 #include "pictures/TrackTimeline.h"
 #include "replay/BenchmarkMode.h"
 #include "replay/DumpCollector.h"
@@ -25,6 +25,7 @@
 #include "replay/ReplayOptions.h"
 #include "replay/ReplayRunner.h"
 #include "replay/ReplaySummary.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
 
 namespace fs = std::filesystem;
@@ -44,15 +45,39 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+int UsageError(const Status& status)
+{
+    std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
+                 status.message().c_str());
+    return kExitUsage;
+}
+
+ReplayMode ModeOf(const ReplayOptions& options)
+{
+    std::error_code ec;
+    if (options.combine) return ReplayMode::Combine;
+    if (!options.scoreResult.empty()) {
+        return fs::is_directory(options.scoreResult, ec) ? ReplayMode::ScoreFolder
+                                                         : ReplayMode::ScoreFile;
+    }
+    if (IsBenchmarkFolder(options.input.path)) return ReplayMode::Benchmark;
+    return options.input.path.empty() ? ReplayMode::Scene : ReplayMode::Sequence;
+}
+
 int RunScore(const ReplayOptions& options)
 {
     std::error_code ec;
-    if (fs::is_directory(options.scoreResult, ec)) return RunBenchmarkScore(options);
+    if (!options.input.path.empty() && !fs::exists(options.input.path, ec)) {
+        return Failed(Status::At(options.input.path, 0, "no such file or directory"));
+    }
     ScoreRequest request;
     request.resultPath = options.scoreResult;
     request.format = options.input.gtFormat;
+    request.preprocess = options.input.preprocess;
+    request.threshold = options.input.threshold;
     request.label = options.input.label;
     request.gtPath = options.input.gtPath;
+    request.names = SequenceFolderNames(options.input.path);
     if (!options.input.path.empty() && fs::is_directory(options.input.path, ec)) {
         const fs::path dir(options.input.path);
         if (request.gtPath.empty()) request.gtPath = (dir / "gt" / "gt.txt").string();
@@ -66,16 +91,32 @@ int RunScore(const ReplayOptions& options)
     ScoreOutcome outcome;
     Status scored = ScoreResultFile(request, &outcome);
     if (!scored.ok()) return Failed(scored);
+    PrintWarnings(outcome.warnings);
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = request.threshold;
     RunOutputs outputs;
+    report.tracker = fs::path(TrackerFolderOf(request.resultPath)).filename().string();
+    std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    // With -o, the sequence's pictures as a replay draws them.
+    if (saved.ok() && Given(options, "-o")) {
+        saved = WriteScorePictures(options.outputDir, report.sequences.back().name, outcome,
+                                   request.label, &outputs, &pictures);
+    }
     if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    if (saved.ok() && options.trackEvalFiles)
+        saved = WriteTrackEvalFiles(report, TrackerFolderOf(request.resultPath), &outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
-    std::printf("%s against %s (%s, %d frames, IoU >= 0.5)\n\n", request.resultPath.c_str(),
-                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames);
+    std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
+                request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames,
+                request.threshold);
     std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
+    if (!pictures.empty()) {
+        std::printf("\ntimeline  %s\nhota      %s\n", pictures[0].path.c_str(),
+                    pictures[1].path.c_str());
+    }
     return 0;
 }
 
@@ -170,16 +211,17 @@ Status WriteOutputs(const ReplayOptions& options, const ReplayInput& input, cons
         const auto classLanes = BuildTimelineLanes(label, run.results[label]);
         lanes.insert(lanes.end(), classLanes.begin(), classLanes.end());
     }
-    written->timeline = (dir / (input.fileName + ".timeline.svg")).string();
-    const std::string title = "veduz-replay: " + input.info.name + ", track ids over frames";
-    const TimelinePicture picture = RenderTimelineSvg(title, input.info.length, lanes);
-    written->lanesLeftOut = picture.lanesLeftOut;
-    Status status = WriteTextFile(written->timeline, picture.svg, outputs);
+    WrittenPicture timeline;
+    Status status = WriteTimeline(options.outputDir, input.fileName, input.info.name,
+                                  input.info.length, lanes, outputs, &timeline);
+    written->timeline = timeline.path;
+    written->lanesLeftOut = timeline.left;
     if (!status.ok() || metrics.empty()) return status;
-    written->hotaCurve = (dir / (input.fileName + ".hota.svg")).string();
-    const std::string curveTitle =
-        "veduz-replay: " + input.info.name + ", HOTA, DetA and AssA over alpha";
-    return WriteTextFile(written->hotaCurve, RenderHotaCurveSvg(curveTitle, metrics), outputs);
+    WrittenPicture curve;
+    status = WriteHotaCurve(options.outputDir, input.fileName, input.info.name, metrics, outputs,
+                            &curve);
+    written->hotaCurve = curve.path;
+    return status;
 }
 
 void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibrary& library,
@@ -189,8 +231,8 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
     std::fputs(FormatSummary(input, run, library.LoadedPath()).c_str(), stdout);
     if (!metrics.empty()) {
         const std::string source = input.gtPath.empty() ? "the scene's own" : input.gtPath;
-        std::printf("\nmetrics against %s ground truth (%s, IoU >= 0.5)\n", source.c_str(),
-                    GroundTruthFormatName(input.gtFormat));
+        std::printf("\nmetrics against %s ground truth (%s, IoU >= %g)\n", source.c_str(),
+                    GroundTruthFormatName(input.gtFormat), input.threshold);
         std::fputs(FormatMetricsTable(WithAllRow(metrics)).c_str(), stdout);
     }
     std::printf("\n");
@@ -218,15 +260,32 @@ Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& inp
                             const ReplayRun& run, const MetricRows& metrics,
                             const VeDuzLibrary& library, RunOutputs* outputs)
 {
-    if (options.jsonPath.empty() && options.csvPath.empty()) return Status::Ok();
+    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles)
+        return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
+    report.threshold = input.threshold;
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
-    report.sequences.push_back(ReplaySequenceResult(input, run, metrics));
-    Status reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (!reported.ok()) return reported;
-    return WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    report.sequences.emplace_back();
+    Status reported = ReplaySequenceResult(input, run, metrics, &report.sequences.back());
+    if (reported.ok())
+        reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    if (reported.ok())
+        reported = WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
+    if (reported.ok() && options.trackEvalFiles)
+        reported = WriteTrackEvalFiles(report, options.outputDir, outputs);
+    return reported;
+}
+
+// Stopped by a signal before the outputs were put in place: none of them
+// is, the log included; the dump directory is put back as it was.
+int Interrupted(RunOutputs* outputs)
+{
+    outputs->Abandon();
+    std::fprintf(stderr, "veduz-replay: interrupted by %s; nothing was written\n",
+                 StopSignalName(StopSignal()));
+    return kExitFailed;
 }
 
 int RunReplayTool(ReplayOptions options)
@@ -239,8 +298,6 @@ int RunReplayTool(ReplayOptions options)
         input.fileName = SafeName(input.info.name);
     }
     if (!options.writeScene.empty()) {
-        if (!input.scene)
-            return Failed(Status::Error("--write-scene needs the built-in scene (no INPUT)"));
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
     }
@@ -291,6 +348,7 @@ int RunReplayTool(ReplayOptions options)
         library, input, [&bar](int done, int total) { bar.Update(done, total); }, &run);
     bar.Finish();
     ReleaseLibraryFiles(library);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (!ran.ok()) {
         // The log shows what the library made of the run, when it says anything.
         std::error_code ec;
@@ -312,6 +370,7 @@ int RunReplayTool(ReplayOptions options)
         written.dumpIndex = (folder / kDumpIndexName).string();
     }
     if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);
+    if (StopSignal() != 0) return Interrupted(&outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
     PrintReport(input, run, library, options, metrics, written, logPath);
@@ -339,11 +398,7 @@ int main(int argc, char** argv)
 {
     ReplayOptions options;
     Status parsed = ParseReplayOptions(argc, argv, &options);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "veduz-replay: %s\n(veduz-replay --help for the options)\n",
-                     parsed.message().c_str());
-        return kExitUsage;
-    }
+    if (!parsed.ok()) return UsageError(parsed);
     if (options.help) {
         std::fputs(kReplayUsage, stdout);
         return 0;
@@ -352,14 +407,34 @@ int main(int argc, char** argv)
         std::printf("veduz-replay %s\n", kToolsVersion);
         return 0;
     }
-    return Guarded([&options] {
+    // From here on a stop signal ends the tool where it can leave its
+    // outputs as they were, and then by that signal.
+    CatchStopSignals();
+    const int status = Guarded([&options] {
         Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
         if (!named.ok()) return Failed(named);
-        if (options.combine) return RunCombine(options);
-        Status input = CheckNotSplitFolder(options.input.path);
-        if (!input.ok()) return Failed(input);
-        if (!options.scoreResult.empty()) return RunScore(options);
-        if (IsBenchmarkFolder(options.input.path)) return RunBenchmarkReplay(options);
+        if (!options.combine) {
+            Status input = CheckNotSplitFolder(options.input.path);
+            if (!input.ok()) return Failed(input);
+        }
+        const ReplayMode mode = ModeOf(options);
+        Status applies = CheckOptionsApply(mode, options);
+        if (!applies.ok()) return UsageError(applies);
+        switch (mode) {
+            case ReplayMode::Combine:
+                return RunCombine(options);
+            case ReplayMode::ScoreFolder:
+                return RunBenchmarkScore(options);
+            case ReplayMode::ScoreFile:
+                return RunScore(options);
+            case ReplayMode::Benchmark:
+                return RunBenchmarkReplay(options);
+            case ReplayMode::Scene:
+            case ReplayMode::Sequence:
+                break;
+        }
         return RunReplayTool(options);
     });
+    EndIfStopped();
+    return status;
 }

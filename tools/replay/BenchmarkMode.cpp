@@ -1,28 +1,25 @@
 #include "replay/BenchmarkMode.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/AtomicFile.h"
-#include "common/PartialFile.h"
-#include "common/ProgressBar.h"
 #include "common/RunOutputs.h"
+#include "common/SafeName.h"
+#include "common/StopSignals.h"
 #include "eval/EvalReport.h"
+#include "eval/EvalReportMerge.h"
+#include "eval/EvalReportReader.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
+#include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
-
-extern char** environ;
+#include "replay/SequenceRuns.h"
 
 namespace fs = std::filesystem;
 
@@ -37,146 +34,96 @@ int Failed(const Status& status)
     return kExitFailed;
 }
 
+// How the table's CLEAR-MOT and identity pair boxes.
+std::string ThresholdNote(const ReplayOptions& options)
+{
+    char note[64];
+    std::snprintf(note, sizeof(note), " (IoU >= %g for CLEAR and identity)",
+                  options.input.threshold);
+    return note;
+}
+
 void PrintTable(const std::string& heading, const EvalReport& report)
 {
-    std::printf("%s\n\n", heading.c_str());
+    // Tracker names are folder names: shown as the table shows names.
+    std::printf("%s\n\n", PrintableText(heading, 1000).c_str());
     std::fputs(FormatMetricsTable(EvalTableRows(report)).c_str(), stdout);
 }
 
-// Writes the result files among the run's outputs and commits them all.
-Status Commit(const ReplayOptions& options, EvalReport* report, RunOutputs* outputs)
+// The table and the lines that name the other outputs.
+void PrintTableAndLines(const std::string& heading, const EvalReport& report,
+                        const std::vector<std::string>& lines)
+{
+    PrintTable(heading, report);
+    if (!lines.empty()) std::printf("\n");
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+
+// Writes the result files among the run's outputs, and the official
+// evaluator's into trackerFolder when asked for, and commits them all.
+Status Commit(const ReplayOptions& options, const std::string& trackerFolder, EvalReport* report,
+              RunOutputs* outputs)
 {
     report->commandLine = options.commandLine;
     Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath, outputs);
+    if (written.ok() && options.trackEvalFiles)
+        written = WriteTrackEvalFiles(*report, trackerFolder, outputs);
     return written.ok() ? outputs->Commit() : written;
 }
 
-// The result files, then, when they are in place, the table.
-int Finish(const std::string& heading, const ReplayOptions& options, EvalReport* report)
+// The benchmark of the seqmap, with the sequences asked for.
+Status LoadSelectedBenchmark(const ReplayOptions& options, const std::string& hint,
+                             Benchmark* benchmark)
 {
-    RunOutputs outputs;
-    Status committed = Commit(options, report, &outputs);
-    if (!committed.ok()) return Failed(committed);
-    PrintTable(heading, *report);
-    return 0;
+    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, benchmark);
+    if (loaded.ok() && !options.sequences.empty())
+        loaded = SelectSequences(options.sequences, benchmark);
+    if (loaded.ok()) PrintWarnings(benchmark->warnings);
+    return loaded;
 }
 
-// ---- one process per sequence ----
-
-struct SequenceJob {
-    BenchmarkSequence sequence;
-    std::string outputDir;  // the sequence run's own -o
-    std::string jsonPath;
-    std::string stdoutPath;
-    std::string stderrPath;
-    // Where the run's output goes until it ends: another run of the same
-    // sequence into the same folder has its own.
-    std::string stdoutPartial;
-    std::string stderrPartial;
-    std::string lastError;  // of a failed run
-    pid_t pid = -1;
-    int exitCode = -1;
-};
-
-std::vector<std::string> SequenceCommand(const ReplayOptions& options, const SequenceJob& job)
+// The folder as an absolute path without a trailing separator, so that its
+// last component names it.
+fs::path FolderName(const fs::path& folder)
 {
-    std::vector<std::string> args = {
-        "veduz-replay", job.sequence.directory, "--name", job.sequence.name, "-o",
-        job.outputDir,  "--no-progress",        "--json", job.jsonPath};
-    args.insert(args.end(), options.sequenceArgs.begin(), options.sequenceArgs.end());
-    return args;
+    fs::path named = fs::absolute(folder).lexically_normal();
+    return named.filename().empty() ? named.parent_path() : named;
 }
 
-// Starts this same program on one sequence, its output into files.
-Status Spawn(const ReplayOptions& options, SequenceJob* job)
+bool IsTrackerFolder(const fs::path& folder)
 {
     std::error_code ec;
-    fs::create_directories(job->outputDir, ec);
-    if (ec) return Status::At(job->outputDir, 0, "cannot create: " + ec.message());
-    int outFd = -1;
-    int errFd = -1;
-    Status made = CreatePartialFile(job->stdoutPath, &job->stdoutPartial, &outFd);
-    if (!made.ok()) return made;
-    made = CreatePartialFile(job->stderrPath, &job->stderrPartial, &errFd);
-    if (!made.ok()) {
-        close(outFd);
-        std::remove(job->stdoutPartial.c_str());
-        return made;
+    return fs::is_directory(folder / "data", ec);
+}
+
+// The tracker folders to score: the folder itself (<tracker>/data/...), or
+// each one in it (trackers/<benchmark>/<tracker>/data/...), by name.
+std::vector<fs::path> TrackerFolders(const fs::path& folder)
+{
+    if (IsTrackerFolder(folder)) return {folder};
+    std::vector<fs::path> trackers;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (IsTrackerFolder(entry.path())) trackers.push_back(entry.path());
     }
-    const std::vector<std::string> args = SequenceCommand(options, *job);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, outFd, 1);
-    posix_spawn_file_actions_adddup2(&files, errFd, 2);
-    const int failed =
-        posix_spawn(&job->pid, "/proc/self/exe", &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    close(outFd);
-    close(errFd);
-    if (failed != 0) {
-        job->pid = -1;
-        std::remove(job->stdoutPartial.c_str());
-        std::remove(job->stderrPartial.c_str());
-        return Status::Error("cannot start the run of " + job->sequence.name + ": " +
-                             std::strerror(failed));
+    std::sort(trackers.begin(), trackers.end());
+    return trackers;
+}
+
+// The overview of the sequences at path, among outputs; its line for the
+// report.
+Status AddOverview(const std::string& path, const std::string& title, const EvalReport& report,
+                   RunOutputs* outputs, std::vector<std::string>* lines)
+{
+    WrittenPicture overview;
+    Status written = WriteOverview(path, title, report, outputs, &overview);
+    if (!written.ok()) return written;
+    lines->push_back("overview  " + overview.path);
+    if (overview.left > 0) {
+        lines->push_back("          (the first sequences only: " + std::to_string(overview.left) +
+                         " more left out)");
     }
     return Status::Ok();
-}
-
-// The last line a failed sequence run printed on its error stream.
-std::string LastErrorLine(const std::string& stderrPath)
-{
-    std::string text;
-    if (!ReadWholeFile(stderrPath, &text).ok()) return "no error output";
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    const auto cut = text.rfind('\n');
-    return cut == std::string::npos ? text : text.substr(cut + 1);
-}
-
-// The run's output, read before it goes under its name, where a run of
-// the same sequence at the same time may replace it.
-void EndJob(int exitCode, SequenceJob* job)
-{
-    job->exitCode = exitCode;
-    if (exitCode != 0) job->lastError = LastErrorLine(job->stderrPartial);
-    std::rename(job->stdoutPartial.c_str(), job->stdoutPath.c_str());
-    std::rename(job->stderrPartial.c_str(), job->stderrPath.c_str());
-}
-
-// Runs the jobs, at most `parallel` at a time; the exit code of each is kept.
-Status RunJobs(const ReplayOptions& options, int parallel, std::vector<SequenceJob>* jobs)
-{
-    ProgressBar bar(stderr, options.progress, "sequence");
-    std::map<pid_t, SequenceJob*> running;
-    std::size_t next = 0;
-    int done = 0;
-    Status status = Status::Ok();
-    const int total = static_cast<int>(jobs->size());
-    while (done < total) {
-        while (status.ok() && next < jobs->size() && static_cast<int>(running.size()) < parallel) {
-            SequenceJob& job = (*jobs)[next++];
-            status = Spawn(options, &job);
-            if (status.ok()) running.emplace(job.pid, &job);
-        }
-        if (running.empty()) break;
-        int wstatus = 0;
-        const pid_t pid = waitpid(-1, &wstatus, 0);
-        if (pid < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        const auto found = running.find(pid);
-        if (found == running.end()) continue;
-        EndJob(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), found->second);
-        running.erase(found);
-        bar.Update(++done, total);
-    }
-    bar.Finish();
-    return status;
 }
 
 // Copies the scored class's results into the tracker folder; a sequence in
@@ -219,30 +166,116 @@ int DefaultJobs()
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
+// Per sequence, one line per warning its run printed, as a lone run prints
+// them, and with --dump whether it dumped nothing; then the frames dumped.
+void PrintSequenceWarnings(const std::vector<SequenceJob>& jobs, bool dump,
+                           const fs::path& sequencesDir)
+{
+    long frames = 0;
+    for (const SequenceJob& job : jobs) {
+        const char* name = job.sequence.name.c_str();
+        for (const std::string& warning : job.warnings)
+            std::printf("warning   %s: %s\n", name, warning.c_str());
+        if (!dump) continue;
+        if (job.framesDumped > 0) {
+            frames += job.framesDumped;
+        } else {
+            std::printf("warning   %s: no frame was dumped (see its log)\n", name);
+        }
+    }
+    if (!dump) return;
+    std::printf("dumps     %ld frames, in %s/<sequence>/dumps/\n", frames,
+                sequencesDir.string().c_str());
+}
+
+// Stopped by a signal: what completed stays, nothing else was written.
+int Interrupted(const SequenceRunsOutcome& outcome, const std::vector<SequenceJob>& jobs,
+                const fs::path& sequencesDir)
+{
+    std::fprintf(stderr,
+                 "veduz-replay: interrupted by %s: %d of %zu sequences had completed (their "
+                 "outputs are in %s); no results were written\n",
+                 StopSignalName(StopSignal()), outcome.completed, jobs.size(),
+                 sequencesDir.string().c_str());
+    return kExitFailed;
+}
+
+// The scored class's results of each sequence into the tracker folder,
+// among outputs, and the sequences' result files merged into report.
+Status GatherSequences(const ReplayOptions& options, const std::vector<SequenceJob>& jobs,
+                       const fs::path& trackerDir, EvalReport* report, RunOutputs* outputs)
+{
+    const std::string className = ClassName(options.input.label);
+    std::vector<std::pair<std::string, EvalReport>> parts;
+    for (const SequenceJob& job : jobs) {
+        Status collected = CollectResults(job, className, trackerDir / "data", outputs);
+        if (!collected.ok()) return collected;
+        parts.emplace_back(job.jsonPath, EvalReport());
+        Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
+        if (!read.ok()) return read;
+    }
+    return MergeEvalReports(parts, false, report);
+}
+
 }  // namespace
+
+Status ScoreTrackerFolder(const Benchmark& benchmark, const std::string& trackerDir,
+                          const ScoreRequest& settings, EvalReport* report,
+                          std::vector<std::string>* warnings, const ScoredSequence& each)
+{
+    for (const BenchmarkSequence& s : benchmark.sequences) {
+        ScoreRequest request = settings;
+        request.resultPath = (fs::path(trackerDir) / "data" / (s.name + ".txt")).string();
+        request.gtPath = GroundTruthOf(s);
+        request.names = {benchmark.name, s.name};
+        std::error_code ec;
+        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
+        request.seqInfoPath = fs::exists(seqInfo, ec) ? seqInfo.string() : std::string();
+        if (!fs::is_regular_file(request.gtPath, ec)) {
+            return Status::At(request.gtPath, 0,
+                              "missing: sequence " + s.name + " cannot be scored");
+        }
+        if (!fs::is_regular_file(request.resultPath, ec)) {
+            return Status::At(request.resultPath, 0,
+                              "missing: the tracker has no result for " + s.name);
+        }
+        ScoreOutcome outcome;
+        Status scored = ScoreResultFile(request, &outcome);
+        if (!scored.ok()) return scored;
+        warnings->insert(warnings->end(), outcome.warnings.begin(), outcome.warnings.end());
+        Status reported = ScoredFileReport(request, outcome, s.name, report);
+        if (reported.ok() && each) reported = each(s, outcome);
+        if (!reported.ok()) return reported;
+    }
+    report->tracker = FolderName(trackerDir).filename().string();
+    return Status::Ok();
+}
 
 int RunBenchmarkReplay(const ReplayOptions& options)
 {
     Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, "", &benchmark);
+    Status loaded = LoadSelectedBenchmark(options, "", &benchmark);
     if (!loaded.ok()) return Failed(loaded);
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
     if (!presence.ok()) return Failed(presence);
 
     const fs::path trackerDir = fs::path(options.outputDir) / options.tracker;
+    const fs::path sequencesDir = trackerDir / "sequences";
     std::vector<SequenceJob> jobs;
     for (const BenchmarkSequence& s : benchmark.sequences) {
         SequenceJob job;
         job.sequence = s;
-        job.outputDir = (trackerDir / "sequences" / s.name).string();
+        job.outputDir = (sequencesDir / s.name).string();
         job.jsonPath = (fs::path(job.outputDir) / (s.name + ".json")).string();
         job.stdoutPath = (fs::path(job.outputDir) / (s.name + ".out.txt")).string();
         job.stderrPath = (fs::path(job.outputDir) / (s.name + ".err.txt")).string();
         jobs.push_back(job);
     }
     const int parallel = options.jobs > 0 ? options.jobs : DefaultJobs();
-    Status ran = RunJobs(options, parallel, &jobs);
+    SequenceRunsOutcome outcome;
+    Status ran = RunSequenceJobs(options, parallel, &jobs, &outcome);
+    if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
     if (!ran.ok()) return Failed(ran);
     bool failed = false;
     for (const SequenceJob& job : jobs) {
@@ -255,75 +288,110 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     if (failed) return kExitFailed;
 
     // The tracker folder's files and the result files appear together, or
-    // none of them.
+    // none of them. Without ground truth the result files still hold the
+    // latency, the library and the inputs of every sequence.
     RunOutputs outputs;
-    const std::string className = ClassName(options.input.label);
-    std::vector<std::pair<std::string, EvalReport>> parts;
-    for (const SequenceJob& job : jobs) {
-        Status collected = CollectResults(job, className, trackerDir / "data", &outputs);
-        if (!collected.ok()) return Failed(collected);
-        parts.emplace_back(job.jsonPath, EvalReport());
-        Status read = ReadEvalJson(job.jsonPath, &parts.back().second);
-        if (!read.ok()) return Failed(read);
-    }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
-    if (!merged.ok()) return Failed(merged);
-    // Without ground truth the result files still hold the latency, the
-    // library and the inputs of every sequence.
-    Status committed = Commit(options, &report, &outputs);
+    Status gathered = GatherSequences(options, jobs, trackerDir, &report, &outputs);
+    const std::string heading =
+        "metrics of " + options.tracker + " on " + benchmark.name + ThresholdNote(options);
+    std::vector<std::string> lines;
+    if (gathered.ok() && scored) {
+        const fs::path overview = trackerDir / (benchmark.name + ".overview.svg");
+        gathered = AddOverview(overview.string(), heading, report, &outputs, &lines);
+    }
+    if (!gathered.ok()) return Failed(gathered);
+    if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
+    Status committed = Commit(options, trackerDir.string(), &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
                 (trackerDir / "data").string().c_str());
+    PrintSequenceWarnings(jobs, options.dump, sequencesDir);
     if (!scored) return 0;
     std::printf("\n");
-    PrintTable("metrics of " + options.tracker + " on " + benchmark.name +
-                   " (IoU >= 0.5 for CLEAR and identity)",
-               report);
+    PrintTableAndLines(heading, report, lines);
     return 0;
 }
 
 int RunBenchmarkScore(const ReplayOptions& options)
 {
-    const fs::path trackerDir(options.scoreResult);
+    const fs::path given(options.scoreResult);
     if (!IsBenchmarkFolder(options.input.path)) {
         return Failed(
             Status::Error("--score of a tracker folder needs the benchmark's ground-truth "
                           "folder (with seqmaps/) as INPUT"));
     }
-    // trackers/<benchmark>/<tracker>: the folder above names the benchmark.
-    const std::string hint =
-        fs::absolute(trackerDir).lexically_normal().parent_path().filename().string();
-    Benchmark benchmark;
-    Status loaded = LoadBenchmark(options.input.path, options.benchmark, hint, &benchmark);
-    if (!loaded.ok()) return Failed(loaded);
-    EvalReport report;
-    for (const BenchmarkSequence& s : benchmark.sequences) {
-        ScoreRequest request;
-        request.resultPath = (trackerDir / "data" / (s.name + ".txt")).string();
-        request.gtPath = GroundTruthOf(s);
-        request.format = options.input.gtFormat;
-        request.label = options.input.label;
-        std::error_code ec;
-        const fs::path seqInfo = fs::path(s.directory) / "seqinfo.ini";
-        if (fs::exists(seqInfo, ec)) request.seqInfoPath = seqInfo.string();
-        if (!fs::is_regular_file(request.gtPath, ec)) {
-            return Failed(
-                Status::At(request.gtPath, 0, "missing: sequence " + s.name + " cannot be scored"));
-        }
-        if (!fs::is_regular_file(request.resultPath, ec)) {
-            return Failed(Status::At(request.resultPath, 0,
-                                     "missing: the tracker has no result for " + s.name));
-        }
-        ScoreOutcome outcome;
-        Status scoredFile = ScoreResultFile(request, &outcome);
-        if (scoredFile.ok()) scoredFile = ScoredFileReport(request, outcome, s.name, &report);
-        if (!scoredFile.ok()) return Failed(scoredFile);
+    const std::vector<fs::path> trackers = TrackerFolders(given);
+    if (trackers.empty()) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds no tracker folder (<tracker>/data/<sequence>.txt)"));
     }
-    return Finish("metrics of " + trackerDir.filename().string() + " on " + benchmark.name +
-                      " (IoU >= 0.5 for CLEAR and identity)",
-                  options, &report);
+    if (trackers.size() > 1 && (!options.jsonPath.empty() || !options.csvPath.empty())) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds " + std::to_string(trackers.size()) +
+                                     " trackers: --json and --csv hold one tracker's figures; "
+                                     "give one tracker folder (or --trackeval-files for the "
+                                     "files of each)"));
+    }
+    // trackers/<benchmark>/<tracker>: the folder above a tracker names the benchmark.
+    const std::string hint = FolderName(trackers.front()).parent_path().filename().string();
+    Benchmark benchmark;
+    Status loaded = LoadSelectedBenchmark(options, hint, &benchmark);
+    if (!loaded.ok()) return Failed(loaded);
+    ScoreRequest settings;
+    settings.format = options.input.gtFormat;
+    settings.preprocess = options.input.preprocess;
+    settings.threshold = options.input.threshold;
+    settings.label = options.input.label;
+    // With -o, each sequence's pictures and the overview; of several
+    // trackers, each in a folder of its own there.
+    const bool pictures = Given(options, "-o");
+    // Every tracker's files appear together, or none.
+    RunOutputs outputs;
+    std::vector<EvalReport> reports(trackers.size());
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> lines(trackers.size());
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        const std::string name = FolderName(trackers[k]).filename().string();
+        headings.push_back("metrics of " + name + " on " + benchmark.name + ThresholdNote(options));
+        const std::string dir = trackers.size() == 1
+                                    ? options.outputDir
+                                    : (fs::path(options.outputDir) / SafeName(name)).string();
+        const auto draw = [&](const BenchmarkSequence& s, const ScoreOutcome& outcome) {
+            if (StopSignal() != 0) {
+                return Status::Error(std::string("interrupted by ") + StopSignalName(StopSignal()) +
+                                     "; nothing was written");
+            }
+            std::vector<WrittenPicture> written;
+            if (!pictures) return Status::Ok();
+            return WriteScorePictures(dir, s.name, outcome, settings.label, &outputs, &written);
+        };
+        reports[k].threshold = settings.threshold;
+        std::vector<std::string> warnings;
+        Status scored = ScoreTrackerFolder(benchmark, trackers[k].string(), settings, &reports[k],
+                                           &warnings, draw);
+        PrintWarnings(warnings);
+        if (!scored.ok()) return Failed(scored);
+        reports[k].commandLine = options.commandLine;
+        if (options.trackEvalFiles)
+            scored = WriteTrackEvalFiles(reports[k], trackers[k].string(), &outputs);
+        if (scored.ok() && pictures) {
+            const fs::path overview = fs::path(dir) / (benchmark.name + ".overview.svg");
+            scored =
+                AddOverview(overview.string(), headings.back(), reports[k], &outputs, &lines[k]);
+            lines[k].push_back("pictures  " + dir + "/<sequence>.timeline.svg, .hota.svg");
+        }
+        if (!scored.ok()) return Failed(scored);
+    }
+    Status written = WriteEvalFiles(reports.front(), options.jsonPath, options.csvPath, &outputs);
+    if (written.ok()) written = outputs.Commit();
+    if (!written.ok()) return Failed(written);
+    for (std::size_t k = 0; k < trackers.size(); ++k) {
+        if (k > 0) std::printf("\n");
+        PrintTableAndLines(headings[k], reports[k], lines[k]);
+    }
+    return 0;
 }
 
 int RunCombine(const ReplayOptions& options)
@@ -335,15 +403,20 @@ int RunCombine(const ReplayOptions& options)
         if (!read.ok()) return Failed(read);
     }
     EvalReport report;
-    Status merged = MergeEvalReports(parts, &report);
+    Status merged = MergeEvalReports(parts, options.allowMixed, &report);
+    if (merged.ok()) merged = CheckDistinctGroundTruths(parts);
     if (!merged.ok()) return Failed(merged);
     for (const std::string& path : options.combineFiles) {
         Status added = AddInput(path, &report);
         if (!added.ok()) return Failed(added);
     }
-    return Finish("combined metrics of " + std::to_string(options.combineFiles.size()) +
-                      (options.combineFiles.size() == 1 ? " result file" : " result files"),
-                  options, &report);
+    RunOutputs outputs;
+    Status committed = Commit(options, "", &report, &outputs);
+    if (!committed.ok()) return Failed(committed);
+    PrintTable("combined metrics of " + std::to_string(options.combineFiles.size()) +
+                   (options.combineFiles.size() == 1 ? " result file" : " result files"),
+               report);
+    return 0;
 }
 
 }  // namespace veduz_tools

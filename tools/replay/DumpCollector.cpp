@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,11 +14,22 @@
 #include "MotDumpFormat.h"
 #include "common/AtomicFile.h"
 #include "common/PartialFile.h"
+#include "common/StopSignals.h"
 
 namespace veduz_tools {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A directory can vanish or be replaced while a run waits for its lock (the
+// run before made it and removed it again); the lock is then taken anew.
+constexpr int kLockAttempts = 100;
+
+// Beside the put-aside dumps: what the run will have to undo. The journal
+// is written last, in one piece; without it the run had changed nothing.
+constexpr char kAsidePrefix[] = ".veduz-replay-aside-";
+constexpr char kJournalName[] = "journal";
+constexpr char kJournalIndexName[] = "journal.index";
 
 bool ReadWhole(const fs::path& path, std::string* text)
 {
@@ -48,6 +62,113 @@ bool MoveFile(const fs::path& from, const fs::path& to)
     return true;
 }
 
+// The directories up to path that do not exist, innermost first.
+std::vector<std::string> MissingDirectories(const std::string& path)
+{
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (fs::path p = path; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (!fs::exists(p, ec)) missing.push_back(p.string());
+    }
+    return missing;
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat held;
+    struct stat named;
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Waits for the lock on fd; false when a stop signal came first.
+bool WaitForLock(int fd)
+{
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR || StopSignal() != 0) return false;
+    }
+    return true;
+}
+
+// Puts the directory back as a run found it: each of its names is the
+// earlier dump put aside, or nothing; the index holds what it held. Each
+// step may be done again, so that a run killed while putting it back is
+// put back whole by the next.
+void PutBack(const fs::path& dir, const fs::path& aside, const std::vector<std::string>& names,
+             const std::vector<std::string>& movedAside, bool indexExisted,
+             const std::string& indexBefore)
+{
+    std::error_code ec;
+    const fs::path index = dir / kDumpIndexName;
+    if (indexExisted) {
+        WriteTextFile(index.string(), indexBefore);
+    } else {
+        fs::remove(index, ec);
+    }
+    for (const std::string& name : names) {
+        const bool wasThere =
+            std::find(movedAside.begin(), movedAside.end(), name) != movedAside.end();
+        if (!wasThere) {
+            fs::remove(dir / name, ec);
+        } else if (fs::exists(aside / name, ec)) {
+            MoveFile(aside / name, dir / name);
+        }
+    }
+    fs::remove_all(aside, ec);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// "index 0|1", then "created <dir>", "aside <name>" and "name <name>" lines.
+std::string FormatJournal(bool indexExisted, const std::vector<std::string>& created,
+                          const std::vector<std::string>& aside,
+                          const std::vector<std::string>& names)
+{
+    std::string text = indexExisted ? "index 1\n" : "index 0\n";
+    for (const std::string& dir : created) text += "created " + dir + "\n";
+    for (const std::string& name : aside) text += "aside " + name + "\n";
+    for (const std::string& name : names) text += "name " + name + "\n";
+    return text;
+}
+
+// What a killed run left in the directory, undone as it would have undone
+// it; the directories it made become the caller's to remove.
+void RecoverKilledRun(const fs::path& dir, const fs::path& aside, std::vector<std::string>* created)
+{
+    std::string journal;
+    std::error_code ec;
+    if (!ReadWhole(aside / kJournalName, &journal)) {
+        fs::remove_all(aside, ec);
+        return;
+    }
+    bool indexExisted = false;
+    std::vector<std::string> names;
+    std::vector<std::string> movedAside;
+    for (const std::string& line : Lines(journal)) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(0, space);
+        const std::string value = line.substr(space + 1);
+        if (key == "index") indexExisted = value == "1";
+        if (key == "name") names.push_back(value);
+        if (key == "aside") movedAside.push_back(value);
+        if (key == "created" &&
+            std::find(created->begin(), created->end(), value) == created->end()) {
+            created->push_back(value);
+        }
+    }
+    std::string indexBefore;
+    if (indexExisted && !ReadWhole(aside / kJournalIndexName, &indexBefore)) indexExisted = false;
+    PutBack(dir, aside, names, movedAside, indexExisted, indexBefore);
+}
+
 }  // namespace
 
 const char kDumpIndexName[] = MOT_DUMP_INDEX_NAME;
@@ -57,30 +178,74 @@ DumpCollector::~DumpCollector()
     if (prepared) Restore();
 }
 
+Status DumpCollector::Lock()
+{
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        std::vector<std::string> missing = MissingDirectories(directory);
+        std::error_code ec;
+        fs::create_directories(directory, ec);
+        // A run putting the directory back may remove a parent just now.
+        if (ec && ec != std::errc::no_such_file_or_directory) {
+            return Status::At(directory, 0, "cannot create the dump directory: " + ec.message());
+        }
+        if (ec) continue;
+        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (!WaitForLock(fd)) {
+            close(fd);
+            for (const std::string& made : missing) fs::remove(made, ec);
+            return Status::At(directory, 0, "interrupted while waiting for the dump directory");
+        }
+        if (SameFile(fd, directory)) {
+            lockFd = fd;
+            createdDirectories = missing;
+            return Status::Ok();
+        }
+        close(fd);
+    }
+    return Status::At(directory, 0, "cannot lock the dump directory: it keeps being replaced");
+}
+
+Status DumpCollector::WriteJournal()
+{
+    std::error_code ec;
+    fs::create_directory(asideDirectory, ec);
+    if (ec) return Status::At(asideDirectory, 0, "cannot create: " + ec.message());
+    const fs::path aside(asideDirectory);
+    if (indexExisted) {
+        Status saved = WriteTextFile((aside / kJournalIndexName).string(), indexBefore);
+        if (!saved.ok()) return saved;
+    }
+    std::vector<std::string> present;
+    for (const std::string& name : names) {
+        if (fs::exists(fs::path(directory) / name, ec)) present.push_back(name);
+    }
+    return WriteTextFile((aside / kJournalName).string(),
+                         FormatJournal(indexExisted, createdDirectories, present, names));
+}
+
 Status DumpCollector::Prepare(const std::string& dumpDirectory,
                               const std::vector<std::string>& dumpNames)
 {
     directory = dumpDirectory;
     names = dumpNames;
-    std::error_code ec;
-    for (fs::path p = directory; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        if (!fs::exists(p, ec)) createdDirectories.push_back(p.string());
-    }
-    fs::create_directories(directory, ec);
-    if (ec) return Status::At(directory, 0, "cannot create the dump directory: " + ec.message());
-    // One dumping run at a time (a benchmark runs sequences in parallel):
-    // the others wait here until this one has put the directory back.
-    lockFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lockFd >= 0) flock(lockFd, LOCK_EX);
+    Status locked = Lock();
+    if (!locked.ok()) return locked;
     prepared = true;
-    indexExisted = ReadWhole(fs::path(directory) / kDumpIndexName, &indexBefore);
-    asideDirectory =
-        (fs::path(directory) / (".veduz-replay-aside-" + std::to_string(getpid()))).string();
+    const fs::path dir(directory);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (entry.path().filename().string().rfind(kAsidePrefix, 0) == 0)
+            RecoverKilledRun(dir, entry.path(), &createdDirectories);
+    }
+    indexExisted = ReadWhole(dir / kDumpIndexName, &indexBefore);
+    asideDirectory = (dir / (kAsidePrefix + std::to_string(getpid()))).string();
+    Status journal = WriteJournal();
+    if (!journal.ok()) return journal;
     for (const std::string& name : names) {
-        const fs::path dump = fs::path(directory) / name;
+        const fs::path dump = dir / name;
         if (!fs::exists(dump, ec)) continue;
-        fs::create_directories(asideDirectory, ec);
-        if (ec || !MoveFile(dump, fs::path(asideDirectory) / name)) {
+        if (!MoveFile(dump, fs::path(asideDirectory) / name)) {
             return Status::At(dump.string(), 0, "cannot put an earlier dump aside");
         }
         movedAside.push_back(name);
@@ -122,24 +287,20 @@ Status DumpCollector::Finish(const std::string& outputDirectory, long* frames)
     return status;
 }
 
+// Everything put back, and the directories this run made removed, before
+// the next run may take the directory.
 void DumpCollector::Restore()
 {
     prepared = false;
     std::error_code ec;
-    const fs::path dir(directory);
-    const fs::path index = dir / kDumpIndexName;
-    if (indexExisted) {
-        std::ofstream(index, std::ios::binary | std::ios::trunc) << indexBefore;
-    } else {
-        fs::remove(index, ec);
+    if (!asideDirectory.empty()) {
+        PutBack(directory, asideDirectory, names, movedAside, indexExisted, indexBefore);
     }
-    for (const std::string& name : names) fs::remove(dir / name, ec);
-    for (const std::string& name : movedAside)
-        MoveFile(fs::path(asideDirectory) / name, dir / name);
-    if (!asideDirectory.empty()) fs::remove(asideDirectory, ec);
+    std::sort(createdDirectories.begin(), createdDirectories.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& created : createdDirectories) fs::remove(created, ec);
     if (lockFd >= 0) close(lockFd);
     lockFd = -1;
-    for (const std::string& created : createdDirectories) fs::remove(created, ec);
 }
 
 }  // namespace veduz_tools

@@ -3,6 +3,12 @@
 // of the same names from before are put aside during the run and back
 // afterwards, the index file ends as it began, and directories the run had
 // to create are removed again.
+//
+// Dumping runs take turns: each holds a lock on the directory from Prepare
+// to the end, and puts the directory back (removing it when it made it)
+// before letting go. A run that was killed cannot put it back; what it would
+// have done is written beside its put-aside dumps first, and the next run to
+// take the lock does it.
 #pragma once
 
 #include <string>
@@ -20,7 +26,8 @@ public:
     DumpCollector& operator=(const DumpCollector&) = delete;
 
     // Before the run: dumpNames are the file names this run's frames can
-    // produce. Creates the directory when missing.
+    // produce. Creates the directory when missing, waits for its turn and
+    // restores what a killed run left.
     Status Prepare(const std::string& dumpDirectory, const std::vector<std::string>& dumpNames);
     // After the run: moves this run's dumps, and an index listing them, into
     // outputDirectory (none when it is empty: they are removed) and restores
@@ -28,6 +35,8 @@ public:
     Status Finish(const std::string& outputDirectory, long* frames);
 
 private:
+    Status Lock();
+    Status WriteJournal();
     void Restore();
     std::string directory;
     std::vector<std::string> names;

@@ -1,8 +1,13 @@
 #include "replay/EvalFiles.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "common/AtomicFile.h"
+#include "common/KnownDigest.h"
+#include "common/SafeName.h"
+#include "eval/TrackEvalFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -21,25 +26,44 @@ Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
         files.push_back(request.path);
     }
     if (!input.gtPath.empty()) files.push_back(input.gtPath);
-    if (!libraryPath.empty()) files.push_back(libraryPath);
     for (const std::string& file : files) {
         Status added = AddInput(file, report);
         if (!added.ok()) return added;
     }
+    if (libraryPath.empty()) return Status::Ok();
+    // A benchmark run has checksummed the library for all its sequences.
+    const char* known = std::getenv(kKnownDigestVariable);
+    InputDigest library;
+    library.path = libraryPath;
+    if (known == nullptr || !KnownDigestOf(known, libraryPath, &library.sha256, &library.bytes))
+        return AddInput(libraryPath, report);
+    report->inputs.push_back(library);
     return Status::Ok();
 }
 
-SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                                    const std::vector<std::pair<std::string, MotMetrics>>& rows)
+Status ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                            const std::vector<std::pair<std::string, MotMetrics>>& rows,
+                            SequenceResult* sequence)
 {
     SequenceResult s;
     s.name = input.info.name;
     s.frames = input.info.length;
+    s.hasGroundTruth = input.hasGroundTruth;
     for (const auto& row : rows) s.classes.push_back(ClassResult{row.first, row.second});
     s.hasLatency = true;
     s.latency = ComputeLatency(run.processMicros);
     s.latencyFrames = static_cast<int>(run.processMicros.size());
-    return s;
+    const std::string format = GroundTruthFormatName(input.gtFormat);
+    if (!input.hasGroundTruth) {
+        s.groundTruth = GroundTruthRecord();
+    } else if (input.gtPath.empty()) {
+        s.groundTruth = GroundTruthRecord{"", "", format};  // the built-in scene's own
+    } else {
+        Status recorded = RecordGroundTruth(input.gtPath, format, &s.groundTruth);
+        if (!recorded.ok()) return recorded;
+    }
+    *sequence = s;
+    return Status::Ok();
 }
 
 Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
@@ -48,6 +72,10 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
     SequenceResult s;
     s.name = name.empty() ? fs::path(request.resultPath).stem().string() : name;
     s.frames = outcome.frames;
+    s.hasGroundTruth = true;
+    Status recorded =
+        RecordGroundTruth(request.gtPath, GroundTruthFormatName(outcome.format), &s.groundTruth);
+    if (!recorded.ok()) return recorded;
     s.classes.push_back(ClassResult{ClassName(request.label), outcome.metrics});
     report->sequences.push_back(s);
     for (const std::string& file : {request.resultPath, request.gtPath, request.seqInfoPath}) {
@@ -56,6 +84,44 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
         if (!added.ok()) return added;
     }
     return Status::Ok();
+}
+
+Status WriteTrackEvalFiles(const EvalReport& report, const std::string& folder, RunOutputs* outputs)
+{
+    // Rows by the official evaluator's class names, in order of first appearance.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, MotMetrics>>>> classes;
+    for (const SequenceResult& s : report.sequences) {
+        for (const ClassResult& c : s.classes) {
+            const std::string name = OfficialClassName(s, c);
+            auto found = std::find_if(classes.begin(), classes.end(),
+                                      [&name](const auto& entry) { return entry.first == name; });
+            if (found == classes.end()) found = classes.insert(classes.end(), {name, {}});
+            found->second.emplace_back(s.name, c.metrics);
+        }
+    }
+    for (auto& entry : classes) {
+        auto& rows = entry.second;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<MotMetrics> parts;
+        for (const auto& row : rows) parts.push_back(row.second);
+        const MotMetrics combined = CombineMetrics(parts);
+        const fs::path base = fs::path(folder) / SafeName(entry.first);
+        Status written = WriteTextFile(base.string() + "_summary.txt",
+                                       FormatTrackEvalSummary(combined), outputs);
+        if (written.ok()) {
+            written = WriteTextFile(base.string() + "_detailed.csv",
+                                    FormatTrackEvalDetailed(rows, combined), outputs);
+        }
+        if (!written.ok()) return written;
+    }
+    return Status::Ok();
+}
+
+std::string TrackerFolderOf(const std::string& resultPath)
+{
+    const fs::path folder = fs::absolute(resultPath).lexically_normal().parent_path();
+    return (folder.filename() == "data" ? folder.parent_path() : folder).string();
 }
 
 Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath)

@@ -19,14 +19,26 @@ namespace veduz_tools {
 Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
                        const std::string& libraryPath, EvalReport* report);
 
-// One sequence of a replay run, with its latency; rows are its scored classes.
-SequenceResult ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                                    const std::vector<std::pair<std::string, MotMetrics>>& rows);
+// One sequence of a replay run, with its latency and its ground truth's
+// checksum; rows are its scored classes.
+Status ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
+                            const std::vector<std::pair<std::string, MotMetrics>>& rows,
+                            SequenceResult* sequence);
 
 // A scored result file as one sequence, named name or, when empty, after
 // the result file (MOTChallenge names tracker files <sequence>.txt).
 Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome,
                         const std::string& name, EvalReport* report);
+
+// Writes the official evaluator's own files of every class,
+// <class>_summary.txt and <class>_detailed.csv, into folder (a tracker
+// folder), as files of the run's outputs.
+Status WriteTrackEvalFiles(const EvalReport& report, const std::string& folder,
+                           RunOutputs* outputs);
+
+// The tracker folder of a result file: the folder above data/ in the
+// MOTChallenge layout (<tracker>/data/<sequence>.txt), else its own folder.
+std::string TrackerFolderOf(const std::string& resultPath);
 
 // Fails when the JSON or CSV path (an empty one is skipped) names a
 // directory, or both name the same file; before anything is run or read.

@@ -203,9 +203,15 @@ Status ReadGroundTruth(const std::string& path, const InputRequest& request, boo
     GroundTruthFormat requested = request.gtFormat;
     if (requested == GroundTruthFormat::Auto && request.classColumn > 0)
         requested = GroundTruthFormat::Labels;
-    input->gtFormat = ResolveGroundTruthFormat(requested, input->groundTruth);
-    Status checked = CheckGroundTruthLayout(path, input->groundTruth, input->gtFormat,
-                                            ScoredLabels(request, input->gtFormat));
+    std::vector<std::string> names = SequenceFolderNames(request.path);
+    names.push_back(input->info.name);
+    input->gtFormat = ResolveGroundTruthFormat(requested, input->groundTruth, names);
+    EvalSetup setup;
+    setup.format = input->gtFormat;
+    setup.preprocess = request.preprocess;
+    Status checked = CheckGroundTruthLayout(
+        path, input->groundTruth, setup, ScoredLabels(request, input->gtFormat), &input->warnings);
+    if (checked.ok()) checked = CheckScoredBoxes(path, input->groundTruth, &input->warnings);
     if (!checked.ok()) return checked;
     if (lengthKnown) return CheckRowsWithin(path, input->groundTruth, input->info.length);
     for (const MotRow& row : input->groundTruth)
@@ -219,12 +225,11 @@ Status FromSequenceDirectory(const InputRequest& request, ReplayInput* input)
     const fs::path dir(request.path);
     Status info = ReadSeqInfo((dir / "seqinfo.ini").string(), &input->info);
     if (!info.ok()) return info;
-    if (input->info.name.empty()) {
-        // "seq/" and "seq/." name the directory seq.
-        fs::path normal = fs::absolute(dir).lexically_normal();
-        if (normal.filename().empty()) normal = normal.parent_path();
-        input->info.name = normal.filename().string();
-    }
+    // Named by its folder, as in a benchmark and by the official evaluator
+    // ("seq/" and "seq/." name the directory seq), whatever seqinfo.ini says.
+    fs::path normal = fs::absolute(dir).lexically_normal();
+    if (normal.filename().empty()) normal = normal.parent_path();
+    input->info.name = normal.filename().string();
     if (input->info.frameRate <= 0) {
         // The frame tags need a rate; MOTChallenge sequences mostly run at 25.
         input->info.frameRate = kAssumedFrameRate;
@@ -274,6 +279,8 @@ Status FromScene(const InputRequest& request, ReplayInput* input)
 Status LoadReplayInput(const InputRequest& request, ReplayInput* input)
 {
     *input = ReplayInput();
+    input->preprocess = request.preprocess;
+    input->threshold = request.threshold;
     std::error_code ec;
     Status loaded = request.path.empty()                 ? FromScene(request, input)
                     : fs::is_directory(request.path, ec) ? FromSequenceDirectory(request, input)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/EvalSequence.h"
 #include "mot/GroundTruthFormat.h"
 #include "mot/MotFormat.h"
 #include "mot/SyntheticScene.h"
@@ -24,6 +25,8 @@ struct InputRequest {
     int classColumn = 0;  // 1-based column holding each row's label; 0: none
     std::string gtPath;   // overrides the sequence's gt/gt.txt
     GroundTruthFormat gtFormat = GroundTruthFormat::Auto;
+    bool preprocess = true;                     // the MOT16/17/20 preprocessing
+    double threshold = kDefaultMatchThreshold;  // IoU of CLEAR-MOT and identity pairs
     uint64_t seed = kDefaultSceneSeed;
     int width = 0;  // image size when no seqinfo.ini gives it
     int height = 0;
@@ -39,8 +42,10 @@ struct ReplayInput {
     bool hasGroundTruth = false;
     std::vector<MotRow> groundTruth;
     GroundTruthFormat gtFormat = GroundTruthFormat::Mot15;  // resolved
-    std::string gtPath;                                     // empty for the synthetic scene
-    std::shared_ptr<const SyntheticScene> scene;            // set for the synthetic scene
+    bool preprocess = true;
+    double threshold = kDefaultMatchThreshold;
+    std::string gtPath;                           // empty for the synthetic scene
+    std::shared_ptr<const SyntheticScene> scene;  // set for the synthetic scene
     // Doubtful but usable input, one line each: what, how often, where first.
     std::vector<std::string> warnings;
 };

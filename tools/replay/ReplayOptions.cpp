@@ -1,5 +1,6 @@
 #include "replay/ReplayOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -23,7 +24,10 @@ const char kReplayUsage[] =
     "  --label N             class label of every detection row: 1 human (default), 2 cat, 3 dog\n"
     "  --class-column K      1-based column that holds each row's class label instead\n"
     "  --gt FILE             ground truth to score against (default: the sequence's gt/gt.txt)\n"
-    "  --gt-format F         auto (default), mot15, mot17 or labels\n"
+    "  --gt-format F         auto (default), mot15, mot17 (also MOT16), mot20 or labels\n"
+    "  --no-preproc          score every ground-truth class of mot17/mot20 and keep result\n"
+    "                        boxes on distractors (the official evaluator's DO_PREPROC False)\n"
+    "  --threshold T         IoU from which CLEAR-MOT and identity pair boxes (default 0.5)\n"
     "  --size WxH            image size when no seqinfo.ini gives one (at most 8192x8192)\n"
     "  --box-format F        columns 3-6 of the detection file: tlwh (left,top,width,height;\n"
     "                        the default) or tlbr (left,top,right,bottom)\n"
@@ -40,9 +44,13 @@ const char kReplayUsage[] =
     "  --no-progress         no progress bar\n"
     "  --score RESULT        score an existing result file against --gt, or against INPUT's\n"
     "                        ground truth; the library is not run. RESULT may be a tracker\n"
-    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT\n"
+    "                        folder (RESULT/data/<seq>.txt) scored against a benchmark INPUT,\n"
+    "                        or a folder of tracker folders (trackers/<benchmark>), each scored\n"
     "  --json FILE           also write every figure and count as JSON\n"
     "  --csv FILE            also write the table rows as CSV\n"
+    "  --trackeval-files     also write the official evaluator's own files, <class>_summary.txt\n"
+    "                        and <class>_detailed.csv, into the tracker folder (OUTPUT for a\n"
+    "                        replay, the folder above data/ of a scored result file)\n"
     "  --name NAME           sequence name for outputs and results (default: seqinfo.ini's,\n"
     "                        or the result file's name with --score)\n"
     "\n"
@@ -50,9 +58,11 @@ const char kReplayUsage[] =
     "<benchmark>/<seq>/; every listed sequence is replayed in a process of its own and the\n"
     "results go to OUTPUT/<tracker>/data/<seq>.txt.\n"
     "  --benchmark NAME      the seqmap to use, e.g. MOT17-train (default: the only one)\n"
+    "  --sequences A,B,...   only these sequences of the seqmap\n"
     "  --tracker NAME        tracker folder name of the results (default: veduz)\n"
     "  -j, --jobs N          sequences run at once (default: one per core)\n"
     "  --combine FILE...     merge result JSON files of separate runs into the combined figures\n"
+    "  --allow-mixed         with --combine: results of different trackers or libraries too\n"
     "  -h, --help            this text\n"
     "  --version             the tool's version\n"
     "\n"
@@ -68,6 +78,36 @@ bool ParseInt(const std::string& text, long low, long high, int* value)
     const long parsed = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0' || errno == ERANGE || parsed < low || parsed > high) return false;
     *value = static_cast<int>(parsed);
+    return true;
+}
+
+// "A,B,...": plain names, none twice.
+Status ParseSequenceList(const std::string& value, std::vector<std::string>* names)
+{
+    names->clear();
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        const std::string name = value.substr(start, comma - start);
+        if (!IsPlainName(name))
+            return Status::Error("--sequences must list plain sequence names, got '" + value + "'");
+        if (std::find(names->begin(), names->end(), name) != names->end())
+            return Status::Error("--sequences lists '" + name + "' twice");
+        names->push_back(name);
+        start = comma + 1;
+    }
+    return Status::Ok();
+}
+
+// A number in (0, 1].
+bool ParseFraction(const std::string& text, double* value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno == ERANGE || !(parsed > 0 && parsed <= 1)) return false;
+    *value = parsed;
     return true;
 }
 
@@ -111,6 +151,18 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->combine = true;
         return true;
     }
+    if (name == "--allow-mixed") {
+        o->allowMixed = true;
+        return true;
+    }
+    if (name == "--trackeval-files") {
+        o->trackEvalFiles = true;
+        return true;
+    }
+    if (name == "--no-preproc") {
+        o->input.preprocess = false;
+        return true;
+    }
     return false;
 }
 
@@ -120,7 +172,7 @@ bool TakesValue(const std::string& name)
         "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
         "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
         "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
-        "--benchmark", "--tracker", "-j",           "--jobs"};
+        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold",    "--sequences"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -131,8 +183,9 @@ bool TakesValue(const std::string& name)
 bool IsSequenceOption(const std::string& name)
 {
     static const char* const kNames[] = {
-        "--library",  "--label", "--class-column", "--gt-format", "--size",    "--box-format",
-        "--debuglog", "--time",  "--systrace",     "--dump",      "--property"};
+        "--library",    "--label",     "--class-column", "--gt-format", "--size",
+        "--box-format", "--debuglog",  "--time",         "--systrace",  "--dump",
+        "--property",   "--threshold", "--no-preproc"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -194,13 +247,110 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
                              : name == "--benchmark" ? &o->benchmark
                                                      : &o->tracker;
         *field = value;
+    } else if (name == "--sequences") {
+        return ParseSequenceList(value, &o->sequences);
+    } else if (name == "--threshold") {
+        if (!ParseFraction(value, &o->input.threshold)) {
+            return Status::Error("--threshold must be a number above 0 and at most 1, got '" +
+                                 value + "'");
+        }
     } else if (name == "-j" || name == "--jobs") {
         if (!ParseInt(value, 1, 1024, &o->jobs)) return bad;
     }
     return Status::Ok();
 }
 
+// The option's name as the table below knows it.
+std::string LongName(const std::string& name)
+{
+    if (name == "--output") return "-o";
+    if (name == "--jobs") return "-j";
+    return name;
+}
+
+// Modes as bits, for the table of where each option means something.
+constexpr unsigned Bit(ReplayMode mode)
+{
+    return 1u << static_cast<unsigned>(mode);
+}
+constexpr unsigned kScene = Bit(ReplayMode::Scene);
+constexpr unsigned kSequence = Bit(ReplayMode::Sequence);
+constexpr unsigned kBenchmark = Bit(ReplayMode::Benchmark);
+constexpr unsigned kScores = Bit(ReplayMode::ScoreFile) | Bit(ReplayMode::ScoreFolder);
+constexpr unsigned kReplays = kScene | kSequence | kBenchmark;
+
+// Options missing here (--no-progress, --json, --csv) mean something in
+// every mode.
+const struct {
+    const char* name;
+    unsigned modes;
+} kOptionModes[] = {
+    {"-o", kReplays | kScores},
+    {"--library", kReplays},
+    {"--label", kSequence | kBenchmark | kScores},
+    {"--class-column", kSequence | kBenchmark},
+    {"--gt", kSequence | Bit(ReplayMode::ScoreFile)},
+    {"--gt-format", kSequence | kBenchmark | kScores},
+    {"--size", kSequence | kBenchmark},
+    {"--box-format", kSequence | kBenchmark},
+    {"--seed", kScene},
+    {"--write-scene", kScene},
+    {"--debuglog", kReplays},
+    {"--time", kReplays},
+    {"--systrace", kReplays},
+    {"--dump", kReplays},
+    {"--property", kReplays},
+    {"--log", kScene | kSequence},
+    {"--trace", kScene | kSequence},
+    {"--name", kScene | kSequence | Bit(ReplayMode::ScoreFile)},
+    {"--benchmark", kBenchmark | Bit(ReplayMode::ScoreFolder)},
+    {"--tracker", kBenchmark},
+    {"-j", kBenchmark},
+    {"--score", kScores},
+    {"--combine", Bit(ReplayMode::Combine)},
+    {"--threshold", kReplays | kScores},
+    {"--no-preproc", kSequence | kBenchmark | kScores},
+    {"--trackeval-files", kReplays | kScores},
+    {"--sequences", kBenchmark | Bit(ReplayMode::ScoreFolder)},
+    {"--allow-mixed", Bit(ReplayMode::Combine)},
+};
+
+const char* ModeName(ReplayMode mode)
+{
+    switch (mode) {
+        case ReplayMode::Scene:
+            return "a replay of the built-in scene (no INPUT)";
+        case ReplayMode::Sequence:
+            return "a replay of one sequence";
+        case ReplayMode::Benchmark:
+            return "a whole benchmark (INPUT with seqmaps/)";
+        case ReplayMode::ScoreFile:
+            return "--score of a result file";
+        case ReplayMode::ScoreFolder:
+            return "--score of a tracker folder";
+        case ReplayMode::Combine:
+            return "--combine";
+    }
+    return "this command";
+}
+
 }  // namespace
+
+bool Given(const ReplayOptions& options, const std::string& name)
+{
+    return std::find(options.given.begin(), options.given.end(), name) != options.given.end();
+}
+
+Status CheckOptionsApply(ReplayMode mode, const ReplayOptions& options)
+{
+    for (const std::string& name : options.given) {
+        for (const auto& entry : kOptionModes) {
+            if (name != entry.name || (entry.modes & Bit(mode)) != 0) continue;
+            return Status::Error("option " + name + " does not apply to " + ModeName(mode));
+        }
+    }
+    return Status::Ok();
+}
 
 Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* options)
 {
@@ -220,6 +370,7 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
             continue;
         }
         if (ApplyFlag(arg, options)) {
+            options->given.push_back(LongName(arg));
             if (IsSequenceOption(arg)) options->sequenceArgs.push_back(arg);
             continue;
         }
@@ -232,6 +383,7 @@ Status ParseReplayOptions(int argc, const char* const* argv, ReplayOptions* opti
             if (valueMissing) return Status::Error("option " + arg + " needs a value");
             Status applied = ApplyValue(arg, argv[++k], options);
             if (!applied.ok()) return applied;
+            options->given.push_back(LongName(arg));
             if (IsSequenceOption(arg))
                 options->sequenceArgs.insert(options->sequenceArgs.end(), {arg, argv[k]});
             continue;

@@ -28,19 +28,42 @@ struct ReplayOptions {
     // Machine-readable results, or empty.
     std::string jsonPath;
     std::string csvPath;
+    // The official evaluator's own result files, into the tracker folder.
+    bool trackEvalFiles = false;
     std::string sequenceName;  // overrides the sequence's own name
     // Whole benchmarks: the split's seqmap name, the tracker folder name of
     // the results, and how many sequences run at once.
     std::string benchmark;
+    std::vector<std::string> sequences;  // of the seqmap, or empty: all
     std::string tracker = "veduz";
     int jobs = 0;  // 0: one per core
     bool combine = false;
     std::vector<std::string> combineFiles;
+    bool allowMixed = false;  // --combine results of different trackers or libraries
     // The options given that apply to each sequence of a benchmark, as
     // given, for the per-sequence runs.
     std::vector<std::string> sequenceArgs;
     std::vector<std::string> commandLine;
+    // The options given, by their long names ("-o" and "-j" for short).
+    std::vector<std::string> given;
 };
+
+// Whether the option (by its long name, "-o" and "-j" for short) was given.
+bool Given(const ReplayOptions& options, const std::string& name);
+
+// What a command line asks for; which options mean something depends on it.
+enum class ReplayMode {
+    Scene,        // the built-in scene, no INPUT
+    Sequence,     // one sequence directory or detection file
+    Benchmark,    // every sequence of a ground-truth folder with seqmaps/
+    ScoreFile,    // --score of one result file
+    ScoreFolder,  // --score of a tracker folder
+    Combine,      // --combine of result files
+};
+
+// Fails naming the first option given that means nothing in mode (one
+// that would be ignored).
+Status CheckOptionsApply(ReplayMode mode, const ReplayOptions& options);
 
 // Fails on an unknown option, a missing or malformed value, or more than
 // one input.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/StopSignals.h"
+
 namespace veduz_tools {
 namespace {
 
@@ -203,6 +205,10 @@ Status RunReplay(const VeDuzLibrary& library, const ReplayInput& input, const Pr
         if (code != RC_OK) {
             status = Fail("frame " + std::to_string(frame) + ": MotAlgoProcess returned " +
                           ResultCodeText(code));
+            break;
+        }
+        if (StopSignal() != 0) {
+            status = Fail(std::string("interrupted by ") + StopSignalName(StopSignal()));
             break;
         }
         status = CollectFrame(*list, frame, static_cast<int>(dets.size()), run);

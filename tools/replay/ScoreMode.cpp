@@ -1,6 +1,7 @@
 #include "replay/ScoreMode.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "replay/ReplayInput.h"
 #include "replay/ReplayRunner.h"
@@ -25,19 +26,31 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     if (!resultRead.ok()) return resultRead;
 
     EvalSetup setup;
-    setup.format = ResolveGroundTruthFormat(request.format, gt);
+    setup.format = ResolveGroundTruthFormat(request.format, gt, request.names);
+    setup.preprocess = request.preprocess;
     setup.label = request.label;
     setup.frames = info.length;
-    Status checked = CheckGroundTruthLayout(request.gtPath, gt, setup.format, {request.label});
+    outcome->warnings.clear();
+    Status checked =
+        CheckGroundTruthLayout(request.gtPath, gt, setup, {request.label}, &outcome->warnings);
     if (checked.ok() && info.length > 0) checked = CheckRowsWithin(request.gtPath, gt, info.length);
     if (checked.ok() && info.length > 0)
         checked = CheckRowsWithin(request.resultPath, results, info.length);
+    if (checked.ok()) checked = CheckScoredBoxes(request.gtPath, gt, &outcome->warnings);
+    if (checked.ok()) checked = CheckScoredBoxes(request.resultPath, results, &outcome->warnings);
     if (!checked.ok()) return checked;
     const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
-    outcome->metrics = Evaluate(sequence);
+    outcome->metrics = Evaluate(sequence, request.threshold);
     outcome->format = setup.format;
     outcome->frames = static_cast<int>(sequence.size());
+    outcome->results = std::move(results);
     return Status::Ok();
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "veduz-replay: warning: %s\n", warning.c_str());
 }
 
 namespace {
@@ -67,6 +80,7 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
         if (!labels && label != inputLabel) continue;
         EvalSetup setup;
         setup.format = input.gtFormat;
+        setup.preprocess = input.preprocess;
         setup.label = label;
         setup.frames = input.info.length;
         // A class with neither results nor a scored row has nothing to score.
@@ -74,7 +88,8 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
             continue;
         std::vector<MotRow> results;
         for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
-        const MotMetrics metrics = Evaluate(BuildEvalSequence(input.groundTruth, results, setup));
+        const MotMetrics metrics =
+            Evaluate(BuildEvalSequence(input.groundTruth, results, setup), input.threshold);
         rows.emplace_back(ClassName(label), metrics);
     }
     return rows;

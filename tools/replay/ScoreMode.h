@@ -19,6 +19,10 @@ struct ScoreRequest {
     std::string gtPath;
     std::string seqInfoPath;  // optional: its seqLength sets the frame count
     GroundTruthFormat format = GroundTruthFormat::Auto;
+    // Benchmark, split or sequence names, for the layout's rules.
+    std::vector<std::string> names;
+    bool preprocess = true;
+    double threshold = kDefaultMatchThreshold;  // of CLEAR-MOT and identity
     int label = 1;
 };
 
@@ -26,9 +30,15 @@ struct ScoreOutcome {
     MotMetrics metrics;
     GroundTruthFormat format = GroundTruthFormat::Auto;  // as resolved
     int frames = 0;
+    // Doubtful but scored input, one line each.
+    std::vector<std::string> warnings;
+    std::vector<MotRow> results;  // the result file's rows, for its timeline
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
+
+// Warnings on standard error, one line each.
+void PrintWarnings(const std::vector<std::string>& warnings);
 
 // Scores each tracked class of a replay against the input's ground truth.
 // With the Labels format every class that has ground truth or results gets

@@ -3,7 +3,10 @@
 // when the run succeeds, and a file that is no dump.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -348,6 +351,169 @@ TEST(DumpToolTest, PicturesAppearOnlyWhenEveryDumpIsReadAndGetSafeNames)
         pictures.push_back(entry.path().filename().string());
     EXPECT_EQ(pictures, std::vector<std::string>{"_evil.png"});
 }
+
+// A benchmark B-train of `count` copies of the tiny sequence, S1 to Sn; the
+// seqinfo.ini of each with the given image size.
+std::string TinyBenchmark(const ScratchDir& scratch, int count, const std::string& size = "")
+{
+    std::string seqmap = "name\n";
+    std::string info = veduz_tools_test::ReadText(kData + "/tiny-seq/seqinfo.ini");
+    if (!size.empty()) {
+        const auto x = size.find('x');
+        info += "imWidth=" + size.substr(0, x) + "\nimHeight=" + size.substr(x + 1) + "\n";
+    }
+    const std::string det = veduz_tools_test::ReadText(kData + "/tiny-seq/det/det.txt");
+    for (int k = 1; k <= count; ++k) {
+        const std::string seq = "S" + std::to_string(k);
+        seqmap += seq + "\n";
+        scratch.Write("gt/B-train/" + seq + "/seqinfo.ini", info);
+        scratch.Write("gt/B-train/" + seq + "/det/det.txt", det);
+    }
+    scratch.Write("gt/seqmaps/B-train.txt", seqmap);
+    return (scratch.path() / "gt").string();
+}
+
+// A test of runs that find no dump directory: one that exists is moved
+// aside for the test and put back at its end; the runs must remove what
+// they make of it.
+class MissingDumpDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::error_code ec;
+        if (fs::exists(kDumpDirectory, ec)) {
+            fs::rename(kDumpDirectory, aside, ec);
+            if (ec) GTEST_SKIP() << kDumpDirectory << " cannot be moved aside: " << ec.message();
+            movedAside = true;
+        }
+        for (fs::path p = kDumpDirectory; p != p.root_path(); p = p.parent_path()) {
+            if (!fs::exists(p, ec)) missing.push_back(p);
+        }
+        fs::create_directories(kDumpDirectory, ec);
+        const bool usable = !ec;
+        RemoveMissing();
+        if (!usable) GTEST_SKIP() << kDumpDirectory << " cannot be created (needs root)";
+    }
+    void TearDown() override
+    {
+        RemoveMissing();
+        std::error_code ec;
+        if (movedAside) fs::rename(aside, kDumpDirectory, ec);
+    }
+    // Whether every directory the test found missing is missing again.
+    bool MissingAsBefore() const
+    {
+        std::error_code ec;
+        return std::none_of(missing.begin(), missing.end(),
+                            [&ec](const fs::path& p) { return fs::exists(p, ec); });
+    }
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+
+private:
+    void RemoveMissing()
+    {
+        std::error_code ec;
+        fs::remove_all(kDumpDirectory, ec);
+        for (const fs::path& p : missing) fs::remove(p, ec);  // innermost first
+    }
+    const fs::path aside = kDumpDirectory.string() + ".veduz-test-aside";
+    bool movedAside = false;
+    std::vector<fs::path> missing;
+};
+
+TEST_F(MissingDumpDirectoryTest, ParallelBenchmarkGivesEverySequenceItsDumps)
+{
+    const std::string gt = TinyBenchmark(scratch, 4);
+    const auto run = RunTool(
+        VEDUZ_REPLAY_TOOL,
+        {gt, "-o", dir + "/out", "-j", "4", "--dump", "--no-progress", "--library", VEDUZ_LIBRARY},
+        dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (int k = 1; k <= 4; ++k) {
+        const std::string seq = "S" + std::to_string(k);
+        const auto dumps = FilesBelow(dir + "/out/veduz/sequences/" + seq + "/dumps");
+        EXPECT_EQ(dumps.size(), 9u) << seq << ": 8 dumps and the index";
+    }
+    EXPECT_NE(run.out.find("\ndumps     32 frames, in " + dir + "/out/veduz/sequences/"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+    EXPECT_TRUE(MissingAsBefore()) << "the runs left the dump directory they made";
+}
+
+TEST_F(DumpingReplayTest, BenchmarkSaysWhichSequencesDumpedNothingAndWhy)
+{
+    const std::string gt = TinyBenchmark(scratch, 2, "1280x720");
+    const auto run = RunTool(
+        VEDUZ_REPLAY_TOOL,
+        {gt, "-o", dir + "/out", "-j", "2", "--dump", "--no-progress", "--library", VEDUZ_LIBRARY},
+        dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string seq : {"S1", "S2"}) {
+        for (const std::string warning :
+             {"1280x720 frames hold 1382400 bytes of pixels, more than the 921600 a dump can "
+              "take; the library will dump no frame\n",
+              "the library logged 16 errors, the first: VRL.VeDuz.CMotAlgo: [MotDump      , 424] "
+              "memcpy_s img failed eRet[162]\n",
+              "no frame was dumped (see its log)\n"}) {
+            EXPECT_NE(run.out.find("\nwarning   " + seq + ": " + warning), std::string::npos)
+                << run.out;
+        }
+    }
+    EXPECT_NE(run.out.find("\ndumps     0 frames"), std::string::npos) << run.out;
+    EXPECT_EQ(DirectoryState(), before);
+}
+
+struct StoppedDumpRun {
+    const char* name;
+    int signal;
+    bool undoesItself;  // else the next run undoes what it left
+};
+VEDUZ_PRINT_CASE_NAME(StoppedDumpRun)
+
+class StoppedDumpRunTest : public DumpingReplayTest,
+                           public ::testing::WithParamInterface<StoppedDumpRun> {};
+
+TEST_P(StoppedDumpRunTest, LeavesTheDumpDirectoryAsItFoundItOrTheNextRunDoes)
+{
+    const StoppedDumpRun& c = GetParam();
+    // 60 frames at the tiny sequence's 7 fps: frame 1 has the planted dump's name.
+    std::string det;
+    for (int f = 1; f <= 60; ++f) det += std::to_string(f) + ",-1,20,51,41,99,0.9,-1,-1,-1\n";
+    scratch.Write("seq/det/det.txt", det);
+    scratch.Write("seq/seqinfo.ini",
+                  "[Sequence]\nname=seq\nframeRate=7\nseqLength=60\nimWidth=320\nimHeight=240\n");
+    const std::vector<std::string> args = ReplayArgs({dir + "/seq"}, dir + "/out");
+    veduz_tools_test::StartedTool run(VEDUZ_REPLAY_TOOL, args, dir);
+    const fs::path journal =
+        kDumpDirectory / (".veduz-replay-aside-" + std::to_string(run.pid())) / "journal";
+    std::error_code ec;
+    for (int k = 0; k < 20000 && !fs::exists(kDumpDirectory / DumpName(2), ec); ++k) usleep(500);
+    ASSERT_TRUE(fs::exists(journal)) << "the run had ended before it was stopped";
+    kill(run.pid(), c.signal);
+    const auto stopped = run.Wait();
+    EXPECT_EQ(stopped.signal, c.signal) << stopped.err;
+    if (c.undoesItself) {
+        EXPECT_FALSE(fs::exists(dir + "/out")) << "a stopped run's outputs";
+        EXPECT_EQ(DirectoryState(), before);
+        EXPECT_EQ(stopped.err, "veduz-replay: interrupted by SIGTERM; nothing was written\n");
+        return;
+    }
+    EXPECT_NE(DirectoryState(), before);
+    const auto next = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(DirectoryState(), before) << "the killed run's dumps, or the earlier one lost";
+    EXPECT_EQ(FilesBelow(dir + "/out/dumps").size(), 61u);
+}
+
+const StoppedDumpRun kStoppedDumpRuns[] = {
+    {"Terminated", SIGTERM, true},
+    {"KilledOutright", SIGKILL, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoppedDumpRunTest, ::testing::ValuesIn(kStoppedDumpRuns),
+                         veduz_tools_test::CaseName<StoppedDumpRun>);
 
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
 {

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "EvalFixtures.h"
 #include "ToolTestFiles.h"
+#include "common/Json.h"
+#include "eval/EvalReportMerge.h"
+#include "eval/EvalReportReader.h"
+#include "eval/OfficialFields.h"
 
 namespace veduz_tools {
 namespace {
@@ -89,7 +95,7 @@ TEST(EvalReportTest, MergedSplitsCombineToTheSameBitsAsOneReport)
          WriteAndRead(Report({Sequence("b", 0.7), Sequence("a", 1.5)}), &scratch, "ab.json")},
     };
     EvalReport merged;
-    ASSERT_TRUE(MergeEvalReports(parts, &merged).ok());
+    ASSERT_TRUE(MergeEvalReports(parts, false, &merged).ok());
     const auto a = CombineSequences(whole.sequences);
     const auto b = CombineSequences(merged.sequences);
     ASSERT_EQ(a.size(), 1u);
@@ -109,7 +115,7 @@ TEST(EvalReportTest, MergeRefusesASequenceGivenTwiceNamingBothFiles)
     const std::vector<std::pair<std::string, EvalReport>> parts = {
         {"first.json", Report({Sequence("a", 1)})}, {"second.json", Report({Sequence("a", 1)})}};
     EvalReport merged;
-    const Status status = MergeEvalReports(parts, &merged);
+    const Status status = MergeEvalReports(parts, false, &merged);
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.message().find("second.json"), std::string::npos) << status.message();
     EXPECT_NE(status.message().find("first.json"), std::string::npos) << status.message();
@@ -127,6 +133,74 @@ TEST(EvalReportTest, TableAndCsvHaveARowPerSequenceAndCombined)
     EXPECT_NE(csv.find("\nCOMBINED,human,"), std::string::npos);
     // A benchmark of one sequence still has its combined row.
     EXPECT_EQ(EvalTableRows(Report({Sequence("a", 1)})).back().first, "COMBINED");
+}
+
+TEST(EvalReportTest, JsonAndCsvHoldEveryFigureOfTheOfficialEvaluator)
+{
+    veduz_tools_test::ScratchDir scratch;
+    const EvalReport report = Report({Sequence("a", 1.5)});
+    const std::string path = scratch.Write("r.json", FormatEvalJson(report));
+    JsonValue doc;
+    ASSERT_TRUE(ParseJson(veduz_tools_test::ReadText(path), path, &doc).ok());
+    const JsonValue& row = doc.Find("combined")->Find("classes")->items.at(0);
+    const MotMetrics m = CombineSequences(report.sequences).at(0).metrics;
+    // Every float of the official summary, as a percentage.
+    for (const OfficialField& f : OfficialSummaryFields(m)) {
+        if (!f.percent) continue;
+        const JsonValue* score = row.Find("scores")->Find(f.name);
+        ASSERT_NE(score, nullptr) << f.name;
+        EXPECT_EQ(score->number, 100.0 * f.value) << f.name;
+    }
+    EXPECT_EQ(row.Find("scores")->Find("FP_per_frame")->number, m.Clear().fpPerFrame);
+    EXPECT_EQ(row.Find("scores")->Find("MOTAL")->number, 100.0 * m.Clear().motal);
+    // The curves as fractions.
+    const HotaCurve curve = ComputeHotaCurve(m.hota);
+    for (const char* name :
+         {"HOTA", "DetA", "AssA", "DetRe", "DetPr", "AssRe", "AssPr", "LocA", "OWTA"})
+        ASSERT_EQ(row.Find("perAlpha")->Find(name)->items.size(), 19u) << name;
+    EXPECT_EQ(row.Find("perAlpha")->Find("OWTA")->items[9].number, curve.owta[9]);
+    const JsonValue& counts = *row.Find("counts");
+    EXPECT_EQ(counts.Find("fragmentations")->number, m.clear.fragmentations);
+    EXPECT_EQ(counts.Find("clearFrames")->number, 5);
+    EXPECT_EQ(counts.Find("trackerTracks")->number, 4);
+    // The CSV: a column per scalar figure, the same bits as the JSON.
+    const std::string csv = FormatEvalCsv(report);
+    std::vector<std::string> columns;
+    std::istringstream header(csv.substr(0, csv.find('\n')));
+    for (std::string column; std::getline(header, column, ',');) columns.push_back(column);
+    for (const char* name :
+         {"OWTA", "HOTALocA(0)", "MODA",  "CLR_Re",       "CLR_Pr", "CLR_F1", "MTR",        "PTR",
+          "MLR",  "sMOTA",       "MOTAL", "FP_per_frame", "CLR_TP", "Frag",   "CLR_Frames", "IDTP",
+          "IDFN", "IDFP",        "Dets",  "GT_Dets",      "IDs",    "GT_IDs", "Frames"}) {
+        EXPECT_NE(std::find(columns.begin(), columns.end(), name), columns.end()) << name;
+    }
+    EXPECT_NE(csv.find("," + ShortestRoundTrip(row.Find("scores")->Find("MOTAL")->number) + ","),
+              std::string::npos);
+}
+
+TEST(EvalReportTest, SeveralClassesGetAnAllRowInTheTableTheJsonAndTheCsv)
+{
+    SequenceResult s = Sequence("a", 1.5);
+    s.classes.push_back(ClassResult{"cat", Sequence("a", 0.7).classes[0].metrics});
+    const EvalReport report = Report({s});
+    const auto rows = EvalTableRows(report);
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(row.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"a human", "a cat", "a all", "COMBINED human",
+                                               "COMBINED cat", "COMBINED all"}));
+    EXPECT_EQ(rows[2].second.clear.gtBoxes,
+              rows[0].second.clear.gtBoxes + rows[1].second.clear.gtBoxes);
+    EXPECT_EQ(rows[2].second.row, MetricsRow::Combined);
+    const std::string json = FormatEvalJson(report);
+    EXPECT_NE(json.find("\"all\": {"), std::string::npos);
+    const std::string csv = FormatEvalCsv(report);
+    EXPECT_NE(csv.find("\na,all,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\nCOMBINED,all,"), std::string::npos) << csv;
+    // Read back, "all" is made again from the classes, not read.
+    veduz_tools_test::ScratchDir scratch;
+    const EvalReport read = WriteAndRead(report, &scratch, "all.json");
+    ASSERT_EQ(read.sequences.at(0).classes.size(), 2u);
+    EXPECT_EQ(FormatEvalJson(read), json);
 }
 
 // Changes a valid document's text.
@@ -157,7 +231,7 @@ TEST_P(EvalReportRejectTest, RefusesTheFileByName)
 }
 
 const Corruption kCorruptions[] = {
-    {"OtherSchema", "veduz-eval/1", "veduz-eval/2", "schema 'veduz-eval/2' is not veduz-eval/1"},
+    {"OtherSchema", "veduz-eval/2", "veduz-eval/1", "schema 'veduz-eval/1' is not veduz-eval/2"},
     {"NoSchema", "\"schema\"", "\"scheme\"", "no schema field"},
     {"Truncated", "\"combined\"", "", "not valid JSON"},
     {"MissingCount", "\"misses\"", "\"missed\"", "member 'misses' is missing"},

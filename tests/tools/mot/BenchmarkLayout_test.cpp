@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ToolTestFiles.h"
 
@@ -57,6 +58,62 @@ TEST(BenchmarkLayoutTest, ChoosesTheNamedOrHintedSeqmapAmongSeveral)
     EXPECT_NE(ambiguous.message().find("choose one with --benchmark: A-train, B-train"),
               std::string::npos)
         << ambiguous.message();
+}
+
+// Seqmaps as the official evaluator reads them: the first line is the
+// header whatever it holds; a byte-order mark and further columns do not
+// change the names.
+struct SeqmapCase {
+    const char* name;
+    const char* seqmap;
+    std::vector<std::string> sequences;
+    bool warned;
+};
+VEDUZ_PRINT_CASE_NAME(SeqmapCase)
+
+class SeqmapReadingTest : public ::testing::TestWithParam<SeqmapCase> {};
+
+TEST_P(SeqmapReadingTest, ListsTheSequencesTheOfficialEvaluatorScores)
+{
+    ScratchDir scratch;
+    MakeFolder(scratch, {{"B-train", GetParam().seqmap}}, {"B-train/S1", "B-train/S2"});
+    Benchmark benchmark;
+    const Status status = LoadBenchmark((scratch.path() / "gt").string(), "", "", &benchmark);
+    ASSERT_TRUE(status.ok()) << status.message();
+    std::vector<std::string> names;
+    for (const BenchmarkSequence& s : benchmark.sequences) names.push_back(s.name);
+    EXPECT_EQ(names, GetParam().sequences);
+    ASSERT_EQ(benchmark.warnings.size(), GetParam().warned ? 1u : 0u);
+    if (GetParam().warned) {
+        EXPECT_NE(benchmark.warnings[0].find("B-train.txt:1: 'S1' is read as the header"),
+                  std::string::npos)
+            << benchmark.warnings[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SeqmapReadingTest,
+    ::testing::Values(
+        SeqmapCase{"WithoutHeader", "S1\nS2\n", {"S2"}, true},
+        SeqmapCase{"ByteOrderMark", "\xEF\xBB\xBFname\nS1\nS2\n", {"S1", "S2"}, false},
+        SeqmapCase{"ByteOrderMarkWithoutHeader", "\xEF\xBB\xBFS1\nS2\n", {"S2"}, true},
+        SeqmapCase{"FurtherColumns", "name,comment\nS2,night\nS1, day\n", {"S2", "S1"}, false},
+        SeqmapCase{"OtherHeader", "sequence\nS1\n", {"S1"}, false}),
+    veduz_tools_test::CaseName<SeqmapCase>);
+
+TEST(BenchmarkLayoutTest, SelectsTheNamedSequencesOfTheSeqmap)
+{
+    ScratchDir scratch;
+    MakeFolder(scratch, {{"B-train", "name\nS1\nS2\n"}}, {"B-train/S1", "B-train/S2"});
+    Benchmark benchmark;
+    ASSERT_TRUE(LoadBenchmark((scratch.path() / "gt").string(), "", "", &benchmark).ok());
+    ASSERT_TRUE(SelectSequences({"S2"}, &benchmark).ok());
+    ASSERT_EQ(benchmark.sequences.size(), 1u);
+    EXPECT_EQ(benchmark.sequences[0].name, "S2");
+    const Status unknown = SelectSequences({"S1"}, &benchmark);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_NE(unknown.message().find("B-train.txt: does not list sequence 'S1'"), std::string::npos)
+        << unknown.message();
 }
 
 struct BadSeqmap {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 
 #include "ToolTestFiles.h"
 
@@ -72,6 +74,54 @@ TEST(MotFormatTest, WrittenResultRowsReadBackUnchanged)
     }
 }
 
+TEST(MotFormatTest, NumbersTooSmallForADoubleReadAsTheNearestOne)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("det.txt", "1,-1,1,2,1e-320,4e-400,0.9\n");
+    std::vector<MotRow> rows;
+    const Status status = ReadMotFile(path, MotReadOptions{}, &rows);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(rows[0].box.width, 1e-320);
+    EXPECT_EQ(rows[0].box.height, 0.0);
+}
+
+// printf's "%d" and "%.6g", which the rows were written with before.
+std::string PrintfRow(const ResultRow& row)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "%d,%d,%d,%d,%d,%d,%.6g,-1,-1,-1\n", row.frame, row.id,
+                  row.left, row.top, row.width, row.height, static_cast<double>(row.conf));
+    return text;
+}
+
+TEST(MotFormatTest, ResultRowsAreWrittenAsPrintfWritesThem)
+{
+    const float kScores[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             0.75f,
+                             0.1f,
+                             0.9999995f,
+                             0.99999994f,
+                             1e-7f,
+                             123456.5f,
+                             1234567.0f,
+                             std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::denorm_min(),
+                             -3.5e-5f,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+    const int kInts[] = {
+        0, 1, -1, 9, 10, 99999, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (float conf : kScores) {
+        for (int value : kInts) {
+            const ResultRow row{value, 3, value, 7, value / 3, 640, conf};
+            EXPECT_EQ(FormatResultRow(row), PrintfRow(row));
+        }
+    }
+}
+
 struct BadLine {
     const char* name;
     MotFileKind kind;
@@ -102,10 +152,12 @@ const BadLine kBadLines[] = {
      "1: column 4 (top) is not a finite number: ''"},
     {"NotFinite", MotFileKind::Detections, "1,-1,1,2,3,4,nan\n",
      "1: column 7 is not a finite number: 'nan'"},
+    {"BeyondTheLargestDouble", MotFileKind::Detections, "1,-1,1,2,1e400,4,0.9\n",
+     "1: column 5 (width) is not a finite number: '1e400'"},
     {"TrailingGarbage", MotFileKind::Detections, "1,-1,1,2,3,4,0.9x\n",
      "1: column 7 is not a finite number: '0.9x'"},
     {"NegativeWidth", MotFileKind::Detections, "1,-1,1,2,-3,4,0.9\n", "1: negative width -3"},
-    {"NegativeHeight", MotFileKind::Results, "1,1,1,2,3,-0.5\n", "1: negative height -0.5"},
+    {"NegativeHeight", MotFileKind::Detections, "1,-1,1,2,3,-0.5,0.9\n", "1: negative height -0.5"},
     {"FrameZero", MotFileKind::Detections, "0,-1,1,2,3,4,0.9\n",
      "1: frame must be an integer of at least 1, found '0'"},
     {"FractionalFrame", MotFileKind::Detections, "1.5,-1,1,2,3,4,0.9\n",
@@ -275,6 +327,9 @@ const BadSeqInfo kBadSeqInfos[] = {
     {"HugeLength", "[Sequence]\nseqLength=2000000000\n",
      ":2: seqLength 2000000000 is too large (at most 1000000)"},
     {"LengthOutsideSection", "[Other]\nseqLength=5\n", ": no seqLength in section [Sequence]"},
+    // Frame tags of 1e6 / frameRate microseconds must fit in 64 bits.
+    {"FrameRateTooSmall", "[Sequence]\nseqLength=5\nframeRate=1e-300\n",
+     ":3: frameRate 1e-300 is too small (at least 0.001)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeqInfoBadTest, ::testing::ValuesIn(kBadSeqInfos),

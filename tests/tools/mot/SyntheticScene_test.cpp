@@ -66,7 +66,8 @@ TEST(SyntheticSceneTest, HoldsEverySituationTheReplayShouldMeet)
             for (const SceneObject& o : scene.objects[f]) {
                 const MotBox box{double(o.left), double(o.top), double(o.right - o.left),
                                  double(o.bottom - o.top)};
-                onAnObject = onAnObject || (o.label == d.label && IsMatchIou(BoxIou(box, Tlwh(d))));
+                onAnObject = onAnObject ||
+                             (o.label == d.label && BoxIou(box, Tlwh(d)) >= kDefaultMatchThreshold);
             }
             falsePositive = falsePositive || !onAnObject;
         }

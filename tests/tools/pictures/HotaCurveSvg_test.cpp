@@ -14,16 +14,11 @@
 namespace veduz_tools {
 namespace {
 
+using veduz_tools_test::Occurrences;
+
 using veduz_tools_test::Frames;
 using veduz_tools_test::Gt;
 using veduz_tools_test::Track;
-
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 MotMetrics HalfIouSequence()
 {
@@ -36,11 +31,11 @@ MotMetrics HalfIouSequence()
 TEST(HotaCurveSvgTest, CurvesFollowTheValuesPerThreshold)
 {
     const std::string svg = RenderHotaCurveSvg("run <a&b>", {{"human", HalfIouSequence()}});
-    EXPECT_EQ(Count(svg, "<polyline"), 3);
+    EXPECT_EQ(Occurrences(svg, "<polyline"), 3);
     // 19 points per curve: 18 separators.
     const auto points = svg.find("points=\"");
     const std::string first = svg.substr(points, svg.find('"', points + 8) - points);
-    EXPECT_EQ(Count(first, " "), 18);
+    EXPECT_EQ(Occurrences(first, " "), 18);
     // HOTA is 1 up to alpha 0.5 and 0 beyond: x = 60 + 480 alpha, y = top + (1 - v) 240.
     EXPECT_NE(svg.find("84.00,56.00 "), std::string::npos) << first;     // alpha 0.05, 100 %
     EXPECT_NE(svg.find(" 300.00,56.00 "), std::string::npos) << first;   // alpha 0.5, 100 %

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "ToolTestFiles.h"
+
 namespace veduz_tools {
 namespace {
+
+using veduz_tools_test::Occurrences;
 
 TEST(TrackTimelineTest, LanesFollowFirstAppearanceWithFramesSortedOnce)
 {
@@ -49,6 +55,25 @@ TEST(TrackTimelineTest, LegendShowsOnlyTheClassesDrawn)
     EXPECT_NE(svg.find(">cat</text>"), std::string::npos);
     EXPECT_EQ(svg.find(">human</text>"), std::string::npos);
     EXPECT_EQ(svg.find(">dog</text>"), std::string::npos);
+}
+
+TEST(TrackTimelineTest, TallTimelineHasItsFrameAxisAtTheTopToo)
+{
+    std::vector<TimelineLane> lanes;
+    for (int k = 1; k <= 41; ++k) lanes.push_back(TimelineLane{1, k, {k, k + 1}});
+    const std::string tall = RenderTimelineSvg("tall", 100, lanes).svg;
+    lanes.pop_back();
+    const std::string short_ = RenderTimelineSvg("short", 100, lanes).svg;
+    EXPECT_EQ(Occurrences(tall, ">frame</text>"), 2);
+    EXPECT_EQ(Occurrences(short_, ">frame</text>"), 1);
+    // The first lane below the top axis, the lanes as far apart as before.
+    EXPECT_NE(tall.find("<rect x=\"110.00\" y=\"78.0\""), std::string::npos);
+    EXPECT_NE(short_.find("<rect x=\"110.00\" y=\"48.0\""), std::string::npos);
+
+    veduz_tools_test::ScratchDir scratch;
+    const std::string svgPath = scratch.Write("tall.svg", tall);
+    const std::string command = "rsvg-convert '" + svgPath + "' -o '" + svgPath + ".png' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "rsvg-convert failed on " << svgPath;
 }
 
 TEST(TrackTimelineTest, ManyLanesKeepTheLongestTracksWithinTheSizeRenderersAccept)

@@ -3,11 +3,13 @@
 // merged with --combine, and the bad inputs of each refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "ReplayRun.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
 
@@ -16,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using veduz_tools_test::Expand;
+using veduz_tools_test::Has;
 using veduz_tools_test::ReadText;
+using veduz_tools_test::Replay;
 using veduz_tools_test::RunTool;
 using veduz_tools_test::ScratchDir;
 
@@ -35,13 +39,6 @@ std::string CombinedPart(const std::string& json)
 {
     const auto at = json.find("\"combined\"");
     return at == std::string::npos ? std::string() : json.substr(at);
-}
-
-veduz_tools_test::ToolRun Replay(const std::vector<std::string>& args, const ScratchDir& scratch)
-{
-    std::vector<std::string> all = {"--no-progress", "--library", VEDUZ_LIBRARY};
-    all.insert(all.end(), args.begin(), args.end());
-    return RunTool(VEDUZ_REPLAY_TOOL, all, scratch.path().string());
 }
 
 TEST(BenchmarkToolTest, TrackerFolderScoresAsTheOfficialCombinationAndAsItsMergedParts)
@@ -170,7 +167,8 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
     ScratchDir scratch;
     const std::string dir = scratch.path().string();
     for (const auto& file : c.files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--json", dir + "/r.json"};
+    std::vector<std::string> args = {"--json", dir + "/r.json"};
+    if (!Has(c.args, "--combine")) args.insert(args.end(), {"-o", dir + "/out"});
     for (const std::string& arg : c.args) args.push_back(Expand(arg, dir));
     const auto run = Replay(args, scratch);
     EXPECT_EQ(run.exitCode, 1);
@@ -182,7 +180,9 @@ TEST_P(BenchmarkBadInputTest, FailsNamingTheFileWithNothingCombined)
 
 const std::string kTwo = "name\nS1\nS2\n";
 const std::string kGoodJson =
-    R"({"schema": "veduz-eval/1", "commandLine": [], "inputs": [], "sequences": []})";
+    R"({"schema": "veduz-eval/2", "commandLine": [], "inputs": [], "threshold": 0.5,
+        "tracker": "T", "library": null, "origins": [{"tracker": "T", "library": null}],
+        "sequences": []})";
 
 const BadBenchmark kBadBenchmarks[] = {
     {"MissingSequence",
@@ -253,9 +253,9 @@ const BadBenchmark kBadBenchmarks[] = {
     {"CombineOtherSchema",
      {{"a.json", R"({"schema": "other/3", "sequences": []})"}},
      {"--combine", "$DIR/a.json"},
-     "$DIR/a.json: schema 'other/3' is not veduz-eval/1"},
+     "$DIR/a.json: schema 'other/3' is not veduz-eval/2"},
     {"CombineCorrupted",
-     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/1\",\n\"seq"}},
+     {{"a.json", kGoodJson}, {"b.json", "{\"schema\": \"veduz-eval/2\",\n\"seq"}},
      {"--combine", "$DIR/a.json", "$DIR/b.json"},
      "$DIR/b.json:2: not valid JSON"},
     {"CombineMissingFile",
@@ -282,6 +282,85 @@ TEST(BenchmarkToolTest, BenchmarkWithoutGroundTruthWritesResultsAndLatencyOnly)
     EXPECT_NE(json.find("\"name\": \"S2\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"medianMicros\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"classes\": []"), std::string::npos) << json;
+}
+
+TEST(BenchmarkToolTest, EachSequencesWarningsAreInTheRunsOwnOutput)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    auto files = SmallBenchmark(kTwo);
+    files["gt/B-train/S1/det/det.txt"] = "1,1,1,2,10,10,1,-1,-1,-1\n1,1,1,2,10,10,1,-1,-1,-1\n";
+    files["gt/B-train/S2/det/det.txt"] = "1,1,1,2,10,10,7.5,-1,-1,-1\n2,1,2,2,10,10,1,-1,-1,-1\n";
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    const auto run = Replay({dir + "/gt", "-o", dir + "/out"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // What a lone run of each sequence prints, one line each, named.
+    for (const std::string seq : {"S1", "S2"}) {
+        const auto lone = Replay({dir + "/gt/B-train/" + seq, "-o", dir + "/lone"}, scratch);
+        ASSERT_EQ(lone.exitCode, 0) << lone.err;
+        const std::string warning = Line(lone.out, "warning   ");
+        ASSERT_FALSE(warning.empty()) << lone.out;
+        EXPECT_NE(run.out.find("\nwarning   " + seq + ": " + warning.substr(10) + "\n"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_NE(
+        run.out.find("scores outside [0, 1]: 1 (first at " + dir + "/gt/B-train/S2/det/det.txt:1)"),
+        std::string::npos)
+        << run.out;
+}
+
+// An SVG that rsvg-convert (Debian's librsvg2-bin) draws.
+void ExpectRenders(const std::string& svg, const ScratchDir& scratch)
+{
+    const auto render = RunTool("rsvg-convert", {"-o", svg + ".png", svg}, scratch.path().string());
+    EXPECT_EQ(render.exitCode, 0) << "rsvg-convert refused " << svg << ": " << render.err;
+}
+
+TEST(BenchmarkToolTest, RunsOverSeveralSequencesDrawOneOverviewAndScoresDrawIntoTheirFolder)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    for (const auto& file : SmallBenchmark(kTwo)) scratch.Write(file.first, file.second);
+    const auto replay = Replay({dir + "/gt", "-o", dir + "/out"}, scratch);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::string overview = dir + "/out/veduz/B-train.overview.svg";
+    EXPECT_NE(replay.out.find("\noverview  " + overview + "\n"), std::string::npos) << replay.out;
+    const std::string svg = ReadText(overview);
+    for (const std::string row : {">S1</text>", ">S2</text>", ">COMBINED</text>"})
+        EXPECT_NE(svg.find(row), std::string::npos) << row;
+    ExpectRenders(overview, scratch);
+
+    const auto folder =
+        Replay({"--score", dir + "/T", dir + "/gt", "-o", dir + "/pictures"}, scratch);
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    for (const std::string file : {"B-train.overview.svg", "S1.timeline.svg", "S1.hota.svg",
+                                   "S2.timeline.svg", "S2.hota.svg"}) {
+        EXPECT_TRUE(fs::exists(dir + "/pictures/" + file)) << file;
+    }
+    EXPECT_NE(folder.out.find("\noverview  " + dir + "/pictures/B-train.overview.svg\n"),
+              std::string::npos)
+        << folder.out;
+    ExpectRenders(dir + "/pictures/S2.timeline.svg", scratch);
+
+    const auto one = Replay(
+        {"--score", dir + "/T/data/S1.txt", dir + "/gt/B-train/S1", "-o", dir + "/one"}, scratch);
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.out.find("\ntimeline  " + dir + "/one/S1.timeline.svg\nhota      " + dir +
+                           "/one/S1.hota.svg\n"),
+              std::string::npos)
+        << one.out;
+    ExpectRenders(dir + "/one/S1.hota.svg", scratch);
+
+    // Without -o a score writes nothing but what it is asked for (here,
+    // where it runs).
+    const std::string command = "cd '" + dir + "/here' && '" + VEDUZ_REPLAY_TOOL + "' --score '" +
+                                dir + "/T' '" + dir + "/gt'";
+    fs::create_directories(dir + "/here");
+    const auto plain = RunTool("/bin/sh", {"-c", command}, dir);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("overview"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir + "/here"));
 }
 
 TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)

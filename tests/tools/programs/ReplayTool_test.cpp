@@ -58,8 +58,10 @@ veduz_tools_test::ToolRun RunReplay(const ScratchDir& scratch,
 {
     const std::string dir = scratch.path().string();
     for (const auto& file : files) scratch.Write(file.first, file.second);
-    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress", "--library",
-                                     VEDUZ_LIBRARY};
+    std::vector<std::string> args = {"-o", dir + "/out", "--no-progress"};
+    // --score runs no library.
+    if (std::find(caseArgs.begin(), caseArgs.end(), "--score") == caseArgs.end())
+        args.insert(args.end(), {"--library", VEDUZ_LIBRARY});
     for (const std::string& arg : caseArgs) args.push_back(Expand(arg, dir));
     return RunTool(VEDUZ_REPLAY_TOOL, args, dir);
 }
@@ -251,13 +253,6 @@ const BadRun kBadRuns[] = {
      "veduz-replay: $DIR/gt.txt: layout mot15 has no class column, this file's 9 columns have one; "
      "the file looks "
      "like mot17 (frame,id,box,flag,class,visibility), see --gt-format"},
-    {"NoScoredGroundTruth",
-     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
-     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"},
-     1,
-     "veduz-replay: $DIR/gt.txt: no row is scored in layout mot15; the file looks like mot15 "
-     "(frame,id,box,flag,x,y,z), "
-     "see --gt-format"},
     {"ScoreResultBeyondTheSequence",
      {{"seq/seqinfo.ini", kSeqInfo},
       {"seq/gt/gt.txt", "1,1,1,2,3,4,1\n"},
@@ -387,17 +382,18 @@ TEST_P(ReplayNotesTest, SummarySaysWhatTheInputAndTheLibraryDid)
 }
 
 const NotedRun kNotedRuns[] = {
+    // A sequence is named by its folder, not by seqinfo.ini's name.
     {"NameFromInputNamesOneFileInsideTheOutput",
-     {{"seq/seqinfo.ini", "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n"},
-      {"seq/det/det.txt", kGoodDet}},
-     {"$DIR/seq"},
-     {"note      output files are named '.._.._evil', the sequence's name made safe",
-      "results   $DIR/out/human/.._.._evil.txt", "timeline  $DIR/out/.._.._evil.timeline.svg"},
-     {"human", "human/.._.._evil.txt", ".._.._evil.timeline.svg", ".._.._evil.log"}},
+     {{".../seqinfo.ini", "[Sequence]\nname=../../evil\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {".../det/det.txt", kGoodDet}},
+     {"$DIR/..."},
+     {"note      output files are named '_...', the sequence's name made safe",
+      "results   $DIR/out/human/_....txt", "timeline  $DIR/out/_....timeline.svg"},
+     {"human", "human/_....txt", "_....timeline.svg", "_....log"}},
     {"NameThatWouldPaintTheTerminal",
-     {{"seq/seqinfo.ini", "[Sequence]\nname=\x1b[31mred\nseqLength=2\nimWidth=64\nimHeight=48\n"},
-      {"seq/det/det.txt", kGoodDet}},
-     {"$DIR/seq"},
+     {{"\x1b[31mred/seqinfo.ini", "[Sequence]\nseqLength=2\nimWidth=64\nimHeight=48\n"},
+      {"\x1b[31mred/det/det.txt", kGoodDet}},
+     {"$DIR/\x1b[31mred"},
      {"sequence  ?[31mred: 2 frames, 64x48, 25 fps",
       "note      output files are named '_[31mred', the sequence's name made safe",
       "warning   seqinfo.ini gives no frameRate; 25 fps assumed for the frame tags"},
@@ -408,7 +404,7 @@ const NotedRun kNotedRuns[] = {
      {"$DIR/seq"},
      {"warning   boxes more than a pixel beyond the 8x8 image, clipped to it: 2 (first at "
       "$DIR/seq/det/det.txt:1)"},
-     {"human", "human/s.txt", "s.timeline.svg", "s.log"}},
+     {"human", "human/seq.txt", "seq.timeline.svg", "seq.log"}},
     {"ScoresOutsideTheRangeHugeWidthsAndRepeatedRows",
      {{"det.txt", "1,-1,5,5,10,10,1.5\n1,-1,5,5,10,10,1.5\n2,-1,-5,5,1e12,10,-0.2\n"}},
      {"$DIR/det.txt", "--size", "64x48"},
@@ -438,12 +434,19 @@ const NotedRun kNotedRuns[] = {
       "tracked",
       "other              1          0          1          -"},
      {"det.timeline.svg", "det.log"}},
+    // Scored as the official evaluator scores it: every tracked box a false positive.
+    {"NoScoredGroundTruth",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,3,4,0\n2,1,1,2,3,4,0\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt"},
+     {"warning   $DIR/gt.txt: no row is scored in layout mot15 (consider flag 0, or no "
+      "pedestrian): every tracker box is a false positive"},
+     {"det.hota.svg", "det.log", "det.timeline.svg", "human", "human/det.txt"}},
     {"NoDetectionAtAll",
      {{"seq/seqinfo.ini", kSeqInfo}, {"seq/det/det.txt", ""}},
      {"$DIR/seq"},
-     {"sequence  s: 2 frames, 64x48, 10 fps",
+     {"sequence  seq: 2 frames, 64x48, 10 fps",
       "no detection went in: the input holds none, so nothing was tracked"},
-     {"s.timeline.svg", "s.log"},
+     {"seq.timeline.svg", "seq.log"},
      {"class     detections    invalid    tracked  track ids"}},
     {"InputAfterTheEndOfOptions",
      {{"-det.txt", kGoodDet}},
@@ -511,6 +514,40 @@ TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)
     EXPECT_FALSE(fs::exists(dir + "/out"));
 }
 
+// The main command run from another directory, in a checkout whose build
+// is stood in for (deps.sh and cmake that do nothing, a veduz-replay that
+// says where it runs and what it was given): the replay runs where the
+// command was given, with the checkout's output folder unless -o says else.
+TEST(ReplayToolTest, MainCommandKeepsThePathsOfWhereItIsRun)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    scratch.Write("clone/scripts/run.sh",
+                  veduz_tools_test::ReadText(VEDUZ_SOURCE_DIR "/scripts/run.sh"));
+    scratch.Write("clone/scripts/deps.sh", "exit 0\n");
+    scratch.Write("bin/cmake", "#!/bin/sh\nexit 0\n");
+    scratch.Write("clone/build/run/tools/veduz-replay", "#!/bin/sh\necho \"$PWD\" \"$@\"\n");
+    fs::permissions(dir + "/bin/cmake", fs::perms::owner_all);
+    fs::permissions(dir + "/clone/build/run/tools/veduz-replay", fs::perms::owner_all);
+    fs::create_directories(dir + "/work");
+    const std::string command = "cd '" + dir + "/work' && PATH='" + dir +
+                                "/bin':\"$PATH\" bash ../clone/scripts/run.sh seq -o out";
+    const auto run = RunTool("/bin/sh", {"-c", command}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir + "/work -o " + dir + "/clone/build/replay seq -o out\n");
+}
+
+TEST(ReplayToolTest, WidthTooSmallForADoubleIsAnEmptyBoxNotABadNumber)
+{
+    ScratchDir scratch;
+    const auto run = RunReplay(scratch, {{"det.txt", "1,-1,10,10,1e-320,20,0.9\n"}},
+                               {"$DIR/det.txt", "--size", "64x48"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nhuman              1          1          0          0\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
 {
     // Hand count: 16 ground-truth boxes; track 2 is missed in frame 5 and
@@ -530,6 +567,61 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
               std::string::npos)
         << run.out;
 }
+
+// Input the official evaluator scores, scored with a warning on standard
+// error that names the file.
+struct WarnedScore {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // gt.txt and res.txt
+    std::vector<std::string> warnings;
+    const char* row;
+};
+VEDUZ_PRINT_CASE_NAME(WarnedScore)
+
+class ReplayScoreWarningTest : public ::testing::TestWithParam<WarnedScore> {};
+
+TEST_P(ReplayScoreWarningTest, ScoresAndSaysWhatWasDoubtful)
+{
+    const WarnedScore& c = GetParam();
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    for (const auto& file : c.files) scratch.Write(file.first, file.second);
+    const auto run =
+        RunTool(VEDUZ_REPLAY_TOOL, {"--score", dir + "/res.txt", "--gt", dir + "/gt.txt"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string expected;
+    for (const std::string& w : c.warnings)
+        expected += "veduz-replay: warning: " + Expand(w, dir) + "\n";
+    EXPECT_EQ(run.err, expected);
+    EXPECT_NE(run.out.find(c.row), std::string::npos) << run.out;
+}
+
+const WarnedScore kWarnedScores[] = {
+    // The sequence's own row has MOTA 0; combined, -FP (as the official evaluator reports).
+    {"EmptyGroundTruth",
+     {{"gt.txt", ""}, {"res.txt", "1,1,1,2,3,4\n2,1,1,2,3,4\n"}},
+     {"$DIR/gt.txt: no ground-truth row: every tracker box is a false positive"},
+     "human           0.000   0.000   0.000   0.000   0.000   0.000     0      2      0    0    0  "
+     "  0  0"},
+    {"EveryRowWithConsiderFlagZero",
+     {{"gt.txt", "1,1,1,2,3,4,0.5\n"}, {"res.txt", "1,1,1,2,3,4\n"}},
+     {"$DIR/gt.txt: no row is scored in layout mot15 (consider flag 0, or no pedestrian): every "
+      "tracker box is a false positive"},
+     "human           0.000   0.000   0.000   0.000   0.000   0.000     0      1      0    0    0  "
+     "  0  0"},
+    {"NegativeSizes",
+     {{"gt.txt", "1,1,1,2,3,4,1\n1,2,10,10,-3,4,1\n"},
+      {"res.txt", "1,1,1,2,3,4\n1,2,10,10,-3,4\n"}},
+     {"boxes with a negative width or height, scored as overlapping nothing: 1 (first at "
+      "$DIR/gt.txt:2)",
+      "boxes with a negative width or height, scored as overlapping nothing: 1 (first at "
+      "$DIR/res.txt:2)"},
+     "human          57.735  33.333 100.000   0.000 100.000  50.000     0      1      1    1    0  "
+     "  1  2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayScoreWarningTest, ::testing::ValuesIn(kWarnedScores),
+                         veduz_tools_test::CaseName<WarnedScore>);
 
 TEST(ReplayToolTest, ClassWithOnlyIgnoredGroundTruthAndNoResultsGetsNoRow)
 {

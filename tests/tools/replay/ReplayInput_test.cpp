@@ -166,9 +166,10 @@ TEST(ReplaySummaryTest, ShowsEachClassThatWentInOrCameOut)
 TEST(ReplayInputTest, WrittenSceneDirectoryReadsBackAsTheBuiltInInput)
 {
     veduz_tools_test::ScratchDir dir;
-    const std::string seq = (dir.path() / "scene").string();
     ReplayInput builtIn;
     ASSERT_TRUE(LoadReplayInput(InputRequest{}, &builtIn).ok());
+    // A sequence directory is named by its folder.
+    const std::string seq = (dir.path() / builtIn.info.name).string();
     ASSERT_TRUE(WriteSceneDirectory(*builtIn.scene, seq).ok());
 
     InputRequest request;

@@ -83,5 +83,42 @@ TEST(HotaPublishedTest, CombinedMot15RowReproducesTheOfficialFigures)
     EXPECT_EQ(m.clear.misses, 602);
 }
 
+// MOT17-05 with 50 ground-truth boxes of class 6 (non-MOT vehicle) added,
+// and a tracker box on each: MOT20 drops those boxes, MOT17 keeps them as
+// false positives. The official evaluator gives FP 73, MOTA 60.18505132282782,
+// HOTA 56.37118719060903 as MOT20-05 and FP 123, MOTA 59.46219459303166,
+// HOTA 56.1758750021725 as MOT17-05.
+TEST(BenchmarkRulesTest, Mot20AlsoDropsTrackerBoxesOnNonMotVehicles)
+{
+    const std::string data = VEDUZ_MOT_DATA;
+    veduz_tools_test::ScratchDir scratch;
+    std::string gt = veduz_tools_test::ReadText(data + "/gt/MOT17-train/MOT17-05/gt/gt.txt");
+    std::string results =
+        veduz_tools_test::ReadText(data + "/trackers/MOT17-train/Lif_T/data/MOT17-05.txt");
+    for (int f = 1; f <= 50; ++f) {
+        gt += std::to_string(f) + ",9001,2000,100,40,80,1,6,1\n";
+        results += std::to_string(f) + ",99999,2000,100,40,80,1,-1,-1,-1\n";
+    }
+    ScoreRequest request;
+    request.gtPath = scratch.Write("gt.txt", gt);
+    request.resultPath = scratch.Write("results.txt", results);
+    request.seqInfoPath = data + "/gt/MOT17-train/MOT17-05/seqinfo.ini";
+    struct Expected {
+        const char* name;
+        long fp;
+        double mota, hota;
+    };
+    for (const Expected& e : {Expected{"MOT20-05", 73, 60.18505132282782, 56.37118719060903},
+                              Expected{"MOT17-05", 123, 59.46219459303166, 56.1758750021725}}) {
+        request.names = {e.name};
+        ScoreOutcome outcome;
+        const Status status = ScoreResultFile(request, &outcome);
+        ASSERT_TRUE(status.ok()) << status.message();
+        EXPECT_EQ(outcome.metrics.clear.falsePositives, e.fp) << e.name;
+        EXPECT_EQ(outcome.metrics.Mota(), e.mota) << e.name;
+        EXPECT_EQ(outcome.metrics.Hota().hota, e.hota) << e.name;
+    }
+}
+
 }  // namespace
 }  // namespace veduz_tools

@@ -43,4 +43,11 @@ std::string Expand(std::string text, const std::string& dir)
     return text;
 }
 
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace veduz_tools_test

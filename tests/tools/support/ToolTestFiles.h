@@ -26,6 +26,9 @@ private:
 
 std::string ReadText(const std::string& path);
 
+// How many times part stands in text (overlapping ones too).
+int Occurrences(const std::string& text, const std::string& part);
+
 // text with every "$DIR" replaced by dir.
 std::string Expand(std::string text, const std::string& dir);
 
