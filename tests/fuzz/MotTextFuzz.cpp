@@ -20,7 +20,6 @@
 
 #include "ScratchDirectory.h"
 #include "mot/BenchmarkLayout.h"
-#include "mot/GroundTruthFormat.h"
 #include "mot/MotFormat.h"
 
 namespace {
@@ -65,8 +64,12 @@ void CheckRows(const MotReadOptions& options, const std::vector<MotRow>& rows)
     for (const MotRow& row : rows) {
         Require(row.frame >= 1 && row.frame <= kMaxFrameNumber);
         Require(std::isfinite(row.box.left) && std::isfinite(row.box.top));
-        Require(std::isfinite(row.box.width) && row.box.width >= 0);
-        Require(std::isfinite(row.box.height) && row.box.height >= 0);
+        Require(std::isfinite(row.box.width) && std::isfinite(row.box.height));
+        // Ground truth and results may hold negative sizes (they are scored
+        // with a warning); detections may not.
+        if (options.kind == MotFileKind::Detections) {
+            Require(row.box.width >= 0 && row.box.height >= 0);
+        }
         Require(row.columns >= MinimumColumns(options.kind) && row.columns >= options.labelColumn);
         Require(row.line > lastLine);
         for (int n = row.columns + 1; n <= kMotStoredColumns; ++n) Require(row.Column(n) == -1.0);
@@ -104,7 +107,6 @@ void ReadMot(FuzzedDataProvider& in, Reader reader)
         return;
     }
     CheckRows(options, rows);
-    (void)ResolveGroundTruthFormat(GroundTruthFormat::Auto, rows);
 }
 
 void ReadSeqInfoFile(const std::string& text)
