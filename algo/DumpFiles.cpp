@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "MotDumpFormat.h"
 #include "diag/Logger.h"
 
 namespace {
@@ -71,15 +72,17 @@ int WriteAll(int fd, const void* bytes, std::size_t size, std::size_t* written)
 }
 
 // A hidden name beside fileName that no reader takes for a dump, unique
-// among the writers of this process (a sequence number) and of others (pid).
+// among the writers of this process (a sequence number) and of others (pid);
+// its form is public, so that tools can remove what a killed process left.
 bool TemporaryNameFor(const char* fileName, char* out, std::size_t outSize)
 {
     static std::atomic<unsigned> sequence{0};
     const char* const slash = std::strrchr(fileName, '/');
     const int directoryLength = slash != nullptr ? static_cast<int>(slash - fileName + 1) : 0;
-    const int n = std::snprintf(out, outSize, "%.*s.%s.%d.%u.tmp", directoryLength, fileName,
-                                fileName + directoryLength, static_cast<int>(::getpid()),
-                                sequence.fetch_add(1, std::memory_order_relaxed));
+    const int n = std::snprintf(
+        out, outSize, "%.*s" MOT_DUMP_TEMPORARY_PREFIX "%s.%d.%u" MOT_DUMP_TEMPORARY_SUFFIX,
+        directoryLength, fileName, fileName + directoryLength, static_cast<int>(::getpid()),
+        sequence.fetch_add(1, std::memory_order_relaxed));
     return n > 0 && static_cast<std::size_t>(n) < outSize;
 }
 
