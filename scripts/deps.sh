@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages a command needs are installed: installs them
 # when run as root, otherwise prints the exact install line and fails.
-# Usage: scripts/deps.sh build|test|format
+# Usage: scripts/deps.sh build|test|format|browser
 set -euo pipefail
 
 build_packages=(cmake make g++ git pkg-config libpng-dev)
@@ -10,12 +10,15 @@ test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev googletest libbe
                android-liblog-dev android-libcutils-dev blueprint-tools librsvg2-bin
                python3 python3-numpy python3-pytest python3-pip python3-venv python3-build)
 format_packages=(clang-format)
+# Debian's own browser for the report page's tests, and a font for its text.
+browser_packages=(chromium fonts-dejavu-core)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
   format) wanted=("${format_packages[@]}") ;;
-  *) echo "usage: $0 build|test|format" >&2; exit 2 ;;
+  browser) wanted=("${browser_packages[@]}") ;;
+  *) echo "usage: $0 build|test|format|browser" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -5,11 +5,13 @@
 #   qemu-aarch64 (the recorded stream must come out bit for bit as on the
 #   host); a clang build (the device's compiler: the same stream, and no
 #   warning); the frame driver and tracker under valgrind's memcheck; and the
-#   libFuzzer targets for a bounded time.
+#   libFuzzer targets for a bounded time; and the report page in headless
+#   Chromium (the "browser" test preset, on the host build).
 # FUZZ_SECONDS (per target, default 20) bounds the fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
+bash scripts/browser-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 run_preset() {
@@ -21,6 +23,8 @@ run_preset() {
 }
 
 run_preset host
+echo "==== browser ===="
+ctest --preset browser
 run_preset asan
 run_preset tsan
 run_preset arm64
@@ -51,4 +55,4 @@ done
 echo "==== fuzz ===="
 bash scripts/run-fuzz.sh "${FUZZ_SECONDS:-20}"
 
-echo "All tests passed (host, asan, tsan, arm64, clang, Android.bp, memcheck, fuzz)."
+echo "All tests passed (host, browser, asan, tsan, arm64, clang, Android.bp, memcheck, fuzz)."

@@ -21,8 +21,9 @@ declare -A may_use=(
   [tools/pictures]="common mot eval pictures"
   [tools/host]="common host"
   [tools/dump]="common dump"
-  [tools/replay]="common mot eval pictures host replay"
-  [tools/programs]="common mot eval pictures host dump replay"
+  [tools/report]="common mot eval pictures dump report"
+  [tools/replay]="common mot eval pictures report host replay"
+  [tools/programs]="common mot eval pictures report host dump replay"
 )
 
 status=0

@@ -151,6 +151,13 @@ JsonWriter& JsonWriter::Integer(long value)
     return *this;
 }
 
+JsonWriter& JsonWriter::Bool(bool value)
+{
+    BeforeValue();
+    out += value ? "true" : "false";
+    return *this;
+}
+
 JsonWriter& JsonWriter::Null()
 {
     BeforeValue();

@@ -23,6 +23,7 @@ public:
     // Reads back exactly (ShortestRoundTrip); null when not finite.
     JsonWriter& Number(double value);
     JsonWriter& Integer(long value);
+    JsonWriter& Bool(bool value);
     JsonWriter& Null();
     // An array of numbers on one line.
     template <typename Values>

@@ -179,23 +179,35 @@ void DrawDumpBoxes(const DumpRecord& record, RgbImage* image)
     }
 }
 
-Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs)
+Status EncodePng(const RgbImage& image, std::string* bytes)
 {
-    AtomicFile out;
-    Status opened = out.Open(path, outputs);
-    if (!opened.ok()) return opened;
     png_image png;
     std::memset(&png, 0, sizeof(png));
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_stdio(&png, out.stream(), 0, image.rgb.data(), 0, nullptr) == 0) {
-        const std::string why = png.message;
-        png_image_free(&png);
-        return Status::At(path, 0, "PNG encoding failed: " + why);
+    png_alloc_size_t size = 0;
+    // The first call measures, the second writes.
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr) != 0) {
+        bytes->resize(size);
+        if (png_image_write_to_memory(&png, &(*bytes)[0], &size, 0, image.rgb.data(), 0, nullptr) !=
+            0) {
+            bytes->resize(size);
+            return Status::Ok();
+        }
     }
-    return out.Commit();
+    const std::string why = png.message;
+    png_image_free(&png);
+    return Status::Error("PNG encoding failed: " + why);
+}
+
+Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs)
+{
+    std::string png;
+    Status encoded = EncodePng(image, &png);
+    if (!encoded.ok()) return Status::At(path, 0, encoded.message());
+    return WriteTextFile(path, png, outputs);
 }
 
 }  // namespace veduz_tools

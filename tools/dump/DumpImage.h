@@ -34,6 +34,9 @@ Status ConvertDumpImage(const DumpRecord& record, YuvLayout layout, RgbImage* im
 // the id written above them. Boxes are clipped to the image.
 void DrawDumpBoxes(const DumpRecord& record, RgbImage* image);
 
+// The image as the bytes of a PNG file.
+Status EncodePng(const RgbImage& image, std::string* png);
+
 // Appears only when complete, or, with outputs, when they commit.
 Status WritePng(const std::string& path, const RgbImage& image, RunOutputs* outputs = nullptr);
 

@@ -105,6 +105,7 @@ void AdvanceTracks(const EvalFrame& frame, const std::vector<int>& frameTracks,
         const int trackerId = frame.tracker[m.tracker].id;
         m.idSwitch = state.everMatched && state.lastTrackerId != trackerId;
         m.fragmentStart = !state.inStep;
+        m.previousTrackerId = state.lastTrackerId;
     }
     for (int track : table->inStep) table->tracks[static_cast<std::size_t>(track)].inStep = false;
     table->inStep.clear();

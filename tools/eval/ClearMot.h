@@ -47,6 +47,7 @@ struct ClearMatch {
     double iou = 0;
     bool idSwitch = false;       // the track's last tracker id was another one
     bool fragmentStart = false;  // the track was not matched in the last frame with boxes
+    int previousTrackerId = 0;   // that last tracker id, when idSwitch
 };
 
 // The pairs of one frame, in the order of the ground-truth boxes; frames

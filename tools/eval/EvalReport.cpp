@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <map>
 
+#include "common/Csv.h"
 #include "common/Json.h"
 #include "common/SafeName.h"
 #include "common/Sha256.h"
+#include "eval/ErrorEventFiles.h"
 #include "eval/ResultFields.h"
 
 namespace veduz_tools {
@@ -108,6 +110,7 @@ void WriteClasses(const std::vector<ClassResult>& classes, JsonWriter* w)
     for (const ClassResult& c : classes) {
         w->BeginObject().Key("class").String(c.className);
         WriteFigures(c.metrics, w);
+        if (c.events) WriteErrorEventsJson(*c.events, w);
         w->EndObject();
     }
     w->EndArray();
@@ -173,14 +176,6 @@ void WriteLibrary(const ResultOrigin& o, JsonWriter* w)
 std::string ShownName(const std::string& name)
 {
     return PrintableText(name, kMaxShownNameBytes);
-}
-
-std::string CsvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 // The CSV's columns after sequence and class: the first ones as they have

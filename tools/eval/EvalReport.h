@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/LatencyStats.h"
+#include "eval/ErrorEvents.h"
 #include "eval/MotMetrics.h"
 
 namespace veduz_tools {
@@ -20,6 +22,9 @@ extern const char kEvalSchema[];
 struct ClassResult {
     std::string className;
     MotMetrics metrics;
+    // When asked for: written in the JSON as the class's "events", never
+    // read back.
+    std::shared_ptr<const ErrorEvents> events = nullptr;
 };
 
 // The ground truth a sequence was scored against.

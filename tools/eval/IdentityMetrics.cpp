@@ -90,7 +90,8 @@ long OfficialPairs(const std::vector<double>& overlap, const TrackIds& gtIds,
         if (t >= trackers) continue;
         const double o = overlap[static_cast<std::size_t>(g) * trackers + t];
         paired += static_cast<long>(o);
-        if (o > 0) pairs->emplace_back(gtIds.ids[g], trackerIds.ids[t]);
+        if (o > 0)
+            pairs->push_back(IdentityPair{gtIds.ids[g], trackerIds.ids[t], static_cast<long>(o)});
     }
     return paired;
 }

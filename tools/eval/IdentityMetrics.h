@@ -25,8 +25,16 @@ struct IdentityCountField {
 };
 extern const IdentityCountField kIdentityCountFields[3];
 
-// The tracks paired for the whole sequence: (gt id, tracker id), by gt id.
-using IdentityPairs = std::vector<std::pair<int, int>>;
+// A ground-truth track and the tracker track paired with it for the whole
+// sequence.
+struct IdentityPair {
+    int gtId = 0;
+    int trackerId = 0;
+    long truePositives = 0;  // frames in which the two match (its IDTP)
+};
+
+// The pairs that match in some frame, by gt id.
+using IdentityPairs = std::vector<IdentityPair>;
 
 // With pairs, the official evaluator's own assignment gives them (the
 // counts are the same either way).

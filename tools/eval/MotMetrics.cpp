@@ -18,12 +18,20 @@ ClearMotFigures MotMetrics::Clear() const
                                        : ComputeClearMotFigures(clear);
 }
 
-MotMetrics Evaluate(const EvalSequence& sequence, double threshold)
+MotMetrics Evaluate(const EvalSequence& sequence, double threshold, MatchRecord* record)
 {
     const SequenceIou iou = ComputeSequenceIou(sequence);
     MotMetrics metrics;
-    metrics.clear = ComputeClearMot(sequence, iou, threshold);
-    metrics.identity = ComputeIdentity(sequence, iou, threshold);
+    ClearFrameObserver observer;
+    if (record != nullptr) {
+        record->clear.assign(sequence.size(), {});
+        observer = [record](std::size_t f, const std::vector<ClearMatch>& matches) {
+            record->clear[f] = matches;
+        };
+    }
+    metrics.clear = ComputeClearMot(sequence, iou, threshold, observer);
+    metrics.identity =
+        ComputeIdentity(sequence, iou, threshold, record != nullptr ? &record->identity : nullptr);
     metrics.hota = ComputeHota(sequence, iou);
     metrics.trackerTracks = static_cast<long>(TrackerTrackIds(sequence).ids.size());
     metrics.frames = static_cast<long>(sequence.size());

@@ -10,6 +10,7 @@
 #include "eval/ClearMot.h"
 #include "eval/HotaMetrics.h"
 #include "eval/IdentityMetrics.h"
+#include "eval/MatchRecord.h"
 
 namespace veduz_tools {
 
@@ -39,7 +40,9 @@ struct MotMetrics {
 };
 
 // CLEAR-MOT and identity pair boxes at IoU >= threshold; HOTA at each alpha.
-MotMetrics Evaluate(const EvalSequence& sequence, double threshold = kDefaultMatchThreshold);
+// With record, also what the matching decided (for the error events).
+MotMetrics Evaluate(const EvalSequence& sequence, double threshold = kDefaultMatchThreshold,
+                    MatchRecord* record = nullptr);
 
 // The metrics of several sequences (or classes) taken as one, the parts in
 // the order given: counts summed, HOTA combined from its per-threshold counts.

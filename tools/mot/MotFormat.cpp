@@ -306,6 +306,10 @@ std::string ApplySeqInfoKey(const std::string& key, const std::string& value, Se
         return ParsePositiveInt(key, value, kMaxImageSide, &info->width);
     } else if (key == "imHeight") {
         return ParsePositiveInt(key, value, kMaxImageSide, &info->height);
+    } else if (key == "imDir") {
+        info->imageDir = value;
+    } else if (key == "imExt") {
+        info->imageExt = value;
     } else if (key == "frameRate") {
         if (!ReadFiniteNumber(value, &info->frameRate) || info->frameRate <= 0) {
             return "frameRate must be a positive number";
@@ -408,6 +412,14 @@ Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& ro
     }
     std::fwrite(block.data(), 1, block.size(), out.stream());
     return out.Commit();
+}
+
+int ClassLabel(const std::string& name)
+{
+    for (int label = 1; label <= 3; ++label) {
+        if (name == ClassName(label)) return label;
+    }
+    return 0;
 }
 
 const char* ClassName(int label)

@@ -96,6 +96,8 @@ struct SeqInfo {
     int width = 0;   // imWidth, 0 when absent
     int height = 0;  // imHeight, 0 when absent
     double frameRate = 0;
+    std::string imageDir = "img1";  // imDir: the frames' images, <frame as 6 digits><imExt>
+    std::string imageExt = ".jpg";  // imExt
 };
 
 // Fails on a missing seqLength and on values out of range (image sides
@@ -123,5 +125,7 @@ Status WriteResultFile(const std::string& path, const std::vector<ResultRow>& ro
 
 // The class name of a library label: human, cat, dog, or other.
 const char* ClassName(int label);
+// The label of a tracked class's name (1 to 3), or 0 for any other name.
+int ClassLabel(const std::string& name);
 
 }  // namespace veduz_tools

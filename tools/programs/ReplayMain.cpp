@@ -19,12 +19,14 @@
 #include "mot/BenchmarkLayout.h"
 #include "pictures/TrackTimeline.h"
 #include "replay/BenchmarkMode.h"
+#include "replay/BenchmarkReports.h"
 #include "replay/DumpCollector.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplayInput.h"
 #include "replay/ReplayOptions.h"
 #include "replay/ReplayRunner.h"
 #include "replay/ReplaySummary.h"
+#include "replay/ReportFiles.h"
 #include "replay/RunPictures.h"
 #include "replay/ScoreMode.h"
 
@@ -43,6 +45,15 @@ int Failed(const Status& status)
 {
     std::fprintf(stderr, "veduz-replay: %s\n", status.message().c_str());
     return kExitFailed;
+}
+
+// Where the events and the report went, when asked for.
+void PrintReportFiles(const ReportRequest& reporting, const std::string& reportPath)
+{
+    if (!reporting.Wanted()) return;
+    std::printf("\n");
+    if (!reporting.eventsPath.empty()) std::printf("events    %s\n", reporting.eventsPath.c_str());
+    if (reporting.report) std::printf("report    %s\n", reportPath.c_str());
 }
 
 int UsageError(const Status& status)
@@ -99,12 +110,28 @@ int RunScore(const ReplayOptions& options)
     report.tracker = fs::path(TrackerFolderOf(request.resultPath)).filename().string();
     std::vector<WrittenPicture> pictures;
     Status saved = ScoredFileReport(request, outcome, options.sequenceName, &report);
+    const ReportRequest& reporting = options.reporting;
+    const std::string name = report.sequences.empty() ? "" : report.sequences.back().name;
+    const std::string reportPath =
+        (fs::path(options.outputDir) / (SafeName(name) + ".report.html")).string();
     // With -o, the sequence's pictures as a replay draws them.
     if (saved.ok() && Given(options, "-o")) {
         saved = WriteScorePictures(options.outputDir, report.sequences.back().name, outcome,
                                    request.label, &outputs, &pictures);
     }
-    if (saved.ok()) saved = WriteEvalFiles(report, options.jsonPath, options.csvPath, &outputs);
+    std::vector<ReportSequence> pages;
+    if (saved.ok() && reporting.report) saved = outputs.CreateDirectory(options.outputDir);
+    if (saved.ok()) {
+        // The sequence folder that gave seqinfo.ini holds the images.
+        const std::string sequenceDir =
+            request.seqInfoPath.empty() ? "" : fs::path(request.seqInfoPath).parent_path().string();
+        saved = AddScoredSequence(reporting, sequenceDir, outcome, reportPath,
+                                  &report.sequences.back(), &pages);
+    }
+    if (saved.ok()) {
+        saved = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
+                                 "veduz-replay --score: " + name, reportPath, &outputs);
+    }
     if (saved.ok() && options.trackEvalFiles)
         saved = WriteTrackEvalFiles(report, TrackerFolderOf(request.resultPath), &outputs);
     if (saved.ok()) saved = outputs.Commit();
@@ -112,11 +139,13 @@ int RunScore(const ReplayOptions& options)
     std::printf("%s against %s (%s, %d frames, IoU >= %g)\n\n", request.resultPath.c_str(),
                 request.gtPath.c_str(), GroundTruthFormatName(outcome.format), outcome.frames,
                 request.threshold);
-    std::fputs(FormatMetricsTable({{ClassName(request.label), outcome.metrics}}).c_str(), stdout);
+    std::fputs(FormatMetricsTable({{outcome.scored.className, outcome.scored.metrics}}).c_str(),
+               stdout);
     if (!pictures.empty()) {
         std::printf("\ntimeline  %s\nhota      %s\n", pictures[0].path.c_str(),
                     pictures[1].path.c_str());
     }
+    PrintReportFiles(reporting, reportPath);
     return 0;
 }
 
@@ -191,8 +220,10 @@ struct WrittenFiles {
     std::string timeline;
     std::string hotaCurve;  // when scored
     std::string dumpIndex;
+    std::string stagedDumpIndex;  // until the run commits; empty when no frame was dumped
     long framesDumped = 0;
     int lanesLeftOut = 0;
+    std::string report;  // with --report
 };
 
 // Results per tracked class that went in or came out, then the timeline;
@@ -253,14 +284,21 @@ void PrintReport(const ReplayInput& input, const ReplayRun& run, const VeDuzLibr
             std::printf("dumps     none (no frame was dumped; see the log)\n");
         }
     }
+    if (!options.reporting.eventsPath.empty())
+        std::printf("events    %s\n", options.reporting.eventsPath.c_str());
+    if (options.reporting.report) std::printf("report    %s\n", written.report.c_str());
 }
 
-// The run's JSON and CSV, when asked for, among its other outputs.
-Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& input,
-                            const ReplayRun& run, const MetricRows& metrics,
-                            const VeDuzLibrary& library, RunOutputs* outputs)
+// The run's JSON and CSV, events and report, when asked for, among its
+// other outputs.
+Status WriteReplayResultFiles(const ReplayOptions& options, const ReplayInput& input,
+                              const ReplayRun& run, const std::vector<ScoredClass>& scored,
+                              const VeDuzLibrary& library, const WrittenFiles& written,
+                              RunOutputs* outputs)
 {
-    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles)
+    const ReportRequest& reporting = options.reporting;
+    if (options.jsonPath.empty() && options.csvPath.empty() && !options.trackEvalFiles &&
+        !reporting.Wanted())
         return Status::Ok();
     EvalReport report;
     report.commandLine = options.commandLine;
@@ -268,14 +306,24 @@ Status WriteReplayEvalFiles(const ReplayOptions& options, const ReplayInput& inp
     report.libraryPath = library.LoadedPath();
     report.libraryVersion = run.version;
     report.sequences.emplace_back();
-    Status reported = ReplaySequenceResult(input, run, metrics, &report.sequences.back());
-    if (reported.ok())
-        reported = AddReplayInputs(options.input, input, report.libraryPath, &report);
-    if (reported.ok())
-        reported = WriteEvalFiles(report, options.jsonPath, options.csvPath, outputs);
-    if (reported.ok() && options.trackEvalFiles)
-        reported = WriteTrackEvalFiles(report, options.outputDir, outputs);
-    return reported;
+    Status status = ReplaySequenceResult(input, run, scored, &report.sequences.back());
+    if (status.ok() && reporting.Wanted()) AttachEvents(scored, &report.sequences.back());
+    if (status.ok()) status = AddReplayInputs(options.input, input, report.libraryPath, &report);
+    std::vector<ReportSequence> pages(reporting.report ? 1 : 0);
+    if (status.ok() && reporting.report) {
+        std::error_code ec;
+        const std::string sequenceDir =
+            fs::is_directory(options.input.path, ec) ? options.input.path : std::string();
+        status = ReplayReportSequence(input, run, scored, sequenceDir, written.stagedDumpIndex,
+                                      written.report, reporting.embedImages, &pages[0]);
+    }
+    if (status.ok()) {
+        status = WriteResultFiles(reporting, report, options.jsonPath, options.csvPath, pages,
+                                  "veduz-replay: " + input.info.name, written.report, outputs);
+    }
+    if (status.ok() && options.trackEvalFiles)
+        status = WriteTrackEvalFiles(report, options.outputDir, outputs);
+    return status;
 }
 
 // Stopped by a signal before the outputs were put in place: none of them
@@ -300,6 +348,11 @@ int RunReplayTool(ReplayOptions options)
     if (!options.writeScene.empty()) {
         Status written = WriteSceneDirectory(*input.scene, options.writeScene);
         if (!written.ok()) return Failed(written);
+    }
+    if (options.reporting.Wanted() && !input.hasGroundTruth) {
+        return Failed(Status::Error(
+            "--events and --report need a ground truth to score against (the sequence's "
+            "gt/gt.txt or --gt FILE)"));
     }
     VeDuzLibrary library;
     Status opened = library.Load(options.library);
@@ -357,8 +410,10 @@ int RunReplayTool(ReplayOptions options)
         return Failed(Status::Error(ran.message() + " (the library's log: " + logPath + ")"));
     }
 
-    const MetricRows metrics = ScoreReplay(input, run, options.input.label);
+    const std::vector<ScoredClass> scored = ScoreReplay(input, run, options.input.label);
+    const MetricRows metrics = MetricRowsOf(scored);
     WrittenFiles written;
+    written.report = (dir / (input.fileName + ".report.html")).string();
     Status saved = WriteOutputs(options, input, run, metrics, &outputs, &written);
     if (saved.ok() && collecting) {
         // Gathered beside the folder and put in its place, the earlier set
@@ -368,8 +423,11 @@ int RunReplayTool(ReplayOptions options)
         saved = outputs.BeginDirectory(folder.string(), &staging);
         if (saved.ok()) saved = dumps.Finish(staging, &written.framesDumped);
         written.dumpIndex = (folder / kDumpIndexName).string();
+        if (written.framesDumped > 0)
+            written.stagedDumpIndex = (fs::path(staging) / kDumpIndexName).string();
     }
-    if (saved.ok()) saved = WriteReplayEvalFiles(options, input, run, metrics, library, &outputs);
+    if (saved.ok())
+        saved = WriteReplayResultFiles(options, input, run, scored, library, written, &outputs);
     if (StopSignal() != 0) return Interrupted(&outputs);
     if (saved.ok()) saved = outputs.Commit();
     if (!saved.ok()) return Failed(saved);
@@ -411,7 +469,8 @@ int main(int argc, char** argv)
     // outputs as they were, and then by that signal.
     CatchStopSignals();
     const int status = Guarded([&options] {
-        Status named = CheckEvalFileNames(options.jsonPath, options.csvPath);
+        Status named =
+            CheckEvalFileNames(options.jsonPath, options.csvPath, options.reporting.eventsPath);
         if (!named.ok()) return Failed(named);
         if (!options.combine) {
             Status input = CheckNotSplitFolder(options.input.path);

@@ -15,6 +15,7 @@
 #include "eval/EvalReport.h"
 #include "eval/EvalReportMerge.h"
 #include "eval/EvalReportReader.h"
+#include "replay/BenchmarkReports.h"
 #include "replay/EvalFiles.h"
 #include "replay/ReplaySummary.h"
 #include "replay/RunPictures.h"
@@ -59,13 +60,25 @@ void PrintTableAndLines(const std::string& heading, const EvalReport& report,
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
 }
 
-// Writes the result files among the run's outputs, and the official
+// Where the events and the report went, when asked for.
+void PrintReportFiles(const ReplayOptions& options, const RunPage& page)
+{
+    if (!options.reporting.Wanted()) return;
+    std::printf("\n");
+    if (!options.reporting.eventsPath.empty())
+        std::printf("events    %s\n", options.reporting.eventsPath.c_str());
+    if (options.reporting.report) std::printf("report    %s\n", page.path.c_str());
+}
+
+// Writes the result files among the run's outputs (the events and the
+// page as asked for), and the official
 // evaluator's into trackerFolder when asked for, and commits them all.
-Status Commit(const ReplayOptions& options, const std::string& trackerFolder, EvalReport* report,
-              RunOutputs* outputs)
+Status Commit(const ReplayOptions& options, const std::string& trackerFolder, const RunPage& page,
+              EvalReport* report, RunOutputs* outputs)
 {
     report->commandLine = options.commandLine;
-    Status written = WriteEvalFiles(*report, options.jsonPath, options.csvPath, outputs);
+    Status written = WriteResultFiles(options.reporting, *report, options.jsonPath, options.csvPath,
+                                      page.sequences, page.title, page.path, outputs);
     if (written.ok() && options.trackEvalFiles)
         written = WriteTrackEvalFiles(*report, trackerFolder, outputs);
     return written.ok() ? outputs->Commit() : written;
@@ -259,6 +272,10 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     bool scored = false;
     Status presence = GroundTruthPresence(benchmark, &scored);
     if (!presence.ok()) return Failed(presence);
+    if (!scored && options.reporting.Wanted()) {
+        return Failed(Status::Error("--events and --report need the sequences' ground truth (" +
+                                    GroundTruthOf(benchmark.sequences.front()) + ")"));
+    }
 
     const fs::path trackerDir = fs::path(options.outputDir) / options.tracker;
     const fs::path sequencesDir = trackerDir / "sequences";
@@ -300,9 +317,17 @@ int RunBenchmarkReplay(const ReplayOptions& options)
         const fs::path overview = trackerDir / (benchmark.name + ".overview.svg");
         gathered = AddOverview(overview.string(), heading, report, &outputs, &lines);
     }
+    RunPage page{{},
+                 (trackerDir / "report.html").string(),
+                 "veduz-replay: " + options.tracker + " on " + benchmark.name};
+    for (std::size_t k = 0; gathered.ok() && k < jobs.size() && k < report.sequences.size(); ++k) {
+        gathered = AddReplayedSequence(options.reporting, options.input, jobs[k].sequence,
+                                       jobs[k].outputDir, options.dump, page.path,
+                                       &report.sequences[k], &page.sequences);
+    }
     if (!gathered.ok()) return Failed(gathered);
     if (StopSignal() != 0) return Interrupted(outcome, jobs, sequencesDir);
-    Status committed = Commit(options, trackerDir.string(), &report, &outputs);
+    Status committed = Commit(options, trackerDir.string(), page, &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     std::printf("%s: %zu %s replayed, results in %s\n", benchmark.name.c_str(), jobs.size(),
                 jobs.size() == 1 ? "sequence" : "sequences",
@@ -311,6 +336,7 @@ int RunBenchmarkReplay(const ReplayOptions& options)
     if (!scored) return 0;
     std::printf("\n");
     PrintTableAndLines(heading, report, lines);
+    PrintReportFiles(options, page);
     return 0;
 }
 
@@ -334,6 +360,12 @@ int RunBenchmarkScore(const ReplayOptions& options)
                                      "give one tracker folder (or --trackeval-files for the "
                                      "files of each)"));
     }
+    if (trackers.size() > 1 && options.reporting.Wanted()) {
+        return Failed(Status::At(given.string(), 0,
+                                 "holds " + std::to_string(trackers.size()) +
+                                     " trackers: --events and --report show one tracker's "
+                                     "errors; give one tracker folder"));
+    }
     // trackers/<benchmark>/<tracker>: the folder above a tracker names the benchmark.
     const std::string hint = FolderName(trackers.front()).parent_path().filename().string();
     Benchmark benchmark;
@@ -352,6 +384,10 @@ int RunBenchmarkScore(const ReplayOptions& options)
     std::vector<EvalReport> reports(trackers.size());
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> lines(trackers.size());
+    RunPage page{{},
+                 (fs::path(options.outputDir) / "report.html").string(),
+                 "veduz-replay --score: " + FolderName(trackers.front()).filename().string() +
+                     " on " + benchmark.name};
     for (std::size_t k = 0; k < trackers.size(); ++k) {
         const std::string name = FolderName(trackers[k]).filename().string();
         headings.push_back("metrics of " + name + " on " + benchmark.name + ThresholdNote(options));
@@ -363,8 +399,10 @@ int RunBenchmarkScore(const ReplayOptions& options)
                 return Status::Error(std::string("interrupted by ") + StopSignalName(StopSignal()) +
                                      "; nothing was written");
             }
+            Status added = AddScoredSequence(options.reporting, s.directory, outcome, page.path,
+                                             &reports[k].sequences.back(), &page.sequences);
             std::vector<WrittenPicture> written;
-            if (!pictures) return Status::Ok();
+            if (!added.ok() || !pictures) return added;
             return WriteScorePictures(dir, s.name, outcome, settings.label, &outputs, &written);
         };
         reports[k].threshold = settings.threshold;
@@ -384,13 +422,16 @@ int RunBenchmarkScore(const ReplayOptions& options)
         }
         if (!scored.ok()) return Failed(scored);
     }
-    Status written = WriteEvalFiles(reports.front(), options.jsonPath, options.csvPath, &outputs);
+    Status written =
+        WriteResultFiles(options.reporting, reports.front(), options.jsonPath, options.csvPath,
+                         page.sequences, page.title, page.path, &outputs);
     if (written.ok()) written = outputs.Commit();
     if (!written.ok()) return Failed(written);
     for (std::size_t k = 0; k < trackers.size(); ++k) {
         if (k > 0) std::printf("\n");
         PrintTableAndLines(headings[k], reports[k], lines[k]);
     }
+    PrintReportFiles(options, page);
     return 0;
 }
 
@@ -411,7 +452,7 @@ int RunCombine(const ReplayOptions& options)
         if (!added.ok()) return Failed(added);
     }
     RunOutputs outputs;
-    Status committed = Commit(options, "", &report, &outputs);
+    Status committed = Commit(options, "", RunPage(), &report, &outputs);
     if (!committed.ok()) return Failed(committed);
     PrintTable("combined metrics of " + std::to_string(options.combineFiles.size()) +
                    (options.combineFiles.size() == 1 ? " result file" : " result files"),

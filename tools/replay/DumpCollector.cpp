@@ -90,6 +90,36 @@ bool WaitForLock(int fd)
     return true;
 }
 
+// Making the directory with its missing parents, and removing what a run
+// made, are each one step against the other runs: otherwise a run could
+// make the directory again between another run's removal of it and of its
+// parents, and those parents would stay behind. The lock file's place
+// exists whatever state the dump directory is in.
+constexpr char kSetupLockPath[] = "/tmp/veduz-replay-dump-directory.lock";
+
+class SetupLock {
+public:
+    SetupLock() : fd(open(kSetupLockPath, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644))
+    {
+        // Without the lock file (or when stopped while waiting) runs still
+        // take turns on the directory itself; only the parents' clean-up
+        // may then race.
+        if (fd >= 0 && !WaitForLock(fd)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~SetupLock()
+    {
+        if (fd >= 0) close(fd);
+    }
+    SetupLock(const SetupLock&) = delete;
+    SetupLock& operator=(const SetupLock&) = delete;
+
+private:
+    int fd;
+};
+
 // Puts the directory back as a run found it: each of its names is the
 // earlier dump put aside, or nothing; the index holds what it held. Each
 // step may be done again, so that a run killed while putting it back is
@@ -222,18 +252,23 @@ DumpCollector::~DumpCollector()
 Status DumpCollector::Lock()
 {
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        std::vector<std::string> missing = MissingDirectories(directory);
+        std::vector<std::string> missing;
         std::error_code ec;
-        fs::create_directories(directory, ec);
-        // A run putting the directory back may remove a parent just now.
-        if (ec && ec != std::errc::no_such_file_or_directory) {
-            return Status::At(directory, 0, "cannot create the dump directory: " + ec.message());
+        int fd = -1;
+        {
+            SetupLock setup;
+            missing = MissingDirectories(directory);
+            fs::create_directories(directory, ec);
+            if (ec) {
+                return Status::At(directory, 0,
+                                  "cannot create the dump directory: " + ec.message());
+            }
+            fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
-        if (ec) continue;
-        const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
         if (!WaitForLock(fd)) {
             close(fd);
+            SetupLock setup;
             for (const std::string& made : missing) fs::remove(made, ec);
             return Status::At(directory, 0, "interrupted while waiting for the dump directory");
         }
@@ -339,7 +374,10 @@ void DumpCollector::Restore()
     }
     std::sort(createdDirectories.begin(), createdDirectories.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& created : createdDirectories) fs::remove(created, ec);
+    if (!createdDirectories.empty()) {
+        SetupLock setup;
+        for (const std::string& created : createdDirectories) fs::remove(created, ec);
+    }
     if (lockFd >= 0) close(lockFd);
     lockFd = -1;
 }

@@ -6,9 +6,11 @@
 //
 // Dumping runs take turns: each holds a lock on the directory from Prepare
 // to the end, and puts the directory back (removing it when it made it)
-// before letting go. A run that was killed cannot put it back; what it would
-// have done is written beside its put-aside dumps first, and the next run to
-// take the lock does it.
+// before letting go; making the directory and removing what a run made are
+// serialised through a lock file in /tmp, so that one run's clean-up never
+// strands parents that another run's directory now holds. A run that was killed cannot put it back;
+// what it would have done is written beside its put-aside dumps first, and the next run to take the
+// lock does it.
 #pragma once
 
 #include <string>

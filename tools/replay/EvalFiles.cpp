@@ -42,14 +42,13 @@ Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
 }
 
 Status ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                            const std::vector<std::pair<std::string, MotMetrics>>& rows,
-                            SequenceResult* sequence)
+                            const std::vector<ScoredClass>& classes, SequenceResult* sequence)
 {
     SequenceResult s;
     s.name = input.info.name;
     s.frames = input.info.length;
     s.hasGroundTruth = input.hasGroundTruth;
-    for (const auto& row : rows) s.classes.push_back(ClassResult{row.first, row.second});
+    for (const ScoredClass& c : classes) s.classes.push_back(ClassResult{c.className, c.metrics});
     s.hasLatency = true;
     s.latency = ComputeLatency(run.processMicros);
     s.latencyFrames = static_cast<int>(run.processMicros.size());
@@ -76,7 +75,7 @@ Status ScoredFileReport(const ScoreRequest& request, const ScoreOutcome& outcome
     Status recorded =
         RecordGroundTruth(request.gtPath, GroundTruthFormatName(outcome.format), &s.groundTruth);
     if (!recorded.ok()) return recorded;
-    s.classes.push_back(ClassResult{ClassName(request.label), outcome.metrics});
+    s.classes.push_back(ClassResult{outcome.scored.className, outcome.scored.metrics});
     report->sequences.push_back(s);
     for (const std::string& file : {request.resultPath, request.gtPath, request.seqInfoPath}) {
         if (file.empty()) continue;
@@ -124,16 +123,25 @@ std::string TrackerFolderOf(const std::string& resultPath)
     return (folder.filename() == "data" ? folder.parent_path() : folder).string();
 }
 
-Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath)
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath,
+                          const std::string& eventsPath)
 {
-    for (const std::string& path : {jsonPath, csvPath}) {
-        if (path.empty()) continue;
-        Status named = RunOutputs::CheckFileName(path);
+    const std::pair<const char*, const std::string*> files[] = {
+        {"JSON", &jsonPath}, {"CSV", &csvPath}, {"events", &eventsPath}};
+    for (const auto& file : files) {
+        if (file.second->empty()) continue;
+        Status named = RunOutputs::CheckFileName(*file.second);
         if (!named.ok()) return named;
     }
-    if (jsonPath.empty() || csvPath.empty()) return Status::Ok();
-    if (RunOutputs::SameFile(jsonPath, csvPath)) {
-        return Status::At(jsonPath, 0, "is given as both the JSON and the CSV file");
+    for (std::size_t a = 0; a < 3; ++a) {
+        for (std::size_t b = a + 1; b < 3; ++b) {
+            const std::string& first = *files[a].second;
+            if (first.empty() || files[b].second->empty()) continue;
+            if (!RunOutputs::SameFile(first, *files[b].second)) continue;
+            return Status::At(first, 0,
+                              std::string("is given as both the ") + files[a].first + " and the " +
+                                  files[b].first + " file");
+        }
     }
     return Status::Ok();
 }

@@ -19,11 +19,10 @@ namespace veduz_tools {
 Status AddReplayInputs(const InputRequest& request, const ReplayInput& input,
                        const std::string& libraryPath, EvalReport* report);
 
-// One sequence of a replay run, with its latency and its ground truth's
-// checksum; rows are its scored classes.
+// One sequence of a replay run, with its latency, its ground truth's
+// checksum and its scored classes.
 Status ReplaySequenceResult(const ReplayInput& input, const ReplayRun& run,
-                            const std::vector<std::pair<std::string, MotMetrics>>& rows,
-                            SequenceResult* sequence);
+                            const std::vector<ScoredClass>& classes, SequenceResult* sequence);
 
 // A scored result file as one sequence, named name or, when empty, after
 // the result file (MOTChallenge names tracker files <sequence>.txt).
@@ -40,9 +39,11 @@ Status WriteTrackEvalFiles(const EvalReport& report, const std::string& folder,
 // MOTChallenge layout (<tracker>/data/<sequence>.txt), else its own folder.
 std::string TrackerFolderOf(const std::string& resultPath);
 
-// Fails when the JSON or CSV path (an empty one is skipped) names a
-// directory, or both name the same file; before anything is run or read.
-Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath);
+// Fails when the JSON, CSV or events path (an empty one is skipped) names a
+// directory, or two of them name the same file; before anything is run or
+// read.
+Status CheckEvalFileNames(const std::string& jsonPath, const std::string& csvPath,
+                          const std::string& eventsPath = std::string());
 
 // Writes the JSON and CSV (an empty path is skipped) as files of the run's
 // outputs: they appear together with its other files when it commits, and

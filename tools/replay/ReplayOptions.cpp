@@ -48,6 +48,13 @@ const char kReplayUsage[] =
     "                        or a folder of tracker folders (trackers/<benchmark>), each scored\n"
     "  --json FILE           also write every figure and count as JSON\n"
     "  --csv FILE            also write the table rows as CSV\n"
+    "  --events FILE         also write every error event (identity switches, fragmentations,\n"
+    "                        false-positive and missed runs, identity matches) as CSV, and\n"
+    "                        them in the JSON under each sequence and class\n"
+    "  --report              also write OUTPUT/<sequence>.report.html (a benchmark:\n"
+    "                        report.html), one page with the figures, a frame viewer, a\n"
+    "                        timeline and the events, that opens from disk in a browser\n"
+    "  --report-images       --report with the sequence's images embedded in the page\n"
     "  --trackeval-files     also write the official evaluator's own files, <class>_summary.txt\n"
     "                        and <class>_detailed.csv, into the tracker folder (OUTPUT for a\n"
     "                        replay, the folder above data/ of a scored result file)\n"
@@ -151,6 +158,11 @@ bool ApplyFlag(const std::string& name, ReplayOptions* o)
         o->combine = true;
         return true;
     }
+    if (name == "--report" || name == "--report-images") {
+        o->reporting.report = true;
+        if (name == "--report-images") o->reporting.embedImages = true;
+        return true;
+    }
     if (name == "--allow-mixed") {
         o->allowMixed = true;
         return true;
@@ -172,7 +184,8 @@ bool TakesValue(const std::string& name)
         "-o",          "--output",  "--library",    "--label", "--class-column", "--gt",
         "--gt-format", "--size",    "--box-format", "--seed",  "--write-scene",  "--property",
         "--log",       "--trace",   "--score",      "--json",  "--csv",          "--name",
-        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold",    "--sequences"};
+        "--benchmark", "--tracker", "-j",           "--jobs",  "--threshold",    "--sequences",
+        "--events"};
     for (const char* known : kNames) {
         if (name == known) return true;
     }
@@ -239,6 +252,8 @@ Status ApplyValue(const std::string& name, const std::string& value, ReplayOptio
         o->jsonPath = value;
     } else if (name == "--csv") {
         o->csvPath = value;
+    } else if (name == "--events") {
+        o->reporting.eventsPath = value;
     } else if (name == "--name" || name == "--benchmark" || name == "--tracker") {
         // These become file and folder names.
         if (!IsPlainName(value))
@@ -313,6 +328,9 @@ const struct {
     {"--trackeval-files", kReplays | kScores},
     {"--sequences", kBenchmark | Bit(ReplayMode::ScoreFolder)},
     {"--allow-mixed", Bit(ReplayMode::Combine)},
+    {"--events", kReplays | kScores},
+    {"--report", kReplays | kScores},
+    {"--report-images", kReplays | kScores},
 };
 
 const char* ModeName(ReplayMode mode)

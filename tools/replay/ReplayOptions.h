@@ -7,6 +7,7 @@
 
 #include "common/ToolStatus.h"
 #include "replay/ReplayInput.h"
+#include "replay/ReportFiles.h"
 
 namespace veduz_tools {
 
@@ -28,6 +29,9 @@ struct ReplayOptions {
     // Machine-readable results, or empty.
     std::string jsonPath;
     std::string csvPath;
+    // The error events (--events FILE) and the report page (--report,
+    // --report-images).
+    ReportRequest reporting;
     // The official evaluator's own result files, into the tracker folder.
     bool trackEvalFiles = false;
     std::string sequenceName;  // overrides the sequence's own name

@@ -64,7 +64,7 @@ Status WriteScorePictures(const std::string& dir, const std::string& name,
                                   ResultLanes(label, outcome.results), outputs, &written->back());
     if (!status.ok()) return status;
     written->emplace_back();
-    return WriteHotaCurve(dir, file, name, {{ClassName(label), outcome.metrics}}, outputs,
+    return WriteHotaCurve(dir, file, name, {{ClassName(label), outcome.scored.metrics}}, outputs,
                           &written->back());
 }
 

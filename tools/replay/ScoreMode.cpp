@@ -11,19 +11,21 @@ namespace veduz_tools {
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
 {
-    SeqInfo info;
+    SeqInfo& info = outcome->info;
     if (!request.seqInfoPath.empty()) {
         Status read = ReadSeqInfo(request.seqInfoPath, &info);
         if (!read.ok()) return read;
     }
-    std::vector<MotRow> gt;
+    std::vector<MotRow>& gt = outcome->gt;
     Status gtRead =
         ReadMotFile(request.gtPath, MotReadOptions{MotFileKind::GroundTruth, false, 0}, &gt);
     if (!gtRead.ok()) return gtRead;
-    std::vector<MotRow> results;
-    Status resultRead =
-        ReadMotFile(request.resultPath, MotReadOptions{MotFileKind::Results, false, 0}, &results);
-    if (!resultRead.ok()) return resultRead;
+    std::vector<MotRow>& results = outcome->results;
+    if (!request.resultPath.empty()) {
+        Status resultRead = ReadMotFile(request.resultPath,
+                                        MotReadOptions{MotFileKind::Results, false, 0}, &results);
+        if (!resultRead.ok()) return resultRead;
+    }
 
     EvalSetup setup;
     setup.format = ResolveGroundTruthFormat(request.format, gt, request.names);
@@ -39,11 +41,10 @@ Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome)
     if (checked.ok()) checked = CheckScoredBoxes(request.gtPath, gt, &outcome->warnings);
     if (checked.ok()) checked = CheckScoredBoxes(request.resultPath, results, &outcome->warnings);
     if (!checked.ok()) return checked;
-    const EvalSequence sequence = BuildEvalSequence(gt, results, setup);
-    outcome->metrics = Evaluate(sequence, request.threshold);
+    outcome->scored = ScoreClass(ClassName(request.label), setup, request.threshold,
+                                 BuildEvalSequence(gt, results, setup));
     outcome->format = setup.format;
-    outcome->frames = static_cast<int>(sequence.size());
-    outcome->results = std::move(results);
+    outcome->frames = static_cast<int>(outcome->scored.sequence.size());
     return Status::Ok();
 }
 
@@ -70,10 +71,17 @@ MotRow ResultAsRow(const ResultRow& r)
 
 }  // namespace
 
-std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
-                                                            const ReplayRun& run, int inputLabel)
+std::vector<MotRow> ResultRowsAsRead(const std::vector<ResultRow>& rows)
 {
-    std::vector<std::pair<std::string, MotMetrics>> rows;
+    std::vector<MotRow> read;
+    read.reserve(rows.size());
+    for (const ResultRow& r : rows) read.push_back(ResultAsRow(r));
+    return read;
+}
+
+std::vector<ScoredClass> ScoreReplay(const ReplayInput& input, const ReplayRun& run, int inputLabel)
+{
+    std::vector<ScoredClass> rows;
     if (!input.hasGroundTruth) return rows;
     for (int label = 1; label < kClassSlots; ++label) {
         const bool labels = input.gtFormat == GroundTruthFormat::Labels;
@@ -86,12 +94,18 @@ std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& i
         // A class with neither results nor a scored row has nothing to score.
         if (labels && run.results[label].empty() && !HasScoredRow(input.groundTruth, setup))
             continue;
-        std::vector<MotRow> results;
-        for (const ResultRow& r : run.results[label]) results.push_back(ResultAsRow(r));
-        const MotMetrics metrics =
-            Evaluate(BuildEvalSequence(input.groundTruth, results, setup), input.threshold);
-        rows.emplace_back(ClassName(label), metrics);
+        const std::vector<MotRow> results = ResultRowsAsRead(run.results[label]);
+        rows.push_back(ScoreClass(ClassName(label), setup, input.threshold,
+                                  BuildEvalSequence(input.groundTruth, results, setup)));
     }
+    return rows;
+}
+
+std::vector<std::pair<std::string, MotMetrics>> MetricRowsOf(
+    const std::vector<ScoredClass>& classes)
+{
+    std::vector<std::pair<std::string, MotMetrics>> rows;
+    for (const ScoredClass& c : classes) rows.emplace_back(c.className, c.metrics);
     return rows;
 }
 

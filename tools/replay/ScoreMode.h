@@ -8,6 +8,7 @@
 
 #include "eval/EvalPreparation.h"
 #include "eval/MotMetrics.h"
+#include "eval/ScoredClass.h"
 
 namespace veduz_tools {
 
@@ -15,7 +16,7 @@ struct ReplayInput;
 struct ReplayRun;
 
 struct ScoreRequest {
-    std::string resultPath;
+    std::string resultPath;  // empty: no result rows
     std::string gtPath;
     std::string seqInfoPath;  // optional: its seqLength sets the frame count
     GroundTruthFormat format = GroundTruthFormat::Auto;
@@ -27,12 +28,15 @@ struct ScoreRequest {
 };
 
 struct ScoreOutcome {
-    MotMetrics metrics;
+    ScoredClass scored;
     GroundTruthFormat format = GroundTruthFormat::Auto;  // as resolved
     int frames = 0;
+    SeqInfo info;  // as read; empty without a seqinfo.ini
+    // The rows as read, for the report.
+    std::vector<MotRow> gt;
+    std::vector<MotRow> results;  // the result file's rows, for its timeline and report
     // Doubtful but scored input, one line each.
     std::vector<std::string> warnings;
-    std::vector<MotRow> results;  // the result file's rows, for its timeline
 };
 
 Status ScoreResultFile(const ScoreRequest& request, ScoreOutcome* outcome);
@@ -42,9 +46,16 @@ void PrintWarnings(const std::vector<std::string>& warnings);
 
 // Scores each tracked class of a replay against the input's ground truth.
 // With the Labels format every class that has ground truth or results gets
-// a row; otherwise only inputLabel, the class the detections were given.
-std::vector<std::pair<std::string, MotMetrics>> ScoreReplay(const ReplayInput& input,
-                                                            const ReplayRun& run, int inputLabel);
+// scored; otherwise only inputLabel, the class the detections were given.
+std::vector<ScoredClass> ScoreReplay(const ReplayInput& input, const ReplayRun& run,
+                                     int inputLabel);
+
+// A replay's result rows as the rows of a result file that holds them.
+std::vector<MotRow> ResultRowsAsRead(const std::vector<ResultRow>& rows);
+
+// The classes' names and metrics, in order.
+std::vector<std::pair<std::string, MotMetrics>> MetricRowsOf(
+    const std::vector<ScoredClass>& classes);
 
 // The rows with an "all" row that combines them when there are several.
 std::vector<std::pair<std::string, MotMetrics>> WithAllRow(

@@ -1,6 +1,7 @@
 // The dump inspector on dumps that the library itself wrote during a
 // replay, how the replay keeps runs' dumps apart and puts them in place only
-// when the run succeeds, and a file that is no dump.
+// when the run succeeds, a --dump run's report showing the dumps' images,
+// and a file that is no dump.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -16,6 +17,8 @@
 #include "MotDumpFormat.h"
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
+#include "common/Json.h"
+#include "dump/DumpImage.h"
 
 namespace veduz_tools {
 namespace {
@@ -530,6 +533,67 @@ TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
     EXPECT_EQ(run.err,
               "veduz-dump: " + bad + ": wrong size: 1000 bytes, a dump holds exactly 928900\n");
     EXPECT_TRUE(run.out.empty());
+}
+
+// The bytes of a base64 text.
+std::string FromBase64(const std::string& text)
+{
+    static const std::string kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned value = 0;
+    int bits = 0;
+    for (char c : text) {
+        const std::size_t digit = kDigits.find(c);
+        if (digit == std::string::npos) break;
+        value = value << 6 | static_cast<unsigned>(digit);
+        bits += 6;
+        if (bits < 8) continue;
+        bits -= 8;
+        bytes += static_cast<char>((value >> bits) & 0xff);
+    }
+    return bytes;
+}
+
+// The RGB pixels of a PNG file's bytes.
+std::vector<uint8_t> DecodePng(const std::string& bytes)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof(png));
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) return {};
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr) == 0) rgb.clear();
+    return rgb;
+}
+
+TEST_F(DumpingReplayTest, ReportShowsEachDumpedFramesImage)
+{
+    const std::string out = dir + "/out";
+    const auto replay =
+        RunTool(VEDUZ_REPLAY_TOOL, ReplayArgs({kData + "/tiny-seq"}, out, {"--report"}), dir);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::string page = veduz_tools_test::ReadText(out + "/tiny-seq.report.html");
+    const std::string open = "<script type=\"application/json\" id=\"veduz-data\">";
+    const std::size_t from = page.find(open) + open.size();
+    JsonValue data;
+    ASSERT_TRUE(
+        ParseJson(page.substr(from, page.find("</script>", from) - from), "data", &data).ok());
+    const JsonValue& sequence = data.Find("sequences")->items.at(0);
+    EXPECT_TRUE(sequence.Find("imagesEmbedded")->boolean);
+    const auto& images = sequence.Find("images")->items;
+    ASSERT_EQ(images.size(), 8u);
+    const std::string prefix = "data:image/png;base64,";
+    for (int f = 1; f <= 8; ++f) {
+        const std::string& url = images[static_cast<std::size_t>(f - 1)].text;
+        ASSERT_EQ(url.rfind(prefix, 0), 0u) << "frame " << f;
+        DumpRecord record;
+        ASSERT_TRUE(ReadDumpFile(out + "/dumps/" + DumpName(f), &record).ok());
+        RgbImage expected;
+        ASSERT_TRUE(ConvertDumpImage(record, YuvLayout::Nv21, &expected).ok());
+        EXPECT_EQ(DecodePng(FromBase64(url.substr(prefix.size()))), expected.rgb) << "frame " << f;
+    }
 }
 
 }  // namespace

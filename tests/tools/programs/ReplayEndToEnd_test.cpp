@@ -65,7 +65,8 @@ TEST(ReplayEndToEndTest, BuiltInSceneWritesResultsThatScoreAsPrinted)
         request.label = label;
         ScoreOutcome outcome;
         ASSERT_TRUE(ScoreResultFile(request, &outcome).ok());
-        const std::string table = FormatMetricsTable({{classes[label - 1], outcome.metrics}});
+        const std::string table =
+            FormatMetricsTable({{classes[label - 1], outcome.scored.metrics}});
         const std::string row = table.substr(table.find('\n') + 1);
         EXPECT_NE(run.out.find(row), std::string::npos) << "expected row:\n"
                                                         << row << "in:\n"

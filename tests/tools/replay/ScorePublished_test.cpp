@@ -43,7 +43,7 @@ MotMetrics ScorePublished(const std::string& result, const std::string& sequence
     ScoreOutcome outcome;
     const Status status = ScoreResultFile(request, &outcome);
     EXPECT_TRUE(status.ok()) << status.message();
-    return outcome.metrics;
+    return outcome.scored.metrics;
 }
 
 class HotaPublishedTest : public ::testing::TestWithParam<PublishedCase> {};
@@ -114,9 +114,9 @@ TEST(BenchmarkRulesTest, Mot20AlsoDropsTrackerBoxesOnNonMotVehicles)
         ScoreOutcome outcome;
         const Status status = ScoreResultFile(request, &outcome);
         ASSERT_TRUE(status.ok()) << status.message();
-        EXPECT_EQ(outcome.metrics.clear.falsePositives, e.fp) << e.name;
-        EXPECT_EQ(outcome.metrics.Mota(), e.mota) << e.name;
-        EXPECT_EQ(outcome.metrics.Hota().hota, e.hota) << e.name;
+        EXPECT_EQ(outcome.scored.metrics.clear.falsePositives, e.fp) << e.name;
+        EXPECT_EQ(outcome.scored.metrics.Mota(), e.mota) << e.name;
+        EXPECT_EQ(outcome.scored.metrics.Hota().hota, e.hota) << e.name;
     }
 }
 

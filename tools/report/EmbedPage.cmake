@@ -1,0 +1,20 @@
+# Writes the page's markup, style and script into a C++ source as raw string
+# literals, so that the report tool carries them without files beside it.
+# Usage: cmake -DPAGE_DIR=<dir> -DOUTPUT=<file.cpp> -P EmbedPage.cmake
+set(delimiter "veduzpage")
+set(source "// Made from tools/report/page/ by EmbedPage.cmake at build time; edit those files.\n")
+string(APPEND source "#include \"report/ReportAssets.h\"\n\nnamespace veduz_tools {\n\n")
+foreach(entry "kReportTemplate;report.html" "kReportStyle;report.css" "kReportScript;report.js")
+  list(GET entry 0 name)
+  list(GET entry 1 file)
+  file(READ "${PAGE_DIR}/${file}" text)
+  string(FIND "${text}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${file} holds the raw string delimiter )${delimiter}\"")
+  endif()
+  string(APPEND source "const char ${name}[] = R\"${delimiter}(${text})${delimiter}\";\n\n")
+endforeach()
+string(APPEND source "}  // namespace veduz_tools\n")
+file(WRITE "${OUTPUT}.tmp" "${source}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")
