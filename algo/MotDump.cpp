@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "MotDumpFormat.h"
+#include "algo/DumpFiles.h"
 #include "algo/MotAlgo.h"
 #include "diag/Logger.h"
 #include "diag/SecureMemory.h"
@@ -19,9 +20,6 @@ constexpr std::size_t kFileNameBytes = 300;
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
-};
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 // The first entries of a list, as many as the dump keeps.
@@ -46,17 +44,15 @@ std::size_t ImageBytes(int32_t width, int32_t height)
     return bytes > MOT_DUMP_PIXEL_BYTES ? SIZE_MAX : static_cast<std::size_t>(bytes);
 }
 
+// "../../testData/exifData/00_<frameNumber>_<frameTag>.bin" and a newline.
 void AppendIndexLine(const MotProcessParam* input)
 {
-    std::unique_ptr<std::FILE, FileCloser> index(
-        std::fopen(MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME, "a"));
-    if (!index) {
-        VRL_LOGE("data2.txt文件打开失败!", 449);
-        return;
-    }
-    std::fprintf(index.get(), MOT_DUMP_INDEX_PREFIX "00_%" PRIu64 "_%" PRIu64 ".bin\n",
-                 input->frameNumber, input->frameTag);
-    std::fflush(index.get());
+    char line[kFileNameBytes];
+    const int length =
+        std::snprintf(line, sizeof(line), MOT_DUMP_INDEX_PREFIX "00_%" PRIu64 "_%" PRIu64 ".bin\n",
+                      input->frameNumber, input->frameTag);
+    AppendDumpIndexLine(MOT_DUMP_DIRECTORY "/" MOT_DUMP_INDEX_NAME, line,
+                        static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -106,19 +102,7 @@ MotResultCode MotAlgo::MotDump(const MotProcessParam* input, const MotProcessPar
     char fileName[kFileNameBytes];
     std::snprintf(fileName, sizeof(fileName), MOT_DUMP_DIRECTORY "/00_%" PRIu64 "_%" PRIu64 ".bin",
                   input->frameNumber, input->frameTag);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName, "w"));
-    if (!file) {
-        VRL_LOGE("%s() Can't Open file: %s", 434, kFunc, fileName);
-        return RC_Error;
-    }
-    // Unbuffered, so that the count below is what reached the file.
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    const std::size_t written = std::fwrite(data.get(), 1, sizeof(MotDumpRecord), file.get());
-    if (written < sizeof(MotDumpRecord)) {
-        VRL_LOGE("%s() write buffer failed: size=%d, real=%d", 441, kFunc,
-                 static_cast<int>(sizeof(MotDumpRecord)), static_cast<int>(written));
-        return RC_Error;
-    }
+    if (!WriteDumpFile(fileName, data.get(), sizeof(MotDumpRecord))) return RC_Error;
     AppendIndexLine(input);
     VRL_LOGD("%s() write buffer success: %s", 457, kFunc, fileName);
     return RC_OK;

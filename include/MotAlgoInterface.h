@@ -187,7 +187,8 @@ VEDUZ_ASSERT_OFFSET(MotProcessParam, objects, 28);
  * the instance's reserved area.
  * Returns RC_OK; RC_InvalidArgument for a null algoPtr or param or a wrong
  * size; RC_NullPointer when the instance cannot be allocated; RC_InitFailed
- * when its initialisation fails (*algoPtr stays null). */
+ * when its initialisation fails, a failed allocation inside it included
+ * (*algoPtr stays null, nothing stays allocated). */
 VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param, uint64_t sizeofParam);
 
 /* Tracks one frame: reads the detections of param->objects (at most the
@@ -196,19 +197,23 @@ VEDUZ_EXPORT MotResultCode MotAlgoInit(void** algoPtr, MotInitParam* param, uint
  * sizeofParam must be sizeof(MotProcessParam) (56); ibuf and objects must
  * not be null. The host keeps ownership of every record.
  * Returns RC_OK, or RC_InvalidArgument for bad arguments and any failure
- * while processing. */
+ * while processing, a failed allocation included: the list of that frame is
+ * then not a result; the instance stays usable, and after MotAlgoReset tracks
+ * as a new one. A debug dump that cannot be made does not fail the frame. */
 VEDUZ_EXPORT MotResultCode MotAlgoProcess(void* algo, MotProcessParam* param, uint64_t sizeofParam);
 
 /* Forgets all tracks of the instance. When no other instance exists it also
  * restarts the identifier counters of every class (the next track of each
  * class gets id 1); while another instance lives they keep counting, so the
  * other instance's identifiers are never handed out again.
- * Returns RC_OK, RC_InvalidArgument when the reset fails, or -1 for a null
- * handle. */
+ * Returns RC_OK, RC_InvalidArgument when the reset fails (a failed
+ * allocation included), or -1 for a null handle. */
 VEDUZ_EXPORT MotResultCode MotAlgoReset(void* algo);
 
-/* Releases the instance *algo and sets *algo to null. Null algo or *algo:
- * logs and returns. */
+/* Releases the instance *algo and sets *algo to null, also when an
+ * allocation fails on the way. Null algo or *algo: logs and returns. A copy
+ * of the handle kept elsewhere then points at freed memory: using it is the
+ * host's fault. */
 VEDUZ_EXPORT void MotAlgoDeinit(void** algo);
 
 /* Returns the constant text "MotAlgo Project V" followed by the library's

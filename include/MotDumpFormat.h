@@ -15,6 +15,12 @@
  * followed by the dump's file name and a newline. */
 #define MOT_DUMP_INDEX_NAME "test_images.txt"
 #define MOT_DUMP_INDEX_PREFIX "../../testData/exifData/"
+/* While a dump is written it is named MOT_DUMP_TEMPORARY_PREFIX, the dump's
+ * name, ".<pid>.<n>" (the writing process and a sequence number) and
+ * MOT_DUMP_TEMPORARY_SUFFIX, and renamed once whole; a process killed while
+ * writing leaves that file. */
+#define MOT_DUMP_TEMPORARY_PREFIX "."
+#define MOT_DUMP_TEMPORARY_SUFFIX ".tmp"
 
 /* Only the first MOT_DUMP_FILLED_SLOTS of the 60 slots are ever filled. */
 #define MOT_DUMP_FILLED_SLOTS 15

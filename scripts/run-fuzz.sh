@@ -14,14 +14,23 @@ case "$seconds" in
 esac
 
 # Every target of tests/fuzz/CMakeLists.txt.
-targets=(secure_format_fuzz mot_algo_fuzz result_json_fuzz mot_fields_fuzz binding_fuzz)
+targets=(secure_format_fuzz mot_algo_fuzz mot_algo_debug_fuzz result_json_fuzz mot_fields_fuzz
+         mot_text_fuzz dump_reader_fuzz binding_fuzz)
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
 
+# mot_algo_debug_fuzz mounts its own dump directory at /data in a private
+# mount namespace (as root), making an empty /data where there is none;
+# libFuzzer ends without cleaning up, so it is removed here.
+[ -e /data ] && data_existed=1 || data_existed=0
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+cleanup() {
+  rm -rf "$scratch"
+  if [ "$data_existed" = 0 ]; then rmdir /data 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 artifacts=build/fuzz/artifacts
 mkdir -p "$artifacts"
 
@@ -31,7 +40,9 @@ for target in "${targets[@]}"; do
   if [ -d "tests/fuzz/corpus/$target" ]; then
     cp -r "tests/fuzz/corpus/$target/." "$scratch/$target/"
   fi
-  "build/fuzz/tests/fuzz/$target" \
+  # The readers' targets write the files they read under TMPDIR.
+  mkdir -p "$scratch/tmp-$target"
+  TMPDIR="$scratch/tmp-$target" "build/fuzz/tests/fuzz/$target" \
     -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$artifacts/$target-" \
     "$scratch/$target"

@@ -126,8 +126,11 @@ Status ConvertDumpImage(const DumpRecord& record, YuvLayout layout, RgbImage* im
 {
     const long long w = record.width;
     const long long h = record.height;
-    if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0 ||
-        w * h * 3 / 2 > static_cast<long long>(record.pixels.size())) {
+    // Sides below 2^31 keep w * h in range; the area is compared alone first
+    // so that w * h * 3 is only formed when it is small.
+    const long long capacity = static_cast<long long>(record.pixels.size());
+    if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0 || w * h > capacity ||
+        w * h * 3 / 2 > capacity) {
         return Status::Error("stored image " + std::to_string(w) + "x" + std::to_string(h) +
                              " is not an even size that fits the dump's " +
                              std::to_string(record.pixels.size()) + "-byte pixel area");

@@ -1,6 +1,7 @@
 #include "dump/DumpReport.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "common/SafeName.h"
@@ -40,6 +41,16 @@ std::string BoxesText(const char* name, const std::vector<DumpBox>& boxes)
     return text;
 }
 
+// A score as JSON: the host may have passed any float, and JSON has no NaN
+// or infinity, so those are null.
+std::string ConfJson(float conf)
+{
+    if (!std::isfinite(conf)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6g", static_cast<double>(conf));
+    return text;
+}
+
 std::string BoxesJson(const std::vector<DumpBox>& boxes)
 {
     std::string text = "[";
@@ -48,10 +59,9 @@ std::string BoxesJson(const std::vector<DumpBox>& boxes)
         char item[200];
         std::snprintf(item, sizeof(item),
                       "%s{\"id\": %d, \"left\": %d, \"top\": %d, \"right\": %d, \"bottom\": %d, "
-                      "\"conf\": %.6g}",
-                      i == 0 ? "" : ", ", b.id, b.left, b.top, b.right, b.bottom,
-                      static_cast<double>(b.conf));
-        text += item;
+                      "\"conf\": ",
+                      i == 0 ? "" : ", ", b.id, b.left, b.top, b.right, b.bottom);
+        text += item + ConfJson(b.conf) + "}";
     }
     return text + "]";
 }

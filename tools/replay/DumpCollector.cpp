@@ -147,6 +147,45 @@ void PutBack(const fs::path& dir, const fs::path& aside, const std::vector<std::
     fs::remove_all(aside, ec);
 }
 
+// The dump a library temporary file of process pid stands for
+// (".<name>.<pid>.<n>.tmp"), or "" for any other file.
+std::string DumpOfTemporary(const std::string& file, const std::string& pid)
+{
+    const std::string prefix = MOT_DUMP_TEMPORARY_PREFIX;
+    const std::string suffix = MOT_DUMP_TEMPORARY_SUFFIX;
+    if (file.size() <= prefix.size() + suffix.size() || file.rfind(prefix, 0) != 0 ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return std::string();
+    }
+    const std::string rest =
+        file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    const auto sequence = rest.rfind('.');
+    if (sequence == std::string::npos) return std::string();
+    const std::string tail = "." + pid;
+    const std::string named = rest.substr(0, sequence);
+    if (named.size() <= tail.size() ||
+        named.compare(named.size() - tail.size(), tail.size(), tail) != 0) {
+        return std::string();
+    }
+    return named.substr(0, named.size() - tail.size());
+}
+
+// A run killed while the library wrote one of its dumps leaves the
+// library's temporary file of it; removed with the rest of what it left.
+void RemoveTemporaries(const fs::path& dir, const std::vector<std::string>& names,
+                       const std::string& pid)
+{
+    std::error_code ec;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string dump = DumpOfTemporary(entry.path().filename().string(), pid);
+        if (!dump.empty() && std::find(names.begin(), names.end(), dump) != names.end()) {
+            left.push_back(entry.path());
+        }
+    }
+    for (const fs::path& path : left) fs::remove(path, ec);
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -196,6 +235,8 @@ void RecoverKilledRun(const fs::path& dir, const fs::path& aside, std::vector<st
     }
     std::string indexBefore;
     if (indexExisted && !ReadWhole(aside / kJournalIndexName, &indexBefore)) indexExisted = false;
+    const std::string pid = aside.filename().string().substr(sizeof(kAsidePrefix) - 1);
+    RemoveTemporaries(dir, names, pid);
     PutBack(dir, aside, names, movedAside, indexExisted, indexBefore);
 }
 

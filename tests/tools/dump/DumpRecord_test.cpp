@@ -231,7 +231,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, DumpImageLayoutTest, ::testing::ValuesIn(kLayout
 
 TEST(DumpImageTest, NonEvenOrOversizedImageIsRefused)
 {
-    for (const auto& size : {std::pair<int, int>{641, 480}, {640, 0}, {-2, 2}, {1280, 720}}) {
+    // The last two: sides whose product times 3 would overflow a 64-bit
+    // integer, as a corrupt dump may store.
+    for (const auto& size : {std::pair<int, int>{641, 480},
+                             {640, 0},
+                             {-2, 2},
+                             {1280, 720},
+                             {2147483646, 2147483646},
+                             {2, 2147483646}}) {
         DumpRecord r;
         r.width = size.first;
         r.height = size.second;

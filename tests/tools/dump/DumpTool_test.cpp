@@ -504,6 +504,11 @@ TEST_P(StoppedDumpRunTest, LeavesTheDumpDirectoryAsItFoundItOrTheNextRunDoes)
         return;
     }
     EXPECT_NE(DirectoryState(), before);
+    // The library's temporary file of a dump the killed run was writing, as
+    // a kill in the middle of one leaves it.
+    std::ofstream(kDumpDirectory / (MOT_DUMP_TEMPORARY_PREFIX + DumpName(9) + "." +
+                                    std::to_string(run.pid()) + ".8" MOT_DUMP_TEMPORARY_SUFFIX))
+        << "part of a dump";
     const auto next = RunTool(VEDUZ_REPLAY_TOOL, args, dir);
     ASSERT_EQ(next.exitCode, 0) << next.err;
     EXPECT_EQ(DirectoryState(), before) << "the killed run's dumps, or the earlier one lost";
