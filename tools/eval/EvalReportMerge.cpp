@@ -1,5 +1,6 @@
 #include "eval/EvalReportMerge.h"
 
+#include <filesystem>
 #include <map>
 
 #include "common/Json.h"
@@ -43,6 +44,15 @@ Status MergeOrigins(const std::vector<std::pair<std::string, EvalReport>>& parts
     return Status::Ok();
 }
 
+// A ground-truth file by its path and content. Equal copies in different
+// folders are different sequences' (MOT17 holds each video's ground truth
+// once per detector set, and every empty file is alike): a single run
+// counts each, and so does the combination.
+std::string GroundTruthKey(const GroundTruthRecord& gt)
+{
+    return gt.sha256 + '\n' + std::filesystem::path(gt.path).lexically_normal().string();
+}
+
 }  // namespace
 
 Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& parts,
@@ -79,13 +89,14 @@ Status CheckDistinctGroundTruths(const std::vector<std::pair<std::string, EvalRe
         std::string file;
         std::string sequence;
     };
-    std::map<std::string, Seen> bySha;
+    std::map<std::string, Seen> byFile;
     for (const auto& part : parts) {
         std::map<std::string, Seen> own;
         for (const SequenceResult& s : part.second.sequences) {
             if (!s.hasGroundTruth || s.groundTruth.sha256.empty()) continue;
-            const auto found = bySha.find(s.groundTruth.sha256);
-            if (found != bySha.end()) {
+            const std::string key = GroundTruthKey(s.groundTruth);
+            const auto found = byFile.find(key);
+            if (found != byFile.end()) {
                 return Status::At(part.first, 0,
                                   "sequence " + Shown(s.name) +
                                       " is scored against the same ground truth as sequence " +
@@ -93,9 +104,9 @@ Status CheckDistinctGroundTruths(const std::vector<std::pair<std::string, EvalRe
                                       " (sha256 " + s.groundTruth.sha256.substr(0, 16) +
                                       "...): combined, its boxes would count twice");
             }
-            own.emplace(s.groundTruth.sha256, Seen{part.first, s.name});
+            own.emplace(key, Seen{part.first, s.name});
         }
-        bySha.insert(own.begin(), own.end());
+        byFile.insert(own.begin(), own.end());
     }
     return Status::Ok();
 }

@@ -19,8 +19,8 @@ Status MergeEvalReports(const std::vector<std::pair<std::string, EvalReport>>& p
                         bool allowMixed, EvalReport* merged);
 
 // Fails, naming both files and sequences, where sequences of two different
-// files were scored against the same ground-truth file (by its SHA-256):
-// merged, they would count its boxes twice.
+// files were scored against the same ground-truth file (by its path and
+// SHA-256): merged, they would count its boxes twice.
 Status CheckDistinctGroundTruths(const std::vector<std::pair<std::string, EvalReport>>& parts);
 
 }  // namespace veduz_tools

@@ -377,6 +377,40 @@ TEST(BenchmarkToolTest, NamesThatBecomeFileNamesMustBePlain)
     }
 }
 
+// Sequences whose ground truths are equal copies (MOT17 has each video's
+// once per detector set) or empty files are different sequences: scored one
+// by one and merged, they combine as the run over the benchmark does.
+TEST(BenchmarkToolTest, EqualGroundTruthsOfDifferentSequencesMergeAsInOneRun)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    std::map<std::string, std::string> files = SmallBenchmark("name\nS1\nS2\nE1\nE2\n");
+    for (const std::string seq : {"E1", "E2"}) {
+        files["gt/B-train/" + seq + "/seqinfo.ini"] = kSeqInfo;
+        files["gt/B-train/" + seq + "/gt/gt.txt"] = "";
+        files["T/data/" + seq + ".txt"] = "2,4,5,5,10,10,1,-1,-1,-1\n";
+    }
+    for (const auto& file : files) scratch.Write(file.first, file.second);
+    const auto whole = Replay({"--score", dir + "/T", dir + "/gt", "--benchmark", "B-train",
+                               "--json", dir + "/whole.json"},
+                              scratch);
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    std::vector<std::string> combine = {"--combine", "--json", dir + "/merged.json"};
+    for (const std::string seq : {"S1", "S2", "E1", "E2"}) {
+        combine.push_back(dir + "/" + seq + ".json");
+        const auto one = Replay({"--score", dir + "/T/data/" + seq + ".txt",
+                                 dir + "/gt/B-train/" + seq, "--json", combine.back()},
+                                scratch);
+        ASSERT_EQ(one.exitCode, 0) << one.err;
+    }
+    const auto merged = Replay(combine, scratch);
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_FALSE(Line(whole.out, "COMBINED").empty()) << whole.out;
+    EXPECT_EQ(Line(merged.out, "COMBINED"), Line(whole.out, "COMBINED"));
+    EXPECT_EQ(CombinedPart(ReadText(dir + "/merged.json")),
+              CombinedPart(ReadText(dir + "/whole.json")));
+}
+
 TEST(BenchmarkToolTest, CombineRefusesASequenceInTwoFiles)
 {
     ScratchDir scratch;
