@@ -3,6 +3,7 @@
 # VeDuz::VeDuz) and a pkg-config file (veduz). Components: runtime (shared
 # libraries), tools, development (headers, package files).
 include(CMakePackageConfigHelpers)
+include(VeDuzPkgConfig)
 
 set(VEDUZ_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VeDuz)
 
@@ -36,6 +37,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VeDuzConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/VeDuzConfig.cmake ${PROJECT_BINARY_DIR}/VeDuzConfigVersion.cmake
   DESTINATION ${VEDUZ_INSTALL_CMAKEDIR} COMPONENT development)
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/veduz.pc.in ${PROJECT_BINARY_DIR}/veduz.pc @ONLY)
+veduz_write_pkg_config(${PROJECT_BINARY_DIR}/veduz.pc ${CMAKE_INSTALL_LIBDIR}
+  ${CMAKE_INSTALL_INCLUDEDIR} ${PROJECT_VERSION} "${PROJECT_DESCRIPTION}")
 install(FILES ${PROJECT_BINARY_DIR}/veduz.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

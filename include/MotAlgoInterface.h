@@ -127,11 +127,20 @@ typedef struct MotProcessParam {
 #else
 #define VEDUZ_LAYOUT_ASSERT(cond, why) _Static_assert(cond, why)
 #endif
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
 #define VEDUZ_ASSERT_SIZE(type, size) \
     VEDUZ_LAYOUT_ASSERT(sizeof(type) == (size), #type " size must match the camera host")
 #define VEDUZ_ASSERT_OFFSET(type, field, offset)           \
     VEDUZ_LAYOUT_ASSERT(offsetof(type, field) == (offset), \
                         #type "." #field " offset must match the camera host")
+#else
+/* C99 has no _Static_assert (a pedantic compiler refuses it): a wrong layout
+ * gives an array of negative size, named after the record and field. */
+#define VEDUZ_ASSERT_SIZE(type, size) \
+    typedef char veduz_layout_##type##_size[sizeof(type) == (size) ? 1 : -1]
+#define VEDUZ_ASSERT_OFFSET(type, field, offset) \
+    typedef char veduz_layout_##type##_##field[offsetof(type, field) == (offset) ? 1 : -1]
+#endif
 
 VEDUZ_ASSERT_SIZE(MotPoint, 12);
 VEDUZ_ASSERT_OFFSET(MotPoint, x, 0);

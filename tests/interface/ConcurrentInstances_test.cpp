@@ -254,4 +254,93 @@ INSTANTIATE_TEST_SUITE_P(Switches, ConcurrentInstances,
                              return std::string(param.param.name);
                          });
 
+// One camera's calls: create, track, forget, track until the new tracks are
+// confirmed, release; then once more, briefly. Each frame shows a person, a
+// cat and a dog; shown is how many of them come back tracked, as alone (a
+// tracker's first frame confirms at once, a frame after a reset does not).
+enum class Step { Init, Process, Reset, Deinit };
+struct LifeStep {
+    Step step;
+    int shown;
+};
+constexpr LifeStep kCameraLife[] = {{Step::Init, 0},    {Step::Process, 3}, {Step::Reset, 0},
+                                    {Step::Process, 0}, {Step::Process, 3}, {Step::Deinit, 0},
+                                    {Step::Init, 0},    {Step::Process, 3}, {Step::Deinit, 0}};
+constexpr int kLifeSteps = static_cast<int>(sizeof(kCameraLife) / sizeof(kCameraLife[0]));
+
+struct Camera {
+    void* handle = nullptr;
+    bool live = false;
+    HostFrame frame;
+};
+
+// Runs both cameras' lives in the order of order's bits (1: camera 1 takes
+// the next step). Returns what went wrong, or an empty text.
+std::string RunInterleaving(const VeDuzLibrary& lib, unsigned order)
+{
+    Camera cameras[2];
+    int next[2] = {0, 0};
+    // The camera that showed each (class, id) since the counters last restarted.
+    std::map<std::pair<int32_t, int32_t>, int> owners;
+    for (int s = 0; s < 2 * kLifeSteps; ++s) {
+        const int k = static_cast<int>((order >> s) & 1u);
+        Camera& camera = cameras[k];
+        const LifeStep& life = kCameraLife[next[k]++];
+        const Step step = life.step;
+        const std::string where = "step " + std::to_string(s) + ", camera " + std::to_string(k);
+        if (step == Step::Init) {
+            MotInitParam init{};
+            if (lib.Init(&camera.handle, &init, sizeof(init)) != RC_OK)
+                return where + ": init failed";
+            camera.live = true;
+        } else if (step == Step::Reset) {
+            if (lib.Reset(camera.handle) != RC_OK) return where + ": reset failed";
+            // Alone, the reset restarts the counters: old ids may come back.
+            if (!cameras[1 - k].live) owners.clear();
+        } else if (step == Step::Deinit) {
+            lib.Deinit(&camera.handle);
+            if (camera.handle != nullptr) return where + ": the handle was not nulled";
+            camera.live = false;
+        } else {
+            const int32_t x = 300 * k;
+            camera.frame.SetObjects({{MOT_LABEL_HUMAN, x + 10, 10, x + 60, 110, 0.9f},
+                                     {MOT_LABEL_CAT, x + 100, 10, x + 140, 40, 0.9f},
+                                     {MOT_LABEL_DOG, x + 200, 10, x + 250, 50, 0.9f}});
+            if (lib.Process(camera.handle, camera.frame.param(), sizeof(MotProcessParam)) != RC_OK)
+                return where + ": process failed";
+            if (camera.frame.count() != life.shown) {
+                return where + ": " + std::to_string(camera.frame.count()) + " objects, not " +
+                       std::to_string(life.shown);
+            }
+            for (int i = 0; i < camera.frame.count(); ++i) {
+                const MotObjectInfo o = camera.frame.Object(i);
+                const auto owner = owners.emplace(std::make_pair(o.label, o.id), k).first;
+                if (owner->second != k) {
+                    return where + ": class " + std::to_string(o.label) + " id " +
+                           std::to_string(o.id) + " was shown by the other camera";
+                }
+            }
+        }
+    }
+    return "";
+}
+
+// Every order in which two cameras' calls can follow one another (on one
+// thread; the threads' races are the test above): every call succeeds and
+// no (class, id) is ever shown by both, whichever camera resets or comes and
+// goes while the other tracks.
+TEST(TwoCameras, NoIdIsShownByBothInAnyOrderOfTheirCalls)
+{
+    PropertyScope props;
+    VeDuzLibrary lib;
+    int orders = 0;
+    for (unsigned order = 0; order < (1u << (2 * kLifeSteps)); ++order) {
+        if (__builtin_popcount(order) != kLifeSteps) continue;
+        ++orders;
+        const std::string failure = RunInterleaving(lib, order);
+        ASSERT_EQ(failure, "") << "order 0x" << std::hex << order;
+    }
+    EXPECT_EQ(orders, 48620);  // 18 choose 9
+}
+
 }  // namespace

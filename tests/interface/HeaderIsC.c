@@ -1,4 +1,4 @@
-/* Compiled as C11: the public headers must be accepted by a C compiler. */
+/* Compiled as C99 and C11: a C host must be able to include the public headers. */
 #include "MotAlgoInterface.h"
 #include "MotDumpFormat.h"
 

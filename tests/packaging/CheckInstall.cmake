@@ -3,10 +3,12 @@
 # veduz, the installed replay tool loading the installed library, and the
 # installed Python package finding both and its helper and knowing the
 # project's version
-# (the wheel has its own test, python_wheel).
-# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, OBJDUMP, PKG_CONFIG,
-# WITH_TOOLS, PYTHON (may be empty), PYTHON_SITE (the package's directory
-# under the prefix), VERSION (the project's).
+# (the wheel has its own test, python_wheel). A cross build's consumers are
+# built with its toolchain file and run by its emulator.
+# Inputs: BUILD_DIR, SOURCE_DIR, WORK_DIR, C_COMPILER, TOOLCHAIN_FILE and
+# EMULATOR (empty unless cross-compiling), OBJDUMP, PKG_CONFIG, WITH_TOOLS,
+# PYTHON (may be empty), PYTHON_SITE (the package's directory under the
+# prefix), VERSION (the project's).
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -25,13 +27,15 @@ set(expected
   include/VeDuzPlatformHost.h
   lib/libVeDuz.so
   lib/libVeDuzPlatformHost.so
-  lib/libVeDuzBinding.so
   lib/cmake/VeDuz/VeDuzConfig.cmake
   lib/cmake/VeDuz/VeDuzConfigVersion.cmake
   lib/cmake/VeDuz/VeDuzTargets.cmake
   lib/pkgconfig/veduz.pc)
 if(WITH_TOOLS)
   list(APPEND expected bin/veduz-replay bin/veduz-dump bin/veduz-version)
+endif()
+if(PYTHON)
+  list(APPEND expected lib/libVeDuzBinding.so)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
@@ -45,20 +49,49 @@ if(NOT run_output MATCHES "SONAME +libVeDuz\\.so\n")
   message(FATAL_ERROR "libVeDuz.so has another soname:\n${run_output}")
 endif()
 
-# find_package from another project.
+separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
+
+# find_package from another project. A cross toolchain looks for packages
+# only under the target's root, so there the package is named by its folder.
+set(find_package_args -DCMAKE_PREFIX_PATH=${prefix})
+if(TOOLCHAIN_FILE)
+  set(find_package_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}
+    -DVeDuz_DIR=${prefix}/lib/cmake/VeDuz)
+endif()
 run("configuring the example against the package" ${CMAKE_COMMAND}
   -S ${SOURCE_DIR}/examples -B ${WORK_DIR}/example
-  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER})
+  ${find_package_args} -DCMAKE_C_COMPILER=${C_COMPILER})
 run("building the example" ${CMAKE_COMMAND} --build ${WORK_DIR}/example)
-run("the example built with find_package" ${WORK_DIR}/example/veduz-example-host)
+run("the example built with find_package" ${emulator} ${WORK_DIR}/example/veduz-example-host)
 
-# pkg-config.
+# pkg-config, from a C99 host with warnings as errors.
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 run("pkg-config" ${PKG_CONFIG} --cflags --libs veduz)
 separate_arguments(flags UNIX_COMMAND "${run_output}")
-run("compiling the example with pkg-config's flags" ${C_COMPILER} -std=c11
-  ${SOURCE_DIR}/examples/ExampleHost.c ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/example-pc)
-run("the example built with pkg-config" ${WORK_DIR}/example-pc)
+run("compiling the example with pkg-config's flags" ${C_COMPILER} -std=c99 -Wall -Wextra
+  -Wpedantic -Werror ${SOURCE_DIR}/examples/ExampleHost.c ${flags} -Wl,-rpath,${prefix}/lib
+  -o ${WORK_DIR}/example-pc)
+run("the example built with pkg-config" ${emulator} ${WORK_DIR}/example-pc)
+
+# The same pkg-config file for a library directory two levels deep, as a
+# build for prefix /usr has on Debian (lib/x86_64-linux-gnu): its paths must
+# still reach the prefix's headers and libraries.
+set(deep ${WORK_DIR}/deep)
+set(deep_libdir lib/x86_64-linux-gnu)
+file(COPY ${prefix}/include DESTINATION ${deep})
+file(COPY ${prefix}/lib/libVeDuz.so ${prefix}/lib/libVeDuzPlatformHost.so
+  DESTINATION ${deep}/${deep_libdir})
+include(${SOURCE_DIR}/cmake/VeDuzPkgConfig.cmake)
+veduz_write_pkg_config(${deep}/${deep_libdir}/pkgconfig/veduz.pc ${deep_libdir} include
+  ${VERSION} "VeDuz")
+set(ENV{PKG_CONFIG_PATH} ${deep}/${deep_libdir}/pkgconfig)
+run("pkg-config, library two levels deep" ${PKG_CONFIG} --cflags --libs veduz)
+separate_arguments(flags UNIX_COMMAND "${run_output}")
+run("compiling the example with pkg-config's flags, library two levels deep" ${C_COMPILER}
+  -std=c11 ${SOURCE_DIR}/examples/ExampleHost.c ${flags} -Wl,-rpath,${deep}/${deep_libdir}
+  -o ${WORK_DIR}/example-pc-deep)
+run("the example built with pkg-config, library two levels deep" ${emulator}
+  ${WORK_DIR}/example-pc-deep)
 
 # The installed tools find the installed library beside them.
 if(WITH_TOOLS)
