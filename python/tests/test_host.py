@@ -212,3 +212,45 @@ def test_the_readmes_first_use_prints_only_tracks(tmp_path):
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines() == ["track 1 box %d.0 20.0 %d.0 120.0" % (x, x + 40)
                                         for x in (10, 12, 14)]
+
+
+# A pipeline logging the library's debug lines whose dropped trackers hang in
+# reference cycles: the garbage collector may run inside a record's handler,
+# that is inside a library call holding the library's log lock, and there
+# find such a tracker (here it runs on every record). Printed after each
+# call: how many instances MotAlgoDeinit has released so far.
+COLLECTED_WHILE_LOGGING = """
+import gc, logging, veduz
+veduz.set_property("vendor.camera.vrl.mot.debuglog.enable", True)
+released = []
+class Collecting(logging.Handler):
+    def emit(self, record):
+        released.append(record.getMessage().startswith("[MotAlgoDeinit,"))
+        gc.collect()
+logger = logging.getLogger("veduz")
+logger.setLevel(logging.DEBUG)
+logger.addHandler(Collecting())
+veduz.set_log_logging(True)
+def drop_in_a_cycle():
+    cycle = [veduz.Tracker()]
+    cycle.append(cycle)
+with veduz.Tracker() as tracker:
+    for x in range(3):
+        drop_in_a_cycle()
+        tracker.update([[10 + x, 10, 50 + x, 90]], [0.9], [1])
+        print(sum(released))
+    drop_in_a_cycle()
+    tracker.reset()
+    print(sum(released))
+print(sum(released))
+"""
+
+
+def test_a_tracker_collected_while_a_log_record_is_handled_is_released_after_the_call():
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    # A deadlock shows as the time-out.
+    done = subprocess.run([sys.executable, "-c", COLLECTED_WHILE_LOGGING], env=environment,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["1", "2", "3", "4", "5"]

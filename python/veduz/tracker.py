@@ -5,7 +5,7 @@ import ctypes
 import threading
 import warnings
 import weakref
-from typing import Mapping, Optional, Tuple
+from typing import List, Mapping, Optional, Tuple
 
 import numpy as np
 
@@ -28,9 +28,51 @@ def _uint64(name: str, value) -> int:
     return int(value)
 
 
+class _CallState(threading.local):
+    # Whether this thread is inside a call of the library whose log lines go
+    # to Python's logging.
+    inside = False
+
+
+_CALL_STATE = _CallState()
+# Instances whose tracker was collected inside such a call, released after it.
+_deferred: List[Tuple[_library.Library, ctypes.c_void_p, threading.Lock]] = []
+
+
+def _logged_call(library: _library.Library, function, *args):
+    """function(*args), a call into the library. While its log lines go to
+    Python's logging, each record is handled inside the call, under the
+    library's log lock, and the garbage collector may run there: a tracker it
+    collects is released after the call, as MotAlgoDeinit would wait for
+    that lock."""
+    if library.log_forwarder is None:
+        return function(*args)
+    state = _CALL_STATE
+    outer = state.inside
+    state.inside = True
+    try:
+        return function(*args)
+    finally:
+        state.inside = outer
+        if not outer:
+            _release_deferred()
+
+
 def _release(library: _library.Library, handle: ctypes.c_void_p, lock: threading.Lock) -> None:
+    if _CALL_STATE.inside:
+        _deferred.append((library, handle, lock))
+        return
     with lock:
-        library.deinit(ctypes.byref(handle))
+        _logged_call(library, library.deinit, ctypes.byref(handle))
+
+
+def _release_deferred() -> None:
+    while _deferred:
+        try:
+            instance = _deferred.pop()
+        except IndexError:  # another thread took the last one
+            return
+        _release(*instance)
 
 
 class Tracker:
@@ -74,8 +116,8 @@ class Tracker:
         # throughout (other trackers may run at the same time).
         self._lock = threading.Lock()
         init = rec.MotInitParam()
-        code = self._library.init(ctypes.byref(self._handle), ctypes.byref(init),
-                                  ctypes.sizeof(rec.MotInitParam))
+        code = _logged_call(self._library, self._library.init, ctypes.byref(self._handle),
+                            ctypes.byref(init), ctypes.sizeof(rec.MotInitParam))
         _library.check("MotAlgoInit", code)
         if not self._handle.value:
             raise RuntimeError("MotAlgoInit returned RC_OK but no instance")
@@ -256,9 +298,12 @@ class Tracker:
         hands them to MotAlgoProcess and reads the returned ones into the
         frame's results; returns their count."""
         forwarder = self._library.log_forwarder
-        if forwarder is not None:
+        if forwarder is None:
+            count = (call or self._track_call)(self._frame_pointer, form, n)
+        else:
             forwarder.follow_level()
-        count = (call or self._track_call)(self._frame_pointer, form, n)
+            count = _logged_call(self._library, call or self._track_call, self._frame_pointer,
+                                 form, n)
         if count < 0:
             raise self._failure(count, form, n)
         if self._watching_classes and n:
@@ -305,7 +350,7 @@ class Tracker:
         instance of the library exists."""
         with self._lock:
             self._require_open()
-            code = self._library.reset(self._handle)
+            code = _logged_call(self._library, self._library.reset, self._handle)
             _library.check("MotAlgoReset", code)
             self._frame.lastNumber = 0
 
