@@ -10,7 +10,7 @@ from typing import Dict, List, Optional, Union
 
 from . import _records as rec
 
-PathLike = Union[str, "os.PathLike[str]"]
+PathLike = Union[str, os.PathLike[str]]
 
 _PACKAGE_DIR = Path(__file__).resolve().parent
 LIBRARY_NAME = "libVeDuz.so"

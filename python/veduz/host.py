@@ -18,6 +18,7 @@ import os
 from typing import Optional, Union
 
 from . import _library
+from ._library import PathLike
 
 _TRUE_VALUES = {True: "1", False: "0"}
 
@@ -27,13 +28,13 @@ LOG_LEVELS = {2: logging.DEBUG, 3: logging.DEBUG, 4: logging.INFO, 5: logging.WA
 _LIBRARY_LOGGER = "veduz"
 
 
-def version(library: Optional[str] = None) -> str:
+def version(library: Optional[PathLike] = None) -> str:
     """GetVersion() of the library, e.g. "MotAlgo Project V2023.1.3"."""
     return _library.load(library).version().decode("utf-8", "replace")
 
 
 def set_property(key: str, value: Union[str, int, bool, None], *,
-                 library: Optional[str] = None) -> None:
+                 library: Optional[PathLike] = None) -> None:
     """Sets one property of the host stand-in (None clears it), for example
     set_property("vendor.camera.vrl.mot.debuglog.enable", True). Booleans
     become "1" and "0". Raises ValueError when the stand-in refuses the key or
@@ -52,7 +53,7 @@ def set_property(key: str, value: Union[str, int, bool, None], *,
         raise ValueError("property refused: %s=%r" % (key, text))
 
 
-def load_properties(path: "os.PathLike[str]", *, library: Optional[str] = None) -> int:
+def load_properties(path: PathLike, *, library: Optional[PathLike] = None) -> int:
     """Adds the properties of a file of key=value lines ('#' comments, blank
     lines ignored), as Android's property files; returns how many it read."""
     loader = _library.load(library).host_control("property_load")
@@ -62,21 +63,21 @@ def load_properties(path: "os.PathLike[str]", *, library: Optional[str] = None) 
     return count
 
 
-def set_log_file(path: Optional["os.PathLike[str]"], *, library: Optional[str] = None) -> None:
+def set_log_file(path: Optional[PathLike], *, library: Optional[PathLike] = None) -> None:
     """Appends every later log line of the library to path (None stops)."""
     setter = _library.load(library).host_control("log_file")
     if setter(None if path is None else os.fsencode(path)) != 0:
         raise OSError("cannot write the log file %s" % os.fspath(path))
 
 
-def set_log_stderr(enabled: bool, *, library: Optional[str] = None) -> None:
+def set_log_stderr(enabled: bool, *, library: Optional[PathLike] = None) -> None:
     """Turns the copy of each log line on standard error on or off (off in
     Python unless $VEDUZ_LOG_STDERR is 1; the library logs every tracked
     person at level I unless vendor.camera.vrl.mot.logi.disable is set)."""
     _library.load(library).host_control("log_stderr")(1 if enabled else 0)
 
 
-def set_log_logging(enabled: bool = True, *, library: Optional[str] = None) -> None:
+def set_log_logging(enabled: bool = True, *, library: Optional[PathLike] = None) -> None:
     """Sends the library's log lines to Python's logging (or stops): the
     logger "veduz" handles each as a record named by the line's tag (e.g.
     "VRL.VeDuz.CMotAlgo") at the level of its priority (D DEBUG, I INFO,

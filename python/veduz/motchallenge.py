@@ -11,6 +11,7 @@ from typing import Iterable, List, NamedTuple, Optional, Tuple
 import numpy as np
 
 from . import _records as rec
+from ._library import PathLike
 
 _STORED_COLUMNS = 10
 # The largest values veduz-replay reads.
@@ -71,7 +72,7 @@ def _positive_int(text: str) -> Optional[int]:
     return int(value) if value is not None and value == int(value) and value >= 1 else None
 
 
-def read_seqinfo(path: "os.PathLike[str]") -> SequenceInfo:
+def read_seqinfo(path: PathLike) -> SequenceInfo:
     """Reads the [Sequence] section; seqLength is required."""
     values = {"name": "", "seqLength": 0, "imWidth": 0, "imHeight": 0, "frameRate": 0.0}
     in_sequence = False
@@ -154,7 +155,7 @@ def _is_header(text: str) -> bool:
                                                                                        "nan")
 
 
-def read_detections(path: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+def read_detections(path: PathLike, *, label: int = rec.LABEL_HUMAN,
                     class_column: Optional[int] = None,
                     length: Optional[int] = None) -> List[Frame]:
     """Reads a detection file into one Frame per frame (frame 1 at index 0).
@@ -217,7 +218,7 @@ def _extent(path: Path, boxes: np.ndarray, column: int) -> int:
     return pixels + pixels % 2
 
 
-def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+def read_sequence(directory: PathLike, *, label: int = rec.LABEL_HUMAN,
                   class_column: Optional[int] = None) -> Tuple[SequenceInfo, List[Frame]]:
     """Reads a sequence directory's seqinfo.ini and det/det.txt. The sequence
     is named by its directory, as veduz-replay and the MOTChallenge
@@ -315,7 +316,7 @@ def _create_partial(path: Path) -> Tuple[Path, int]:
     raise FileExistsError("no free temporary name next to %s" % path)
 
 
-def write_results(path: "os.PathLike[str]", tracks: Iterable[Tuple[int, np.ndarray]], *,
+def write_results(path: PathLike, tracks: Iterable[Tuple[int, np.ndarray]], *,
                   label: Optional[int] = None) -> None:
     """Writes a MOTChallenge result file from (frame number, objects) pairs,
     objects being Tracker.update() or Tracker.update_array() results. Only

@@ -14,6 +14,7 @@ from . import _library
 from . import _native
 from . import _records as rec
 from ._classes import ClassMap
+from ._library import PathLike
 from ._results import RESULT_DTYPE
 
 _UINT64_LIMIT = 2**64
@@ -98,7 +99,7 @@ class Tracker:
     when it is garbage-collected. A tracker cannot be copied or pickled.
     """
 
-    def __init__(self, library: Optional[str] = None, *,
+    def __init__(self, library: Optional[PathLike] = None, *,
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0,
                  class_map: Optional[Mapping[int, int]] = None):
         self._library = _library.load(library)
