@@ -76,6 +76,17 @@ def find_replay_tool(replay: Optional[PathLike] = None) -> str:
     return on_path
 
 
+class _CallState(threading.local):
+    """What a thread meets inside its calls of the library while their log
+    lines go to Python's logging (the tracker acts on it after the call)."""
+    inside = False
+    # A Ctrl-C or exit raised by a record's handler: ctypes would drop it.
+    interrupt: Optional[BaseException] = None
+
+
+CALL_STATE = _CallState()
+
+
 class MotError(RuntimeError):
     """An exported function returned a result code other than RC_OK."""
 

@@ -15,6 +15,7 @@ formatted.
 
 import logging
 import os
+import sys
 from typing import Optional, Union
 
 from . import _library
@@ -93,9 +94,27 @@ def set_log_logging(enabled: bool = True, *, library: Optional[PathLike] = None)
             forwarder.follow_level()
             sink(forwarder.callback, None)
             loaded.log_forwarder = forwarder
+            _keep_interrupts(forwarder)
     elif loaded.log_forwarder is not None:
         sink(_library.LOG_SINK(), None)
         loaded.log_forwarder = None
+
+
+def _keep_interrupts(forwarder: "_LogForwarder") -> None:
+    """An exception leaving the sink is reported to sys.unraisablehook and
+    dropped by ctypes, a Ctrl-C too, wherever in the handling it came: this
+    hook keeps a Ctrl-C or exit for the tracker to raise once the library
+    call has returned, and passes the rest on."""
+    previous = sys.unraisablehook
+
+    def hook(unraisable) -> None:
+        if unraisable.object == forwarder.callback_function and \
+                not issubclass(unraisable.exc_type, Exception):
+            _library.CALL_STATE.interrupt = unraisable.exc_value
+            return
+        previous(unraisable)
+
+    sys.unraisablehook = hook
 
 
 def _lowest_priority(level: int) -> int:
@@ -113,7 +132,8 @@ class _LogForwarder:
         self._set_lowest_priority = set_lowest_priority
         self._level = None
         # Held here: the stand-in keeps only the function's address.
-        self.callback = _library.LOG_SINK(self._handle)
+        self.callback_function = self._handle
+        self.callback = _library.LOG_SINK(self.callback_function)
 
     def follow_level(self) -> None:
         """Tells the stand-in the lowest priority the logger now handles."""

@@ -29,14 +29,8 @@ def _uint64(name: str, value) -> int:
     return int(value)
 
 
-class _CallState(threading.local):
-    # Whether this thread is inside a call of the library whose log lines go
-    # to Python's logging.
-    inside = False
-
-
-_CALL_STATE = _CallState()
-# Instances whose tracker was collected inside such a call, released after it.
+# Instances whose tracker was collected inside a call of the library, while
+# a log record was handled; released after that call.
 _deferred: List[Tuple[_library.Library, ctypes.c_void_p, threading.Lock]] = []
 
 
@@ -45,10 +39,11 @@ def _logged_call(library: _library.Library, function, *args):
     Python's logging, each record is handled inside the call, under the
     library's log lock, and the garbage collector may run there: a tracker it
     collects is released after the call, as MotAlgoDeinit would wait for
-    that lock."""
+    that lock. A Ctrl-C or exit raised by a handler is raised after the call
+    too."""
     if library.log_forwarder is None:
         return function(*args)
-    state = _CALL_STATE
+    state = _library.CALL_STATE
     outer = state.inside
     state.inside = True
     try:
@@ -56,11 +51,18 @@ def _logged_call(library: _library.Library, function, *args):
     finally:
         state.inside = outer
         if not outer:
-            _release_deferred()
+            _after_logged_call(state)
+
+
+def _after_logged_call(state) -> None:
+    _release_deferred()
+    interrupt, state.interrupt = state.interrupt, None
+    if interrupt is not None:
+        raise interrupt
 
 
 def _release(library: _library.Library, handle: ctypes.c_void_p, lock: threading.Lock) -> None:
-    if _CALL_STATE.inside:
+    if _library.CALL_STATE.inside:
         _deferred.append((library, handle, lock))
         return
     with lock:
@@ -117,13 +119,18 @@ class Tracker:
         # throughout (other trackers may run at the same time).
         self._lock = threading.Lock()
         init = rec.MotInitParam()
-        code = _logged_call(self._library, self._library.init, ctypes.byref(self._handle),
-                            ctypes.byref(init), ctypes.sizeof(rec.MotInitParam))
+        try:
+            code = _logged_call(self._library, self._library.init, ctypes.byref(self._handle),
+                                ctypes.byref(init), ctypes.sizeof(rec.MotInitParam))
+        finally:
+            # An instance made is released with the tracker, even when a Ctrl-C
+            # came during the call.
+            if self._handle.value:
+                self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
+                                                   self._lock)
         _library.check("MotAlgoInit", code)
         if not self._handle.value:
             raise RuntimeError("MotAlgoInit returned RC_OK but no instance")
-        self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
-                                           self._lock)
         self._build_records()
 
     @staticmethod
@@ -351,9 +358,14 @@ class Tracker:
         instance of the library exists."""
         with self._lock:
             self._require_open()
-            code = _logged_call(self._library, self._library.reset, self._handle)
+            code = _logged_call(self._library, self._reset_instance)
             _library.check("MotAlgoReset", code)
+
+    def _reset_instance(self) -> int:
+        code = self._library.reset(self._handle)
+        if code == rec.RC_OK:
             self._frame.lastNumber = 0
+        return code
 
     def close(self) -> None:
         """Releases the instance (MotAlgoDeinit); closing again does nothing."""
