@@ -52,6 +52,7 @@ def test_detections_are_grouped_by_frame_as_corner_boxes(tmp_path):
     ("1,-1,10,20,30,40,\n", None, r":1: expected at least 7 comma-separated columns, found 6"),
     ("1,-1,\u0661\u0660,20,3,4,0.9\n", None, r":1: column 3 \(left\) is not a finite number"),
     ("1,-1,10,20,3,4,0.9\n".encode("utf-16"), None, r":1: the file is UTF-16 text"),
+    (b"1,-1,10,20,3,4,0.9\xff\n", None, ":1: column 7 is not a finite number: '0.9\ufffd'"),
 ])
 def test_a_bad_detection_line_is_named_by_file_and_line(tmp_path, text, class_column, message):
     path = write(tmp_path / "det.txt", text)

@@ -39,6 +39,8 @@ class Frame(NamedTuple):
 
 
 def _error(path, line: int, message: str) -> ValueError:
+    # A quoted field's bytes that are not UTF-8 show as U+FFFD, printable.
+    message = message.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
     return ValueError("%s:%d: %s" % (os.fspath(path), line, message) if line else
                       "%s: %s" % (os.fspath(path), message))
 
