@@ -104,6 +104,28 @@ def test_a_sequence_name_from_the_input_names_one_file_inside_the_output(replay_
             (tmp_path / "replay/out/human/_....txt").read_bytes())
 
 
+def test_files_as_editors_leave_them_are_read_as_the_replay_tool_reads_them(scene, replay_tool):
+    """The scene saved as other programs save text: byte-order marks, a
+    column header, a comma ending each row, CRLF line ends and a name that
+    is not UTF-8. The tool reads it; the package must read the same."""
+    odd = scene / "odd"
+    shutil.copytree(scene / "scene", odd, dirs_exist_ok=True)
+    rows = (scene / "scene" / "det" / "det.txt").read_text().splitlines()
+    (odd / "det" / "det.txt").write_bytes(
+        ("\ufeffframe,id,bb_left,bb_top,bb_width,bb_height,conf,class\r\n" +
+         "".join(row + ",\r\n" for row in rows)).encode("utf-8"))
+    seqinfo = (scene / "scene" / "seqinfo.ini").read_text()
+    (odd / "seqinfo.ini").write_bytes(b"\xef\xbb\xbf" + seqinfo.replace(
+        "[Sequence]\n", "[Sequence]\nname=sc\xe8ne\n", 1).encode("latin-1"))
+    run_example(odd, "--class-column", 8, "-o", scene / "odd-python", "--no-score")
+    subprocess.run([replay_tool, str(odd), "--class-column", "8", "-o", str(scene / "odd-replay"),
+                    "--no-progress"], check=True, stdout=subprocess.DEVNULL)
+    for name in CLASSES:
+        replayed = (scene / "odd-replay" / name / "odd.txt").read_bytes()
+        assert replayed == (scene / "replay" / name / "veduz-synthetic.txt").read_bytes(), name
+        assert (scene / "odd-python" / name / "odd.txt").read_bytes() == replayed, name
+
+
 def test_the_example_names_a_missing_sequence_without_a_traceback(tmp_path):
     environment = dict(os.environ, PYTHONPATH=str(PYTHON_DIR))
     done = subprocess.run([sys.executable, str(EXAMPLE), str(tmp_path / "none"), "-o",

@@ -212,3 +212,89 @@ def test_the_readmes_first_use_prints_only_tracks(tmp_path):
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout.splitlines() == ["track 1 box %d.0 20.0 %d.0 120.0" % (x, x + 40)
                                         for x in (10, 12, 14)]
+
+
+# A pipeline logging the library's debug lines whose dropped trackers hang in
+# reference cycles: the garbage collector may run inside a record's handler,
+# that is inside a library call holding the library's log lock, and there
+# find such a tracker (here it runs on every record). Printed after each
+# call: how many instances MotAlgoDeinit has released so far.
+COLLECTED_WHILE_LOGGING = """
+import gc, logging, veduz
+veduz.set_property("vendor.camera.vrl.mot.debuglog.enable", True)
+released = []
+class Collecting(logging.Handler):
+    def emit(self, record):
+        released.append(record.getMessage().startswith("[MotAlgoDeinit,"))
+        gc.collect()
+logger = logging.getLogger("veduz")
+logger.setLevel(logging.DEBUG)
+logger.addHandler(Collecting())
+veduz.set_log_logging(True)
+def drop_in_a_cycle():
+    cycle = [veduz.Tracker()]
+    cycle.append(cycle)
+with veduz.Tracker() as tracker:
+    for x in range(3):
+        drop_in_a_cycle()
+        tracker.update([[10 + x, 10, 50 + x, 90]], [0.9], [1])
+        print(sum(released))
+    drop_in_a_cycle()
+    tracker.reset()
+    print(sum(released))
+print(sum(released))
+"""
+
+
+def test_a_tracker_collected_while_a_log_record_is_handled_is_released_after_the_call():
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    # A deadlock shows as the time-out.
+    done = subprocess.run([sys.executable, "-c", COLLECTED_WHILE_LOGGING], env=environment,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["1", "2", "3", "4", "5"]
+
+
+# A handler of the library's records that raises: as a Ctrl-C does when it
+# comes while a record is handled.
+RAISING_HANDLER = """
+import logging, veduz
+class Raising(logging.Handler):
+    def emit(self, record):
+        raise %s
+logger = logging.getLogger("veduz")
+logger.setLevel(logging.INFO)
+veduz.set_log_logging(True)
+with veduz.Tracker() as tracker:
+    raising = Raising()
+    logger.addHandler(raising)
+    try:
+        print("returned", len(tracker.update([[10, 10, 50, 90]], [0.9], [1])))
+    except KeyboardInterrupt:
+        print("interrupted")
+    logger.removeHandler(raising)
+    print("then", len(tracker.update([[12, 10, 52, 90]], [0.9], [1])))
+"""
+
+
+@pytest.mark.parametrize("raised, status, printed, reported", [
+    # Ends the update once the library call has returned; the tracker goes on.
+    ("KeyboardInterrupt", 0, ["interrupted", "then 1"], None),
+    ("SystemExit(3)", 3, [], None),
+    # An error is reported, as logging reports a failing handler, and the
+    # update returns.
+    ("ZeroDivisionError", 0, ["returned 1", "then 1"], "ZeroDivisionError"),
+])
+def test_a_ctrl_c_or_exit_in_a_log_handler_is_raised_after_the_call(raised, status, printed,
+                                                                     reported):
+    environment = dict(os.environ, PYTHONPATH=str(Path(veduz.__file__).parent.parent))
+    environment.pop("VEDUZ_LOG_STDERR", None)
+    done = subprocess.run([sys.executable, "-c", RAISING_HANDLER % raised], env=environment,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    assert (done.returncode, done.stdout.splitlines()) == (status, printed), done.stderr
+    if reported is None:
+        assert done.stderr == ""
+    else:
+        assert "Exception ignored on calling ctypes callback" in done.stderr
+        assert reported in done.stderr

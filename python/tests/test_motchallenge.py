@@ -10,7 +10,10 @@ from veduz.motchallenge import Frame
 
 def write(path, text):
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text)
+    if isinstance(text, bytes):
+        path.write_bytes(text)
+    else:
+        path.write_text(text)
     return path
 
 
@@ -41,6 +44,15 @@ def test_detections_are_grouped_by_frame_as_corner_boxes(tmp_path):
     ("9,-1,10,20,3,4,0.9\n", None, r":1: frame 9 is beyond the sequence's 5 frames"),
     ("1,-1,10,20,3,4,0.9,1.5\n", 8, r":1: class label in column 8 must be an integer"),
     ("1,-1,10,20,3,4,0.9\n", 8, r":1: expected at least 8 comma-separated columns, found 7"),
+    # As the tool: only the first row may be a header, "nan" is no word, an
+    # empty column before the last one is no number, and digits are ASCII.
+    ("1,-1,10,20,3,4,0.9\nframe,id\n", None, r":2: expected at least 7 comma-separated"),
+    ("nan,id,left,top,width,height,conf\n", None, r":1: column 1 \(frame\) is not a finite"),
+    ("1,-1,10,20,3,4,0.9,,\n", None, r":1: column 8 is not a finite number: ''"),
+    ("1,-1,10,20,30,40,\n", None, r":1: expected at least 7 comma-separated columns, found 6"),
+    ("1,-1,\u0661\u0660,20,3,4,0.9\n", None, r":1: column 3 \(left\) is not a finite number"),
+    ("1,-1,10,20,3,4,0.9\n".encode("utf-16"), None, r":1: the file is UTF-16 text"),
+    (b"1,-1,10,20,3,4,0.9\xff\n", None, ":1: column 7 is not a finite number: '0.9\ufffd'"),
 ])
 def test_a_bad_detection_line_is_named_by_file_and_line(tmp_path, text, class_column, message):
     path = write(tmp_path / "det.txt", text)
@@ -64,6 +76,9 @@ def test_seqinfo_is_read_from_its_sequence_section(tmp_path, text, expected):
     ("[Sequence\nseqLength=3\n", ":1: malformed section header"),
     ("[Sequence]\nseqLength\n", ":2: expected key=value"),
     ("[Sequence]\nseqLength=3\nimWidth=8193\n", ":3: imWidth 8193 is too large \\(at most 8192\\)"),
+    ("[Sequence]\nseqLength=3\nframeRate=0.0005\n",
+     ":3: frameRate 0.0005 is too small \\(at least 0.001\\)"),
+    ("[Sequence]\nseqLength=\u0665\n", ":2: seqLength must be a positive integer"),
 ])
 def test_a_bad_seqinfo_is_refused(tmp_path, text, message):
     with pytest.raises(ValueError, match=message):

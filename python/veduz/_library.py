@@ -10,7 +10,7 @@ from typing import Dict, List, Optional, Union
 
 from . import _records as rec
 
-PathLike = Union[str, "os.PathLike[str]"]
+PathLike = Union[str, os.PathLike[str]]
 
 _PACKAGE_DIR = Path(__file__).resolve().parent
 LIBRARY_NAME = "libVeDuz.so"
@@ -74,6 +74,17 @@ def find_replay_tool(replay: Optional[PathLike] = None) -> str:
     if on_path is None:
         raise RuntimeError("veduz-replay not found: set VEDUZ_REPLAY or pass replay=PATH")
     return on_path
+
+
+class _CallState(threading.local):
+    """What a thread meets inside its calls of the library while their log
+    lines go to Python's logging (the tracker acts on it after the call)."""
+    inside = False
+    # A Ctrl-C or exit raised by a record's handler: ctypes would drop it.
+    interrupt: Optional[BaseException] = None
+
+
+CALL_STATE = _CallState()
 
 
 class MotError(RuntimeError):

@@ -9,13 +9,14 @@ from typing import Any, Dict, Optional
 
 from . import _library
 from . import _records as rec
+from ._library import PathLike
 
 GT_FORMATS = ("auto", "mot15", "mot17", "mot20", "labels")
 
 
-def evaluate(result: "os.PathLike[str]", gt: Optional["os.PathLike[str]"] = None,
-             sequence: Optional["os.PathLike[str]"] = None, *, label: int = rec.LABEL_HUMAN,
-             gt_format: str = "auto", replay: Optional[str] = None) -> Dict[str, Any]:
+def evaluate(result: PathLike, gt: Optional[PathLike] = None,
+             sequence: Optional[PathLike] = None, *, label: int = rec.LABEL_HUMAN,
+             gt_format: str = "auto", replay: Optional[PathLike] = None) -> Dict[str, Any]:
     """Scores a MOTChallenge result file against a ground truth and returns
     the metrics as a dict, exactly as `veduz-replay --score RESULT --json
     FILE` writes them: HOTA, CLEAR-MOT and identity figures under

@@ -15,9 +15,11 @@ formatted.
 
 import logging
 import os
+import sys
 from typing import Optional, Union
 
 from . import _library
+from ._library import PathLike
 
 _TRUE_VALUES = {True: "1", False: "0"}
 
@@ -27,13 +29,13 @@ LOG_LEVELS = {2: logging.DEBUG, 3: logging.DEBUG, 4: logging.INFO, 5: logging.WA
 _LIBRARY_LOGGER = "veduz"
 
 
-def version(library: Optional[str] = None) -> str:
+def version(library: Optional[PathLike] = None) -> str:
     """GetVersion() of the library, e.g. "MotAlgo Project V2023.1.3"."""
     return _library.load(library).version().decode("utf-8", "replace")
 
 
 def set_property(key: str, value: Union[str, int, bool, None], *,
-                 library: Optional[str] = None) -> None:
+                 library: Optional[PathLike] = None) -> None:
     """Sets one property of the host stand-in (None clears it), for example
     set_property("vendor.camera.vrl.mot.debuglog.enable", True). Booleans
     become "1" and "0". Raises ValueError when the stand-in refuses the key or
@@ -52,7 +54,7 @@ def set_property(key: str, value: Union[str, int, bool, None], *,
         raise ValueError("property refused: %s=%r" % (key, text))
 
 
-def load_properties(path: "os.PathLike[str]", *, library: Optional[str] = None) -> int:
+def load_properties(path: PathLike, *, library: Optional[PathLike] = None) -> int:
     """Adds the properties of a file of key=value lines ('#' comments, blank
     lines ignored), as Android's property files; returns how many it read."""
     loader = _library.load(library).host_control("property_load")
@@ -62,21 +64,21 @@ def load_properties(path: "os.PathLike[str]", *, library: Optional[str] = None) 
     return count
 
 
-def set_log_file(path: Optional["os.PathLike[str]"], *, library: Optional[str] = None) -> None:
+def set_log_file(path: Optional[PathLike], *, library: Optional[PathLike] = None) -> None:
     """Appends every later log line of the library to path (None stops)."""
     setter = _library.load(library).host_control("log_file")
     if setter(None if path is None else os.fsencode(path)) != 0:
         raise OSError("cannot write the log file %s" % os.fspath(path))
 
 
-def set_log_stderr(enabled: bool, *, library: Optional[str] = None) -> None:
+def set_log_stderr(enabled: bool, *, library: Optional[PathLike] = None) -> None:
     """Turns the copy of each log line on standard error on or off (off in
     Python unless $VEDUZ_LOG_STDERR is 1; the library logs every tracked
     person at level I unless vendor.camera.vrl.mot.logi.disable is set)."""
     _library.load(library).host_control("log_stderr")(1 if enabled else 0)
 
 
-def set_log_logging(enabled: bool = True, *, library: Optional[str] = None) -> None:
+def set_log_logging(enabled: bool = True, *, library: Optional[PathLike] = None) -> None:
     """Sends the library's log lines to Python's logging (or stops): the
     logger "veduz" handles each as a record named by the line's tag (e.g.
     "VRL.VeDuz.CMotAlgo") at the level of its priority (D DEBUG, I INFO,
@@ -92,9 +94,27 @@ def set_log_logging(enabled: bool = True, *, library: Optional[str] = None) -> N
             forwarder.follow_level()
             sink(forwarder.callback, None)
             loaded.log_forwarder = forwarder
+            _keep_interrupts(forwarder)
     elif loaded.log_forwarder is not None:
         sink(_library.LOG_SINK(), None)
         loaded.log_forwarder = None
+
+
+def _keep_interrupts(forwarder: "_LogForwarder") -> None:
+    """An exception leaving the sink is reported to sys.unraisablehook and
+    dropped by ctypes, a Ctrl-C too, wherever in the handling it came: this
+    hook keeps a Ctrl-C or exit for the tracker to raise once the library
+    call has returned, and passes the rest on."""
+    previous = sys.unraisablehook
+
+    def hook(unraisable) -> None:
+        if unraisable.object == forwarder.callback_function and \
+                not issubclass(unraisable.exc_type, Exception):
+            _library.CALL_STATE.interrupt = unraisable.exc_value
+            return
+        previous(unraisable)
+
+    sys.unraisablehook = hook
 
 
 def _lowest_priority(level: int) -> int:
@@ -112,7 +132,8 @@ class _LogForwarder:
         self._set_lowest_priority = set_lowest_priority
         self._level = None
         # Held here: the stand-in keeps only the function's address.
-        self.callback = _library.LOG_SINK(self._handle)
+        self.callback_function = self._handle
+        self.callback = _library.LOG_SINK(self.callback_function)
 
     def follow_level(self) -> None:
         """Tells the stand-in the lowest priority the logger now handles."""

@@ -11,11 +11,14 @@ from typing import Iterable, List, NamedTuple, Optional, Tuple
 import numpy as np
 
 from . import _records as rec
+from ._library import PathLike
 
 _STORED_COLUMNS = 10
 # The largest values veduz-replay reads.
 _LARGEST = {"seqLength": 1000000, "imWidth": rec.MAX_IMAGE_SIDE, "imHeight": rec.MAX_IMAGE_SIDE}
 _COLUMN_NAMES = ("frame", "id", "left", "top", "width", "height")
+# Frame tags count microseconds in 64 bits up to the last frame.
+_SMALLEST_FRAME_RATE = 0.001
 
 
 class SequenceInfo(NamedTuple):
@@ -36,11 +39,16 @@ class Frame(NamedTuple):
 
 
 def _error(path, line: int, message: str) -> ValueError:
+    # A quoted field's bytes that are not UTF-8 show as U+FFFD, printable.
+    message = message.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
     return ValueError("%s:%d: %s" % (os.fspath(path), line, message) if line else
                       "%s: %s" % (os.fspath(path), message))
 
 
 def _number(text: str) -> Optional[float]:
+    # The tool's numbers are ASCII, without Python's other spaces.
+    if not text.isascii() or text.strip() != text:
+        return None
     try:
         value = float(text)
     except ValueError:
@@ -48,46 +56,61 @@ def _number(text: str) -> Optional[float]:
     return value if math.isfinite(value) and "_" not in text else None
 
 
+def _text_lines(path):
+    """The lines of a text file as the tool reads them: bytes that are not
+    UTF-8 kept (as surrogates), the first line without its byte-order mark;
+    UTF-16 text is refused."""
+    with open(path, encoding="utf-8", errors="surrogateescape") as lines:
+        for line_number, text in enumerate(lines, 1):
+            if line_number == 1:
+                if text[:2] in ("\udcff\udcfe", "\udcfe\udcff"):
+                    raise _error(path, 1, "the file is UTF-16 text; save it as UTF-8")
+                text = text[1:] if text[:1] == "\ufeff" else text
+            yield line_number, text
+
+
 def _positive_int(text: str) -> Optional[int]:
     value = _number(text)
     return int(value) if value is not None and value == int(value) and value >= 1 else None
 
 
-def read_seqinfo(path: "os.PathLike[str]") -> SequenceInfo:
+def read_seqinfo(path: PathLike) -> SequenceInfo:
     """Reads the [Sequence] section; seqLength is required."""
     values = {"name": "", "seqLength": 0, "imWidth": 0, "imHeight": 0, "frameRate": 0.0}
     in_sequence = False
-    with open(path, encoding="utf-8") as lines:
-        for line_number, text in enumerate(lines, 1):
-            text = text.strip(" \t\r\n")
-            if not text or text[0] in ";#":
-                continue
-            if text[0] == "[":
-                if text[-1] != "]":
-                    raise _error(path, line_number, "malformed section header")
-                in_sequence = text == "[Sequence]"
-                continue
-            key, eq, value = text.partition("=")
-            if not eq:
-                raise _error(path, line_number, "expected key=value")
-            key, value = key.strip(" \t"), value.strip(" \t")
-            if not in_sequence or key not in values:
-                continue
-            if key == "name":
-                values[key] = value
-            elif key == "frameRate":
-                rate = _number(value)
-                if rate is None or rate <= 0:
-                    raise _error(path, line_number, "frameRate must be a positive number")
-                values[key] = rate
-            else:
-                parsed = _positive_int(value)
-                if parsed is None:
-                    raise _error(path, line_number, "%s must be a positive integer" % key)
-                if parsed > _LARGEST[key]:
-                    raise _error(path, line_number, "%s %s is too large (at most %d)" %
-                                 (key, value, _LARGEST[key]))
-                values[key] = parsed
+    for line_number, text in _text_lines(path):
+        text = text.strip(" \t\r\n")
+        if not text or text[0] in ";#":
+            continue
+        if text[0] == "[":
+            if text[-1] != "]":
+                raise _error(path, line_number, "malformed section header")
+            in_sequence = text == "[Sequence]"
+            continue
+        key, eq, value = text.partition("=")
+        if not eq:
+            raise _error(path, line_number, "expected key=value")
+        key, value = key.strip(" \t"), value.strip(" \t")
+        if not in_sequence or key not in values:
+            continue
+        if key == "name":
+            values[key] = value
+        elif key == "frameRate":
+            rate = _number(value)
+            if rate is None or rate <= 0:
+                raise _error(path, line_number, "frameRate must be a positive number")
+            if rate < _SMALLEST_FRAME_RATE:
+                raise _error(path, line_number, "frameRate %s is too small (at least %g)" %
+                             (value, _SMALLEST_FRAME_RATE))
+            values[key] = rate
+        else:
+            parsed = _positive_int(value)
+            if parsed is None:
+                raise _error(path, line_number, "%s must be a positive integer" % key)
+            if parsed > _LARGEST[key]:
+                raise _error(path, line_number, "%s %s is too large (at most %d)" %
+                             (key, value, _LARGEST[key]))
+            values[key] = parsed
     if values["seqLength"] == 0:
         raise _error(path, 0, "no seqLength in section [Sequence]")
     return SequenceInfo(values["name"], values["seqLength"], values["imWidth"],
@@ -96,6 +119,9 @@ def read_seqinfo(path: "os.PathLike[str]") -> SequenceInfo:
 
 def _parse_row(text: str, class_column: int) -> Tuple[Optional[List[float]], str]:
     fields = [field.strip(" \t\r\n") for field in text.split(",")]
+    # A trailing comma leaves an empty last column, not a missing value.
+    if len(fields) > 1 and not fields[-1]:
+        fields.pop()
     needed = max(7, class_column)
     if len(fields) < needed:
         return None, "expected at least %d comma-separated columns, found %d" % (needed,
@@ -123,7 +149,15 @@ def _parse_row(text: str, class_column: int) -> Tuple[Optional[List[float]], str
     return values, ""
 
 
-def read_detections(path: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+def _is_header(text: str) -> bool:
+    # A column header such as "frame,id,left,...": its first field is a
+    # word, not a number ("nan" and "inf" are bad rows, not headers).
+    first = text.split(",", 1)[0].strip(" \t\r\n")
+    return first[:1].isascii() and first[:1].isalpha() and first[:3].lower() not in ("inf",
+                                                                                       "nan")
+
+
+def read_detections(path: PathLike, *, label: int = rec.LABEL_HUMAN,
                     class_column: Optional[int] = None,
                     length: Optional[int] = None) -> List[Frame]:
     """Reads a detection file into one Frame per frame (frame 1 at index 0).
@@ -138,23 +172,26 @@ def read_detections(path: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
         raise ValueError("class_column must be a column from 7 to 10, got %r" % (class_column,))
     rows = []
     last_frame = 0
-    with open(path, encoding="utf-8") as lines:
-        for line_number, text in enumerate(lines, 1):
-            if not text.strip(" \t\r\n"):
-                continue
-            values, problem = _parse_row(text, column)
-            if values is None:
-                raise _error(path, line_number, problem)
-            frame = int(values[0])
-            if frame < last_frame:
-                raise _error(path, line_number, "frame %d comes after frame %d (frames must not "
-                             "go backwards)" % (frame, last_frame))
-            if length is not None and frame > length:
-                raise _error(path, line_number, "frame %d is beyond the sequence's %d frames" %
-                             (frame, length))
-            last_frame = frame
-            row_label = int(values[column - 1]) if column else label
-            rows.append((frame, values[2], values[3], values[4], values[5], values[6], row_label))
+    header_seen = False
+    for line_number, text in _text_lines(path):
+        if not text.strip(" \t\r\n"):
+            continue
+        if not rows and not header_seen and _is_header(text):
+            header_seen = True
+            continue
+        values, problem = _parse_row(text, column)
+        if values is None:
+            raise _error(path, line_number, problem)
+        frame = int(values[0])
+        if frame < last_frame:
+            raise _error(path, line_number, "frame %d comes after frame %d (frames must not "
+                         "go backwards)" % (frame, last_frame))
+        if length is not None and frame > length:
+            raise _error(path, line_number, "frame %d is beyond the sequence's %d frames" %
+                         (frame, length))
+        last_frame = frame
+        row_label = int(values[column - 1]) if column else label
+        rows.append((frame, values[2], values[3], values[4], values[5], values[6], row_label))
     frames = length if length is not None else max(last_frame, 1)
     return _group_frames(rows, frames)
 
@@ -183,7 +220,7 @@ def _extent(path: Path, boxes: np.ndarray, column: int) -> int:
     return pixels + pixels % 2
 
 
-def read_sequence(directory: "os.PathLike[str]", *, label: int = rec.LABEL_HUMAN,
+def read_sequence(directory: PathLike, *, label: int = rec.LABEL_HUMAN,
                   class_column: Optional[int] = None) -> Tuple[SequenceInfo, List[Frame]]:
     """Reads a sequence directory's seqinfo.ini and det/det.txt. The sequence
     is named by its directory, as veduz-replay and the MOTChallenge
@@ -281,7 +318,7 @@ def _create_partial(path: Path) -> Tuple[Path, int]:
     raise FileExistsError("no free temporary name next to %s" % path)
 
 
-def write_results(path: "os.PathLike[str]", tracks: Iterable[Tuple[int, np.ndarray]], *,
+def write_results(path: PathLike, tracks: Iterable[Tuple[int, np.ndarray]], *,
                   label: Optional[int] = None) -> None:
     """Writes a MOTChallenge result file from (frame number, objects) pairs,
     objects being Tracker.update() or Tracker.update_array() results. Only

@@ -5,7 +5,7 @@ import ctypes
 import threading
 import warnings
 import weakref
-from typing import Mapping, Optional, Tuple
+from typing import List, Mapping, Optional, Tuple
 
 import numpy as np
 
@@ -14,6 +14,7 @@ from . import _library
 from . import _native
 from . import _records as rec
 from ._classes import ClassMap
+from ._library import PathLike
 from ._results import RESULT_DTYPE
 
 _UINT64_LIMIT = 2**64
@@ -28,9 +29,53 @@ def _uint64(name: str, value) -> int:
     return int(value)
 
 
+# Instances whose tracker was collected inside a call of the library, while
+# a log record was handled; released after that call.
+_deferred: List[Tuple[_library.Library, ctypes.c_void_p, threading.Lock]] = []
+
+
+def _logged_call(library: _library.Library, function, *args):
+    """function(*args), a call into the library. While its log lines go to
+    Python's logging, each record is handled inside the call, under the
+    library's log lock, and the garbage collector may run there: a tracker it
+    collects is released after the call, as MotAlgoDeinit would wait for
+    that lock. A Ctrl-C or exit raised by a handler is raised after the call
+    too."""
+    if library.log_forwarder is None:
+        return function(*args)
+    state = _library.CALL_STATE
+    outer = state.inside
+    state.inside = True
+    try:
+        return function(*args)
+    finally:
+        state.inside = outer
+        if not outer:
+            _after_logged_call(state)
+
+
+def _after_logged_call(state) -> None:
+    _release_deferred()
+    interrupt, state.interrupt = state.interrupt, None
+    if interrupt is not None:
+        raise interrupt
+
+
 def _release(library: _library.Library, handle: ctypes.c_void_p, lock: threading.Lock) -> None:
+    if _library.CALL_STATE.inside:
+        _deferred.append((library, handle, lock))
+        return
     with lock:
-        library.deinit(ctypes.byref(handle))
+        _logged_call(library, library.deinit, ctypes.byref(handle))
+
+
+def _release_deferred() -> None:
+    while _deferred:
+        try:
+            instance = _deferred.pop()
+        except IndexError:  # another thread took the last one
+            return
+        _release(*instance)
 
 
 class Tracker:
@@ -56,7 +101,7 @@ class Tracker:
     when it is garbage-collected. A tracker cannot be copied or pickled.
     """
 
-    def __init__(self, library: Optional[str] = None, *,
+    def __init__(self, library: Optional[PathLike] = None, *,
                  image_size: Optional[Tuple[int, int]] = None, frame_rate: float = 25.0,
                  class_map: Optional[Mapping[int, int]] = None):
         self._library = _library.load(library)
@@ -74,13 +119,18 @@ class Tracker:
         # throughout (other trackers may run at the same time).
         self._lock = threading.Lock()
         init = rec.MotInitParam()
-        code = self._library.init(ctypes.byref(self._handle), ctypes.byref(init),
-                                  ctypes.sizeof(rec.MotInitParam))
+        try:
+            code = _logged_call(self._library, self._library.init, ctypes.byref(self._handle),
+                                ctypes.byref(init), ctypes.sizeof(rec.MotInitParam))
+        finally:
+            # An instance made is released with the tracker, even when a Ctrl-C
+            # came during the call.
+            if self._handle.value:
+                self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
+                                                   self._lock)
         _library.check("MotAlgoInit", code)
         if not self._handle.value:
             raise RuntimeError("MotAlgoInit returned RC_OK but no instance")
-        self._finalizer = weakref.finalize(self, _release, self._library, self._handle,
-                                           self._lock)
         self._build_records()
 
     @staticmethod
@@ -256,9 +306,12 @@ class Tracker:
         hands them to MotAlgoProcess and reads the returned ones into the
         frame's results; returns their count."""
         forwarder = self._library.log_forwarder
-        if forwarder is not None:
+        if forwarder is None:
+            count = (call or self._track_call)(self._frame_pointer, form, n)
+        else:
             forwarder.follow_level()
-        count = (call or self._track_call)(self._frame_pointer, form, n)
+            count = _logged_call(self._library, call or self._track_call, self._frame_pointer,
+                                 form, n)
         if count < 0:
             raise self._failure(count, form, n)
         if self._watching_classes and n:
@@ -305,9 +358,14 @@ class Tracker:
         instance of the library exists."""
         with self._lock:
             self._require_open()
-            code = self._library.reset(self._handle)
+            code = _logged_call(self._library, self._reset_instance)
             _library.check("MotAlgoReset", code)
+
+    def _reset_instance(self) -> int:
+        code = self._library.reset(self._handle)
+        if code == rec.RC_OK:
             self._frame.lastNumber = 0
+        return code
 
     def close(self) -> None:
         """Releases the instance (MotAlgoDeinit); closing again does nothing."""
