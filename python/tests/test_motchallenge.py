@@ -1,6 +1,9 @@
 """Reading MOTChallenge detections and sequence descriptions, writing result
 files, and the capacity rule, as veduz-replay does them."""
 
+import os
+import stat
+
 import numpy as np
 import pytest
 
@@ -185,6 +188,19 @@ def test_two_writers_of_one_file_at_once_do_not_share_a_temporary(tmp_path, firs
     expected = "1,5,0,0,4,4,0.5,-1,-1,-1\n" if first_fails else "2,3,10,20,40,80,0.5,-1,-1,-1\n"
     assert path.read_text() == expected
     assert [p.name for p in tmp_path.iterdir()] == ["seq.txt"]
+
+
+def test_a_path_that_is_no_regular_file_is_refused_and_left_there(tmp_path):
+    # Renaming the finished file over a pipe (or, as root, /dev/null) would
+    # replace it with a regular file.
+    os.mkfifo(tmp_path / "pipe")
+    (tmp_path / "link").symlink_to("pipe")
+    for name in ("pipe", "link"):
+        with pytest.raises(ValueError, match="is not a regular file"):
+            veduz.write_results(tmp_path / name, FRAMES, label=veduz.LABEL_HUMAN)
+    assert stat.S_ISFIFO((tmp_path / "pipe").lstat().st_mode)
+    assert (tmp_path / "link").is_symlink()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link", "pipe"]
 
 
 def test_the_longest_file_name_still_has_room_for_its_temporary_file(tmp_path):

@@ -5,6 +5,7 @@ detection files ("frame,id,left,top,width,height,conf,..." with frames from
 import itertools
 import math
 import os
+import stat
 from pathlib import Path
 from typing import Iterable, List, NamedTuple, Optional, Tuple
 
@@ -318,6 +319,19 @@ def _create_partial(path: Path) -> Tuple[Path, int]:
     raise FileExistsError("no free temporary name next to %s" % path)
 
 
+def _check_replaceable(path: Path) -> None:
+    """The finished file is renamed over whatever is at path, which would
+    replace a device, pipe or socket (run as root, /dev/null itself)."""
+    try:
+        mode = os.stat(path).st_mode
+    except OSError:
+        return
+    if not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+        raise ValueError("%s is not a regular file (a device, pipe or socket): results are "
+                         "written to a new file and renamed over the old one, so give a "
+                         "file's path" % path)
+
+
 def write_results(path: PathLike, tracks: Iterable[Tuple[int, np.ndarray]], *,
                   label: Optional[int] = None) -> None:
     """Writes a MOTChallenge result file from (frame number, objects) pairs,
@@ -330,6 +344,7 @@ def write_results(path: PathLike, tracks: Iterable[Tuple[int, np.ndarray]], *,
     that writers of the same path at once never share one); a failure
     leaves no file."""
     path = Path(path)
+    _check_replaceable(path)
     path.parent.mkdir(parents=True, exist_ok=True)
     partial, fd = _create_partial(path)
     classes = set()

@@ -112,8 +112,20 @@ Status CreatePartial(const std::string& path, std::string* partial, const Make& 
 
 }  // namespace
 
+Status CheckReplaceable(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return Status::Ok();
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return Status::Ok();
+    return Status::At(path, 0,
+                      "not a regular file (a device, pipe or socket): outputs are written to a "
+                      "new file and renamed over the old one, so give a file's path");
+}
+
 Status CreatePartialFile(const std::string& path, std::string* partial, int* fd)
 {
+    Status replaceable = CheckReplaceable(path);
+    if (!replaceable.ok()) return replaceable;
     return CreatePartial(path, partial, [fd](const std::string& name) {
         *fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return *fd >= 0 ? 0 : errno;

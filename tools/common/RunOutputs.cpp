@@ -219,7 +219,7 @@ Status RunOutputs::CheckFileName(const std::string& path)
 {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return Status::At(path, 0, "is a directory; give a file name");
-    return Status::Ok();
+    return CheckReplaceable(path);
 }
 
 bool RunOutputs::SameFile(const std::string& a, const std::string& b)

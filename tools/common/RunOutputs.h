@@ -34,7 +34,8 @@ public:
     // none of their paths is taken by the other kind; on a failure the ones
     // not yet in place are removed.
     Status Commit();
-    // Fails when a file cannot be made at path because a directory is there.
+    // Fails when a file cannot be made at path because a directory, a device,
+    // a pipe or a socket is there.
     static Status CheckFileName(const std::string& path);
     // Whether two paths, existing or not, name the same file.
     static bool SameFile(const std::string& a, const std::string& b);

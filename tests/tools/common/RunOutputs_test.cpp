@@ -3,6 +3,7 @@
 #include "common/RunOutputs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -237,6 +238,33 @@ TEST(AtomicFileTest, LongestFileNameStillHasRoomForItsTemporaryFile)
     const Status written = WriteTextFile((scratch.path() / name).string(), "whole");
     EXPECT_TRUE(written.ok()) << written.message();
     EXPECT_EQ(FilesBelow(scratch.path()), (std::map<std::string, std::string>{{name, "whole"}}));
+}
+
+// Renaming the finished file over a pipe (or, as root, over /dev/null)
+// would replace it with a regular file.
+TEST(AtomicFileTest, RefusesAPathThatIsNoRegularFileAndLeavesItThere)
+{
+    ScratchDir scratch;
+    const fs::path pipe = scratch.path() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("pipe", scratch.path() / "link");
+    for (const char* name : {"pipe", "link"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (scratch.path() / name).string();
+        RunOutputs outputs;
+        AtomicFile alone;
+        AtomicFile ofRun;
+        for (const Status& opened : {alone.Open(path), ofRun.Open(path, &outputs)}) {
+            EXPECT_FALSE(opened.ok());
+            EXPECT_NE(opened.message().find("not a regular file"), std::string::npos)
+                << opened.message();
+        }
+        EXPECT_FALSE(WriteTextFile(path, "text").ok());
+        EXPECT_FALSE(RunOutputs::CheckFileName(path).ok());
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(scratch.path() / "link")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace
