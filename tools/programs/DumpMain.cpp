@@ -104,7 +104,7 @@ Status WriteFramePng(const DumpOptions& options, const std::string& dump, const 
 {
     RgbImage image;
     Status converted = ConvertDumpImage(record, options.layout, &image);
-    if (!converted.ok()) return Status::At(dump, 0, converted.message());
+    if (!converted.ok()) return Status::At(PrintableText(dump, 400), 0, converted.message());
     DrawDumpBoxes(record, &image);
     // The dump's name may come from an index file: it names one file in DIR.
     const fs::path png =
