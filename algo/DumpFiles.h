@@ -15,6 +15,6 @@ bool WriteDumpFile(const char* fileName, const void* bytes, std::size_t size);
 // Appends line (newline included) to the index file, whole or not at all:
 // the file is locked against other writers meanwhile, a write cut short is
 // undone by cutting the file back to where it ended, and an index found
-// ending in a cut line is first cut back to its last whole line. Logs its
-// failure; false on failure.
+// ending in a cut line (its cut-back refused, or a crash) gets that line
+// ended first. Logs its failure; false on failure.
 bool AppendDumpIndexLine(const char* indexPath, const char* line, std::size_t length);

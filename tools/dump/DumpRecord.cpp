@@ -20,6 +20,9 @@ constexpr std::size_t kFrameNumberOffset = offsetof(MotDumpRecord, frameNumber);
 constexpr std::size_t kFrameTagOffset = offsetof(MotDumpRecord, frameTag);
 constexpr std::size_t kFrameExtraOffset = offsetof(MotDumpRecord, frameExtra);
 constexpr std::size_t kImageOffset = offsetof(MotDumpRecord, image);
+// A dump's path may come from an index line: its control bytes must not
+// reach the terminal in a message.
+constexpr std::size_t kPathTextBytes = 400;
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, std::size_t at)
 {
@@ -55,7 +58,7 @@ Status ReadBlock(const std::string& path, const std::vector<uint8_t>& bytes, std
 {
     const int32_t count = LeInt(bytes, offset);
     if (count > static_cast<int32_t>(kDumpSlots)) {
-        return Status::At(path, 0,
+        return Status::At(PrintableText(path, kPathTextBytes), 0,
                           std::string("corrupt dump: ") + name + " count " + std::to_string(count));
     }
     boxes->clear();
@@ -77,15 +80,16 @@ Status ReadBlock(const std::string& path, const std::vector<uint8_t>& bytes, std
 
 Status ReadDumpFile(const std::string& path, DumpRecord* record)
 {
+    const std::string shown = PrintableText(path, kPathTextBytes);
     std::ifstream in(path, std::ios::binary);
-    if (!in) return Status::At(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    if (!in) return Status::At(shown, 0, std::string("cannot open: ") + std::strerror(errno));
     std::vector<uint8_t> bytes(kDumpFileSize + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const std::size_t got = static_cast<std::size_t>(in.gcount());
     if (got != kDumpFileSize) {
         const std::string size = got > kDumpFileSize ? "more than " + std::to_string(kDumpFileSize)
                                                      : std::to_string(got);
-        return Status::At(path, 0,
+        return Status::At(shown, 0,
                           "wrong size: " + size + " bytes, a dump holds exactly " +
                               std::to_string(kDumpFileSize));
     }
@@ -124,7 +128,8 @@ Status ReadDumpIndex(const std::string& path, std::vector<std::string>* dumps)
         const std::string dump = (directory / name).string();
         std::error_code ec;
         if (!fs::is_regular_file(dump, ec)) {
-            return Status::At(path, line, "listed dump not found: " + dump);
+            return Status::At(path, line,
+                              "listed dump not found: " + PrintableText(dump, kPathTextBytes));
         }
         dumps->push_back(dump);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,17 +100,38 @@ Status ExpandFiles(const std::vector<std::string>& files, std::vector<std::strin
     return Status::Ok();
 }
 
-Status WriteFramePng(const DumpOptions& options, const std::string& dump, const DumpRecord& record,
-                     RunOutputs* outputs)
+// The dump's picture in DIR. The dump's name may come from an index file: it
+// names one file in DIR.
+std::string PicturePath(const DumpOptions& options, const std::string& dump)
 {
+    return (fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png"))
+        .string();
+}
+
+// Dumps of one name from different folders (two devices) would share one
+// picture, the later one silently replacing the earlier: refused. A dump
+// named twice draws the same picture again.
+Status CheckPictureIsOwn(const std::string& png, const std::string& dump,
+                         std::map<std::string, std::string>* drawnFrom)
+{
+    const auto drawn = drawnFrom->emplace(png, dump);
+    if (drawn.second || RunOutputs::SameFile(drawn.first->second, dump)) return Status::Ok();
+    return Status::At(PrintableText(dump, 400), 0,
+                      "its picture " + PrintableText(png, 400) + " would replace that of " +
+                          PrintableText(drawn.first->second, 400));
+}
+
+Status WriteFramePng(const DumpOptions& options, const std::string& dump, const DumpRecord& record,
+                     RunOutputs* outputs, std::map<std::string, std::string>* drawnFrom)
+{
+    const std::string png = PicturePath(options, dump);
+    Status own = CheckPictureIsOwn(png, dump, drawnFrom);
+    if (!own.ok()) return own;
     RgbImage image;
     Status converted = ConvertDumpImage(record, options.layout, &image);
-    if (!converted.ok()) return Status::At(dump, 0, converted.message());
+    if (!converted.ok()) return Status::At(PrintableText(dump, 400), 0, converted.message());
     DrawDumpBoxes(record, &image);
-    // The dump's name may come from an index file: it names one file in DIR.
-    const fs::path png =
-        fs::path(options.pngDir) / (SafeName(fs::path(dump).stem().string()) + ".png");
-    return WritePng(png.string(), image, outputs);
+    return WritePng(png, image, outputs);
 }
 
 int Run(const DumpOptions& options)
@@ -118,6 +140,7 @@ int Run(const DumpOptions& options)
     Status expanded = ExpandFiles(options.files, &dumps);
     // Pictures appear only when every dump could be read and drawn.
     RunOutputs outputs;
+    std::map<std::string, std::string> drawnFrom;  // picture -> its dump
     if (expanded.ok() && !options.pngDir.empty())
         expanded = outputs.CreateDirectory(options.pngDir);
     std::string report = options.json ? "[" : "";
@@ -130,7 +153,8 @@ int Run(const DumpOptions& options)
         } else {
             report += FormatDumpText(dumps[k], record);
         }
-        if (!options.pngDir.empty()) expanded = WriteFramePng(options, dumps[k], record, &outputs);
+        if (!options.pngDir.empty())
+            expanded = WriteFramePng(options, dumps[k], record, &outputs, &drawnFrom);
     }
     if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.Commit();
     if (!expanded.ok()) {

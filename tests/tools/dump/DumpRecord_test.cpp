@@ -126,6 +126,18 @@ const BadDump kBadDumps[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, DumpRecordBadTest, ::testing::ValuesIn(kBadDumps),
                          veduz_tools_test::CaseName<BadDump>);
 
+// A name from an index line is shown with its control bytes replaced.
+TEST(DumpRecordTest, ErrorShowsAPathWithControlBytesReplaced)
+{
+    ScratchDir dir;
+    const std::string path = dir.Write("\x1b[2J\x1b]0;x\x07.bin", "short");
+    DumpRecord r;
+    const Status status = ReadDumpFile(path, &r);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.message(), (dir.path() / "?[2J?]0;x?.bin").string() +
+                                    ": wrong size: 5 bytes, a dump holds exactly 928900");
+}
+
 TEST(DumpIndexTest, ListedDumpsAreFoundBesideTheIndex)
 {
     ScratchDir dir;
@@ -171,6 +183,9 @@ const BadIndex kBadIndexes[] = {
      ":2: not a dump file name: 'hello'"},
     {"ListedDumpMissing", "../../testData/exifData/00_9_9.bin\n",
      ":1: listed dump not found: $DIR/00_9_9.bin"},
+    // Terminal control sequences of a line never reach the terminal.
+    {"ListedNameWithControlBytes", "../../testData/exifData/\x1b]0;x\x07\x1b[2J.bin\n",
+     ":1: listed dump not found: $DIR/?]0;x??[2J.bin"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpIndexBadTest, ::testing::ValuesIn(kBadIndexes),

@@ -355,6 +355,30 @@ TEST(DumpToolTest, PicturesAppearOnlyWhenEveryDumpIsReadAndGetSafeNames)
     EXPECT_EQ(pictures, std::vector<std::string>{"_evil.png"});
 }
 
+TEST(DumpToolTest, DumpsOfOneNameFromTwoFoldersAreRefusedRatherThanDrawnOverEachOther)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string first = scratch.Write("deviceA/00_5_100.bin", TinyDump());
+    const std::string second = scratch.Write("deviceB/00_5_100.bin", TinyDump());
+
+    const auto refused = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", first, second}, dir);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "veduz-dump: " + second + ": its picture " + dir +
+                               "/png/00_5_100.png would replace that of " + first + "\n");
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_FALSE(fs::exists(dir + "/png")) << "pictures of a failed run";
+
+    // One dump named twice (as an index lists a name once per dump) is one picture.
+    const std::string again = dir + "/deviceB/../deviceA/00_5_100.bin";
+    const auto drawn = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", first, again}, dir);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(dir + "/png"))
+        pictures.push_back(entry.path().filename().string());
+    EXPECT_EQ(pictures, std::vector<std::string>{"00_5_100.png"});
+}
+
 // A benchmark B-train of `count` copies of the tiny sequence, S1 to Sn; the
 // seqinfo.ini of each with the given image size.
 std::string TinyBenchmark(const ScratchDir& scratch, int count, const std::string& size = "")
