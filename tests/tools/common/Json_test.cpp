@@ -49,6 +49,35 @@ TEST(JsonTest, StringsAreEscapedAndReadBack)
     EXPECT_EQ(unicode.text, "caf\xc3\xa9 \xe2\x82\xac /");
 }
 
+// A folder name may be Latin-1 or cut bytes: the JSON stays UTF-8, each
+// byte that is no character standing as U+FFFD, every character kept.
+TEST(JsonTest, BytesThatAreNoUtf8BecomeReplacementCharacters)
+{
+    const struct {
+        const char* raw;
+        const char* quoted;
+    } kCases[] = {
+        {"Stra\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"Stra\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"Stra\xdf"
+         "e",
+         "\"Stra\\ufffde\""},                                      // Latin-1
+        {"\xe2\x82", "\"\\ufffd\\ufffd\""},                        // a character cut short
+        {"\x80x", "\"\\ufffdx\""},                                 // a lone continuation byte
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                        // an overlong '/'
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // beyond U+10FFFF
+        {"\xff\n", "\"\\ufffd\\n\""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(JsonQuote(c.raw), c.quoted) << c.raw;
+        JsonValue doc;
+        ASSERT_TRUE(ParseJson(JsonQuote(c.raw), "doc.json", &doc).ok()) << c.raw;
+    }
+}
+
 TEST(JsonTest, WriterLaysOutNestedValuesAsValidJson)
 {
     JsonWriter w;
