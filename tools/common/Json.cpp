@@ -59,14 +59,15 @@ void AppendAscii(unsigned char c, std::string* q)
 
 // Names come from folder and file names, which may hold bytes that are no
 // UTF-8 (a Latin-1 folder name): each such byte is written as U+FFFD, so
-// that the file stays JSON for every reader.
+// that the file stays JSON for every reader. As the character itself, not
+// its escape, so that text read back writes out the same.
 std::string JsonQuote(const std::string& text)
 {
     std::string q = "\"";
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = Utf8Length(text, at);
         if (length == 0) {
-            q += "\\ufffd";
+            q += "\xef\xbf\xbd";
             ++at;
             continue;
         }

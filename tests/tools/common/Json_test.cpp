@@ -50,7 +50,8 @@ TEST(JsonTest, StringsAreEscapedAndReadBack)
 }
 
 // A folder name may be Latin-1 or cut bytes: the JSON stays UTF-8, each
-// byte that is no character standing as U+FFFD, every character kept.
+// byte that is no character standing as U+FFFD, every character kept, and
+// what is read back writes out the same.
 TEST(JsonTest, BytesThatAreNoUtf8BecomeReplacementCharacters)
 {
     const struct {
@@ -63,18 +64,21 @@ TEST(JsonTest, BytesThatAreNoUtf8BecomeReplacementCharacters)
          "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
         {"Stra\xdf"
          "e",
-         "\"Stra\\ufffde\""},                                      // Latin-1
-        {"\xe2\x82", "\"\\ufffd\\ufffd\""},                        // a character cut short
-        {"\x80x", "\"\\ufffdx\""},                                 // a lone continuation byte
-        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},                        // an overlong '/'
-        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
-        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // beyond U+10FFFF
-        {"\xff\n", "\"\\ufffd\\n\""},
+         "\"Stra\xef\xbf\xbd"
+         "e\""},                                                       // Latin-1
+        {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // a character cut short
+        {"\x80x", "\"\xef\xbf\xbdx\""},                                // a lone continuation byte
+        {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // an overlong '/'
+        {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate
+        {"\xf4\x90\x80\x80",
+         "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // beyond U+10FFFF
+        {"\xff\n", "\"\xef\xbf\xbd\\n\""},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(JsonQuote(c.raw), c.quoted) << c.raw;
         JsonValue doc;
         ASSERT_TRUE(ParseJson(JsonQuote(c.raw), "doc.json", &doc).ok()) << c.raw;
+        EXPECT_EQ(JsonQuote(doc.text), c.quoted) << "read back, it writes out the same";
     }
 }
 
