@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,13 @@ Status WriteFramePng(const DumpOptions& options, const std::string& dump, const 
     return WritePng(png.string(), image, outputs);
 }
 
+// Where a file leads, links and dots resolved.
+std::string CanonicalPath(const std::string& path)
+{
+    std::error_code ec;
+    return fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+}
+
 int Run(const DumpOptions& options)
 {
     std::vector<std::string> dumps;
@@ -121,6 +129,9 @@ int Run(const DumpOptions& options)
     if (expanded.ok() && !options.pngDir.empty())
         expanded = outputs.CreateDirectory(options.pngDir);
     std::string report = options.json ? "[" : "";
+    // A dump listed again (by its index and by name, or in two indexes of
+    // one run) is one picture.
+    std::set<std::string> drawn;
     for (std::size_t k = 0; k < dumps.size() && expanded.ok(); ++k) {
         DumpRecord record;
         expanded = ReadDumpFile(dumps[k], &record);
@@ -130,7 +141,8 @@ int Run(const DumpOptions& options)
         } else {
             report += FormatDumpText(dumps[k], record);
         }
-        if (!options.pngDir.empty()) expanded = WriteFramePng(options, dumps[k], record, &outputs);
+        if (!options.pngDir.empty() && drawn.insert(CanonicalPath(dumps[k])).second)
+            expanded = WriteFramePng(options, dumps[k], record, &outputs);
     }
     if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.Commit();
     if (!expanded.ok()) {

@@ -357,6 +357,27 @@ TEST(DumpToolTest, PicturesAppearOnlyWhenEveryDumpIsReadAndGetSafeNames)
     EXPECT_EQ(pictures, std::vector<std::string>{"_evil.png"});
 }
 
+// A dump listed twice is drawn once; two dumps that would give one picture
+// its name are refused rather than one picture replacing the other.
+TEST(DumpToolTest, EachDumpIsOnePictureAndNoPictureHidesAnother)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string dump = scratch.Write("dumps/00_1_1.bin", TinyDump());
+    const std::string index =
+        scratch.Write("dumps/test_images.txt", "../../testData/exifData/00_1_1.bin\n");
+    const auto twice = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index, dump}, dir);
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_TRUE(fs::exists(dir + "/png/00_1_1.png"));
+
+    const std::string other = scratch.Write("other/00_1_1.bin", TinyDump());
+    const auto clash = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/clash", dump, other}, dir);
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_EQ(clash.err, "veduz-dump: " + dir +
+                             "/clash/00_1_1.png: is the path of two of the run's outputs\n");
+    EXPECT_FALSE(fs::exists(dir + "/clash"));
+}
+
 // A benchmark B-train of `count` copies of the tiny sequence, S1 to Sn; the
 // seqinfo.ini of each with the given image size.
 std::string TinyBenchmark(const ScratchDir& scratch, int count, const std::string& size = "")
