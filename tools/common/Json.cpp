@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 
+#include "common/SafeName.h"
+
 namespace veduz_tools {
 
 // ---- writer ----
@@ -20,35 +22,61 @@ std::string ShortestRoundTrip(double value)
     return text;
 }
 
+namespace {
+
+// One ASCII character as it stands inside a JSON string.
+void AppendAscii(unsigned char c, std::string* q)
+{
+    switch (c) {
+        case '"':
+            *q += "\\\"";
+            return;
+        case '\\':
+            *q += "\\\\";
+            return;
+        case '\n':
+            *q += "\\n";
+            return;
+        case '\r':
+            *q += "\\r";
+            return;
+        case '\t':
+            *q += "\\t";
+            return;
+        default:
+            break;
+    }
+    if (c >= 0x20) {
+        *q += static_cast<char>(c);
+        return;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+    *q += escaped;
+}
+
+}  // namespace
+
+// Names come from folder and file names, which may hold bytes that are no
+// UTF-8 (a Latin-1 folder name): each such byte is written as U+FFFD, so
+// that the file stays JSON for every reader. As the character itself, not
+// its escape, so that text read back writes out the same.
 std::string JsonQuote(const std::string& text)
 {
     std::string q = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                q += "\\\"";
-                break;
-            case '\\':
-                q += "\\\\";
-                break;
-            case '\n':
-                q += "\\n";
-                break;
-            case '\r':
-                q += "\\r";
-                break;
-            case '\t':
-                q += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-                    q += escaped;
-                } else {
-                    q += static_cast<char>(c);
-                }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0) {
+            q += "\xef\xbf\xbd";
+            ++at;
+            continue;
         }
+        if (length == 1) {
+            AppendAscii(static_cast<unsigned char>(text[at]), &q);
+        } else {
+            q.append(text, at, length);
+        }
+        at += length;
     }
     return q + "\"";
 }

@@ -148,9 +148,8 @@ Status RunOutputs::CreateDirectory(const std::string& directory)
 Status RunOutputs::BeginEntry(const std::string& path, bool directory, std::string* partial)
 {
     for (const Begun& entry : begun) {
-        if (entry.path != path) continue;
-        *partial = entry.partial;
-        return Status::Ok();
+        if (SameFile(entry.path, path))
+            return Status::At(path, 0, "is the path of two of the run's outputs");
     }
     NoteMissingDirectories(path);
     int fd = -1;

@@ -22,8 +22,8 @@ public:
     Status CreateDirectory(const std::string& directory);
     // A file of the run (the library's log and trace, results, timeline):
     // creates the run's own empty "<path>.<pid>.<n>.partial" to write, and
-    // its directory; renamed to path on Commit. Beginning a path again gives
-    // the same file.
+    // its directory; renamed to path on Commit. A path that leads where an
+    // output begun before goes fails: one would silently replace the other.
     Status Begin(const std::string& path, std::string* partial);
     // A directory of the run (the library's dumps): creates the run's own
     // empty directory "<path>.<pid>.<n>.partial" to fill. On Commit it

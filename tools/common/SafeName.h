@@ -17,6 +17,10 @@ constexpr std::size_t kMaxSafeNameBytes = 200;
 // names are cut to kMaxSafeNameBytes. Anything else is kept as it is.
 std::string SafeName(const std::string& raw);
 
+// Length in bytes of the well-formed UTF-8 character at text[at] (1 for
+// ASCII), or 0 when the bytes there are none.
+std::size_t Utf8Length(const std::string& text, std::size_t at);
+
 // Text from input made fit to print or to put into a picture: control
 // characters and bytes that are not UTF-8 become '?', and text longer than
 // maxBytes is cut there (at a character boundary) and ends in "...".

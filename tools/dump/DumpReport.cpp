@@ -4,28 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/Json.h"
 #include "common/SafeName.h"
 
 namespace veduz_tools {
 namespace {
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string BoxesText(const char* name, const std::vector<DumpBox>& boxes)
 {
@@ -86,7 +69,7 @@ std::string FormatDumpJson(const std::string& path, const DumpRecord& record)
                   ", \"frameExtra\": %d, \"width\": %d, \"height\": %d",
                   record.frameNumber, record.frameTag, record.frameExtra, record.width,
                   record.height);
-    return "{\"file\": " + JsonString(path) + head + ", \"input\": " + BoxesJson(record.input) +
+    return "{\"file\": " + JsonQuote(path) + head + ", \"input\": " + BoxesJson(record.input) +
            ", \"output\": " + BoxesJson(record.output) + "}";
 }
 

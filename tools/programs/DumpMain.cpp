@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,13 @@ Status WriteFramePng(const DumpOptions& options, const std::string& dump, const 
     return WritePng(png, image, outputs);
 }
 
+// Where a file leads, links and dots resolved.
+std::string CanonicalPath(const std::string& path)
+{
+    std::error_code ec;
+    return fs::weakly_canonical(fs::absolute(path, ec), ec).string();
+}
+
 int Run(const DumpOptions& options)
 {
     std::vector<std::string> dumps;
@@ -144,6 +152,9 @@ int Run(const DumpOptions& options)
     if (expanded.ok() && !options.pngDir.empty())
         expanded = outputs.CreateDirectory(options.pngDir);
     std::string report = options.json ? "[" : "";
+    // A dump listed again (by its index and by name, or in two indexes of
+    // one run) is one picture.
+    std::set<std::string> drawn;
     for (std::size_t k = 0; k < dumps.size() && expanded.ok(); ++k) {
         DumpRecord record;
         expanded = ReadDumpFile(dumps[k], &record);
@@ -153,7 +164,7 @@ int Run(const DumpOptions& options)
         } else {
             report += FormatDumpText(dumps[k], record);
         }
-        if (!options.pngDir.empty())
+        if (!options.pngDir.empty() && drawn.insert(CanonicalPath(dumps[k])).second)
             expanded = WriteFramePng(options, dumps[k], record, &outputs, &drawnFrom);
     }
     if (expanded.ok() && !options.pngDir.empty()) expanded = outputs.Commit();

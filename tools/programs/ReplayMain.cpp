@@ -388,6 +388,9 @@ int RunReplayTool(ReplayOptions options)
         // Without a dump directory the run still tracks; the library logs each dump it cannot
         // write.
         Status prepared = dumps.Prepare(kDumpDirectory, DumpNames(input));
+        // Stopped while waiting for its turn: the library must not dump into
+        // a directory that another run holds, nor this run go on.
+        if (StopSignal() != 0) return Interrupted(&outputs);
         collecting = prepared.ok();
         if (!collecting) {
             std::fprintf(stderr, "veduz-replay: warning: %s; no dumps will be collected\n",

@@ -15,24 +15,34 @@ namespace fs = std::filesystem;
 namespace veduz_tools {
 namespace {
 
-struct ImageType {
-    const char* ext;
-    const char* mime;
-};
+const char* const kImageExtensions[] = {".jpg", ".jpeg", ".png", ".bmp", ".gif", ".webp"};
 
-const ImageType kImageTypes[] = {
-    {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
-    {".bmp", "image/bmp"},  {".gif", "image/gif"},   {".webp", "image/webp"},
-};
-
-const ImageType* FindImageType(const std::string& ext)
+bool IsImageExtension(const std::string& ext)
 {
     std::string lower = ext;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const ImageType& type : kImageTypes) {
-        if (lower == type.ext) return &type;
+    for (const char* known : kImageExtensions) {
+        if (lower == known) return true;
     }
+    return false;
+}
+
+bool HasAt(const std::string& bytes, std::size_t at, const std::string& magic)
+{
+    return bytes.compare(at, magic.size(), magic) == 0;
+}
+
+// The type of an image by its first bytes, or null when they are no image's:
+// a frame's file may be a link to any file, and an embedded page travels.
+const char* ImageMime(const std::string& bytes)
+{
+    if (HasAt(bytes, 0, "\xff\xd8\xff")) return "image/jpeg";
+    if (HasAt(bytes, 0, "\x89PNG\r\n\x1a\n")) return "image/png";
+    if (HasAt(bytes, 0, "GIF87a") || HasAt(bytes, 0, "GIF89a")) return "image/gif";
+    if (HasAt(bytes, 0, "BM")) return "image/bmp";
+    if (bytes.size() >= 12 && HasAt(bytes, 0, "RIFF") && HasAt(bytes, 8, "WEBP"))
+        return "image/webp";
     return nullptr;
 }
 
@@ -55,6 +65,18 @@ Status Embed(const std::string& mime, const std::string& bytes, const std::strin
                           " MiB embedded, more than a browser opens as one page");
 }
 
+// Embeds the file when it is an image; embedded says whether it was.
+Status EmbedImage(const std::string& file, std::size_t* total, std::string* url, bool* embedded)
+{
+    std::string bytes;
+    Status read = ReadWholeFile(file, &bytes);
+    if (!read.ok()) return read;
+    const char* mime = ImageMime(bytes);
+    *embedded = mime != nullptr;
+    if (!*embedded) return Status::Ok();
+    return Embed(mime, bytes, file, total, url);
+}
+
 // The path from the report's folder, '/'-separated.
 std::string RelativeTo(const fs::path& file, const fs::path& reportDir)
 {
@@ -70,8 +92,7 @@ Status FindSequenceImages(const std::string& sequenceDir, const SeqInfo& info, i
                           const std::string& reportDir, bool embed, FrameImages* images)
 {
     *images = FrameImages();
-    const ImageType* type = FindImageType(info.imageExt);
-    if (!IsPlainName(info.imageDir) || type == nullptr) {
+    if (!IsPlainName(info.imageDir) || !IsImageExtension(info.imageExt)) {
         images->note =
             "no images: seqinfo.ini's imDir and imExt name no image files inside "
             "the sequence folder";
@@ -85,29 +106,32 @@ Status FindSequenceImages(const std::string& sequenceDir, const SeqInfo& info, i
     }
     std::size_t total = 0;
     int found = 0;
+    int notImages = 0;
     images->urls.resize(static_cast<std::size_t>(frames));
     images->embedded = embed;
     for (int frame = 1; frame <= frames; ++frame) {
         const fs::path file = dir / FrameFileName(frame, info.imageExt);
         if (!fs::is_regular_file(file, ec)) continue;
-        ++found;
         std::string& url = images->urls[static_cast<std::size_t>(frame - 1)];
         if (!embed) {
+            ++found;
             url = RelativeTo(file, reportDir);
             continue;
         }
-        std::string bytes;
-        Status read = ReadWholeFile(file.string(), &bytes);
-        if (read.ok()) read = Embed(type->mime, bytes, file.string(), &total, &url);
-        if (!read.ok()) return read;
+        bool embedded = false;
+        Status status = EmbedImage(file.string(), &total, &url, &embedded);
+        if (!status.ok()) return status;
+        ++(embedded ? found : notImages);
     }
+    const std::string leftOut =
+        notImages == 0 ? std::string() : " (" + std::to_string(notImages) + " left out: no image)";
     if (found == 0) {
         images->urls.clear();
-        images->note = "no images: " + info.imageDir + "/ holds none of the frames";
+        images->note = "no images: " + info.imageDir + "/ holds none of the frames" + leftOut;
         return Status::Ok();
     }
     images->note = std::to_string(found) + " of " + std::to_string(frames) + " frames from " +
-                   info.imageDir + "/" + (embed ? ", embedded" : "");
+                   info.imageDir + "/" + (embed ? ", embedded" : "") + leftOut;
     return Status::Ok();
 }
 

@@ -26,8 +26,10 @@ struct FrameImages {
 // folder and imExt an image type a browser shows (.jpg, .jpeg, .png, .bmp,
 // .gif, .webp); otherwise, or when the folder is missing, there are none
 // and the note says why. Referenced by their path relative to reportDir,
-// or with embed as data: URLs; fails only when embedding cannot read a file
-// or would pass kMaxEmbeddedImageBytes.
+// or with embed as data: URLs of the files that begin as a JPEG, PNG, GIF,
+// BMP or WebP image does (the others are left out, and the note counts
+// them); fails only when embedding cannot read a file or would pass
+// kMaxEmbeddedImageBytes.
 Status FindSequenceImages(const std::string& sequenceDir, const SeqInfo& info, int frames,
                           const std::string& reportDir, bool embed, FrameImages* images);
 

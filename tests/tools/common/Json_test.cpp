@@ -49,6 +49,39 @@ TEST(JsonTest, StringsAreEscapedAndReadBack)
     EXPECT_EQ(unicode.text, "caf\xc3\xa9 \xe2\x82\xac /");
 }
 
+// A folder name may be Latin-1 or cut bytes: the JSON stays UTF-8, each
+// byte that is no character standing as U+FFFD, every character kept, and
+// what is read back writes out the same.
+TEST(JsonTest, BytesThatAreNoUtf8BecomeReplacementCharacters)
+{
+    const struct {
+        const char* raw;
+        const char* quoted;
+    } kCases[] = {
+        {"Stra\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\"Stra\xc3\x9f"
+         "e \xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"Stra\xdf"
+         "e",
+         "\"Stra\xef\xbf\xbd"
+         "e\""},                                                       // Latin-1
+        {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // a character cut short
+        {"\x80x", "\"\xef\xbf\xbdx\""},                                // a lone continuation byte
+        {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                  // an overlong '/'
+        {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // a surrogate
+        {"\xf4\x90\x80\x80",
+         "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},  // beyond U+10FFFF
+        {"\xff\n", "\"\xef\xbf\xbd\\n\""},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(JsonQuote(c.raw), c.quoted) << c.raw;
+        JsonValue doc;
+        ASSERT_TRUE(ParseJson(JsonQuote(c.raw), "doc.json", &doc).ok()) << c.raw;
+        EXPECT_EQ(JsonQuote(doc.text), c.quoted) << "read back, it writes out the same";
+    }
+}
+
 TEST(JsonTest, WriterLaysOutNestedValuesAsValidJson)
 {
     JsonWriter w;

@@ -2,9 +2,11 @@
 // replay, how the replay keeps runs' dumps apart and puts them in place only
 // when the run succeeds, a --dump run's report showing the dumps' images,
 // and a file that is no dump.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,6 +381,19 @@ TEST(DumpToolTest, DumpsOfOneNameFromTwoFoldersAreRefusedRatherThanDrawnOverEach
     EXPECT_EQ(pictures, std::vector<std::string>{"00_5_100.png"});
 }
 
+// A dump listed by its index and named too is drawn once.
+TEST(DumpToolTest, ADumpListedByItsIndexAndByNameIsOnePicture)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string dump = scratch.Write("dumps/00_1_1.bin", TinyDump());
+    const std::string index =
+        scratch.Write("dumps/test_images.txt", "../../testData/exifData/00_1_1.bin\n");
+    const auto twice = RunTool(VEDUZ_DUMP_TOOL, {"--png", dir + "/png", index, dump}, dir);
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_TRUE(fs::exists(dir + "/png/00_1_1.png"));
+}
+
 // A benchmark B-train of `count` copies of the tiny sequence, S1 to Sn; the
 // seqinfo.ini of each with the given image size.
 std::string TinyBenchmark(const ScratchDir& scratch, int count, const std::string& size = "")
@@ -546,6 +561,39 @@ const StoppedDumpRun kStoppedDumpRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoppedDumpRunTest, ::testing::ValuesIn(kStoppedDumpRuns),
                          veduz_tools_test::CaseName<StoppedDumpRun>);
+
+// Whether pid waits for a flock(2) lock, as /proc/locks lists the waiters
+// ("-> FLOCK  ADVISORY  WRITE <pid> ...").
+bool WaitsForAFileLock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string mark = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A run stopped while another holds the dump directory must not go on to
+// run the library, whose dumps would land in that run's turn.
+TEST_F(DumpingReplayTest, RunStoppedWhileWaitingForItsTurnDumpsNothing)
+{
+    const int held = open(kDumpDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    veduz_tools_test::StartedTool run(VEDUZ_REPLAY_TOOL,
+                                      ReplayArgs({kData + "/tiny-seq"}, dir + "/out"), dir);
+    for (int k = 0; k < 20000 && !WaitsForAFileLock(run.pid()); ++k) usleep(500);
+    ASSERT_TRUE(WaitsForAFileLock(run.pid())) << "the run never waited for its turn";
+    kill(run.pid(), SIGTERM);
+    const auto stopped = run.Wait();
+    close(held);
+    EXPECT_EQ(stopped.signal, SIGTERM) << stopped.err;
+    EXPECT_EQ(stopped.err, "veduz-replay: interrupted by SIGTERM; nothing was written\n");
+    EXPECT_EQ(DirectoryState(), before);
+    EXPECT_FALSE(fs::exists(dir + "/out")) << "a stopped run's outputs";
+}
 
 TEST(DumpToolTest, RejectsAFileOfTheWrongSize)
 {

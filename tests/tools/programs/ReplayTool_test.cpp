@@ -10,6 +10,8 @@
 
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
+#include "common/Json.h"
+#include "common/SafeName.h"
 
 namespace veduz_tools {
 namespace {
@@ -314,6 +316,28 @@ const BadRun kBadRuns[] = {
      {"$DIR/det.txt", "--json", "$DIR/r", "--events", "$DIR/./r"},
      1,
      "veduz-replay: $DIR/r: is given as both the JSON and the events file"},
+    // A result file named as another output of the run would replace it
+    // unseen: the run fails instead.
+    {"EventsOverTheLog",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,10,10,1\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--events", "$DIR/out/det.log"},
+     1,
+     "veduz-replay: $DIR/out/det.log: is the path of two of the run's outputs"},
+    {"JsonOverTheResults",
+     {{"det.txt", kGoodDet}},
+     {"$DIR/det.txt", "--json", "$DIR/out/./human/det.txt"},
+     1,
+     "veduz-replay: $DIR/out/./human/det.txt: is the path of two of the run's outputs"},
+    {"CsvOverTheReport",
+     {{"det.txt", kGoodDet}, {"gt.txt", "1,1,1,2,10,10,1\n"}},
+     {"$DIR/det.txt", "--gt", "$DIR/gt.txt", "--report", "--csv", "$DIR/out/det.report.html"},
+     1,
+     "veduz-replay: $DIR/out/det.report.html: is the path of two of the run's outputs"},
+    {"ScoreEventsOverTheTimeline",
+     {{"res.txt", "1,1,1,2,3,4\n"}, {"gt.txt", "1,1,1,2,3,4,1\n"}},
+     {"--score", "$DIR/res.txt", "--gt", "$DIR/gt.txt", "--events", "$DIR/out/res.timeline.svg"},
+     1,
+     "veduz-replay: $DIR/out/res.timeline.svg: is the path of two of the run's outputs"},
     {"ReportWithoutGroundTruth",
      {{"det.txt", kGoodDet}},
      {"$DIR/det.txt", "--report"},
@@ -505,6 +529,44 @@ TEST(ReplayToolTest, EachRunReplacesItsOutputsWhole)
     EXPECT_EQ(Tree(scratch.path() / "out"),
               (std::set<std::string>{"human", "human/tiny-seq.txt", "tiny-seq.timeline.svg",
                                      "tiny-seq.hota.svg", "tiny-seq.log", "tiny-seq.trace"}));
+}
+
+// Whether text is UTF-8 throughout.
+bool IsUtf8(const std::string& text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// A sequence folder named in Latin-1: the name is no UTF-8, the JSON and the
+// report's data still are, with U+FFFD where the byte was.
+TEST(ReplayToolTest, NameThatIsNoUtf8StillGivesJson)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string folder =
+        "Stra\xdf"
+        "e";
+    const auto run = RunReplay(scratch,
+                               {{folder + "/seqinfo.ini", kSeqInfo},
+                                {folder + "/det/det.txt", kGoodDet},
+                                {folder + "/gt/gt.txt", "1,1,1,2,10,10,1\n2,1,2,2,10,10,1\n"}},
+                               {"$DIR/" + folder, "--json", "$DIR/r.json", "--report"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string json = veduz_tools_test::ReadText(dir + "/r.json");
+    EXPECT_TRUE(IsUtf8(json)) << json;
+    JsonValue doc;
+    ASSERT_TRUE(ParseJson(json, "r.json", &doc).ok()) << json;
+    const JsonValue* sequences = doc.Find("sequences");
+    ASSERT_TRUE(sequences != nullptr && sequences->items.size() == 1) << json;
+    EXPECT_EQ(sequences->items[0].Find("name")->text,
+              "Stra\xef\xbf\xbd"
+              "e");
+    EXPECT_TRUE(IsUtf8(veduz_tools_test::ReadText(dir + "/out/" + folder + ".report.html")));
 }
 
 TEST(ReplayToolTest, RunningOutOfMemoryIsAMessageNotAnAbort)

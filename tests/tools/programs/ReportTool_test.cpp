@@ -3,12 +3,14 @@
 // written beside them, and the page carries that JSON.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "ToolRunner.h"
 #include "ToolTestFiles.h"
+#include "common/Base64.h"
 #include "common/Json.h"
 
 namespace veduz_tools {
@@ -102,6 +104,38 @@ TEST(ReportToolTest, ScoredFilesEventsAddUpAndThePageCarriesTheJson)
     const JsonValue& sequence = data.Find("sequences")->items.at(0);
     EXPECT_EQ(sequence.Find("frames")->number, 837);
     EXPECT_EQ(sequence.Find("images")->type, JsonValue::Type::Null);
+}
+
+// A page with its images embedded travels: a frame's file that is a link to
+// some other file (a key, a password file) must not go into it.
+TEST(ReportToolTest, EmbeddedPageTakesOnlyFilesThatAreImages)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string secret = scratch.Write("secret.txt", "the key to everything\n");
+    scratch.Write("seq/seqinfo.ini",
+                  "[Sequence]\nimDir=img1\nframeRate=5\nseqLength=2\nimWidth=64\nimHeight=48\n"
+                  "imExt=.png\n");
+    scratch.Write("seq/gt/gt.txt", "1,1,5,5,20,30,1\n2,1,6,5,20,30,1\n");
+    scratch.Write("result.txt", "1,4,5,5,20,30,1,-1,-1,-1\n");
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    scratch.Write("seq/img1/000001.png", png);
+    std::filesystem::create_symlink(secret, dir + "/seq/img1/000002.png");
+    const auto run = RunTool(
+        VEDUZ_REPLAY_TOOL,
+        {"--score", dir + "/result.txt", dir + "/seq", "-o", dir + "/out", "--report-images"}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    JsonValue data;
+    const std::string page = ReadText(dir + "/out/result.report.html");
+    ASSERT_TRUE(ParseJson(Block(page, "veduz-data"), "data", &data).ok());
+    const JsonValue& sequence = data.Find("sequences")->items.at(0);
+    EXPECT_EQ(sequence.Find("imagesNote")->text,
+              "1 of 2 frames from img1/, embedded (1 left out: no image)");
+    const auto& images = sequence.Find("images")->items;
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].text, "data:image/png;base64," + Base64(png));
+    EXPECT_EQ(images[1].type, JsonValue::Type::Null);
+    EXPECT_EQ(page.find(Base64("the key to everything")), std::string::npos);
 }
 
 TEST(ReportToolTest, JsonHoldsNoEventsWithoutAnEventsFile)

@@ -23,13 +23,16 @@ SeqInfo Info(const std::string& dir, const std::string& ext)
     return info;
 }
 
+// The first bytes of a JPEG file, then some text.
+const std::string kFirst = "\xff\xd8\xff first";
+
 // Frames 1 and 3 of three have images; the report goes to out/.
 class SequenceImagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scratch.Write("seq one/img1/000001.jpg", "first");
-        scratch.Write("seq one/img1/000003.jpg", "third");
+        scratch.Write("seq one/img1/000001.jpg", kFirst);
+        scratch.Write("seq one/img1/000003.jpg", "\xff\xd8\xff third");
         scratch.Write("out/.keep", "");
     }
     std::string Path(const std::string& name) const { return (scratch.path() / name).string(); }
@@ -56,8 +59,43 @@ TEST_F(SequenceImagesTest, EmbeddedFramesAreDataUrlsOfTheirBytes)
         FindSequenceImages(Path("seq one"), Info("img1", ".jpg"), 3, Path("out"), true, &images)
             .ok());
     EXPECT_TRUE(images.embedded);
-    EXPECT_EQ(images.urls[0], "data:image/jpeg;base64," + Base64("first"));
+    EXPECT_EQ(images.urls[0], "data:image/jpeg;base64," + Base64(kFirst));
     EXPECT_EQ(images.urls[1], "");
+}
+
+// A frame's file may be a link to any file: only what begins as an image
+// does is embedded, by the type its bytes show.
+TEST(EmbeddedImagesTest, OnlyFilesThatAreImagesAreEmbedded)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        const char* mime;  // null: left out
+    } kCases[] = {
+        {"\xff\xd8\xff\xe0"s, "image/jpeg"},
+        {"\x89PNG\r\n\x1a\n"s, "image/png"},
+        {"GIF89a"s, "image/gif"},
+        {"BM"s, "image/bmp"},
+        {"RIFF\x04\0\0\0WEBPVP8 "s, "image/webp"},
+        {"root:x:0:0:root:/root:/bin/bash\n"s, nullptr},
+        {""s, nullptr},
+        {"RIFF\x04\0\0\0WAVE"s, nullptr},
+    };
+    for (const auto& c : kCases) {
+        ScratchDir scratch;
+        scratch.Write("seq/img1/000001.jpg", c.bytes);
+        FrameImages images;
+        const std::string seq = (scratch.path() / "seq").string();
+        ASSERT_TRUE(FindSequenceImages(seq, Info("img1", ".jpg"), 1, seq, true, &images).ok());
+        if (c.mime == nullptr) {
+            EXPECT_TRUE(images.urls.empty()) << c.bytes;
+            EXPECT_EQ(images.note,
+                      "no images: img1/ holds none of the frames (1 left out: no image)");
+        } else {
+            ASSERT_EQ(images.urls.size(), 1u);
+            EXPECT_EQ(images.urls[0], std::string("data:") + c.mime + ";base64," + Base64(c.bytes));
+        }
+    }
 }
 
 struct RefusedImages {
