@@ -1,7 +1,7 @@
 // Runs a benchmark scene through MotAlgoProcess for a given number of frames,
 // with every debug switch off; for instruction counting under callgrind,
 // where two runs of different lengths give the cost of one steady frame.
-// Usage: bench_frames one|fifteen|fortyfive|churn FRAMES
+// Usage: bench_frames one|fifteen|fortyfive|churn|sixty FRAMES
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +23,8 @@ bool SceneByName(const std::string& name, veduz_bench::SceneSpec& spec)
         spec = {15, 15, 15, false};
     else if (name == "churn")
         spec = {15, 15, 15, true};
+    else if (name == "sixty")
+        spec = {20, 20, 20, false};
     else
         return false;
     return true;
@@ -34,7 +36,7 @@ int main(int argc, char** argv)
 {
     veduz_bench::SceneSpec spec{};
     if (argc != 3 || !SceneByName(argv[1], spec)) {
-        std::fprintf(stderr, "usage: %s one|fifteen|fortyfive|churn FRAMES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s one|fifteen|fortyfive|churn|sixty FRAMES\n", argv[0]);
         return 2;
     }
     const long frames = std::strtol(argv[2], nullptr, 10);

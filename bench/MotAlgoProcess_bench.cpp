@@ -98,6 +98,13 @@ void BM_Churn(benchmark::State& state)
     RunScene(state, SceneSpec{15, 15, 15, true});
 }
 
+// The most a host may pass: 60 detections, 20 of each class; 15 of each are
+// tracked and the other 15 dropped, each with a level-E line.
+void BM_SixtyObjects(benchmark::State& state)
+{
+    RunScene(state, SceneSpec{20, 20, 20, false});
+}
+
 // Resident set size of the process, from /proc/self/statm.
 double ResidentKiB()
 {
@@ -171,6 +178,7 @@ BENCHMARK(BM_OneHuman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FifteenHumans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FortyFiveObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Churn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixtyObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoakChurnMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();
