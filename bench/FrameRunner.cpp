@@ -1,7 +1,7 @@
 // Runs a benchmark scene through MotAlgoProcess for a given number of frames,
 // with every debug switch off; for instruction counting under callgrind,
 // where two runs of different lengths give the cost of one steady frame.
-// Usage: bench_frames one|fifteen|fortyfive|churn FRAMES
+// Usage: bench_frames one|fifteen|fortyfive|churn|sixty|jumping FRAMES
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +16,17 @@ namespace {
 bool SceneByName(const std::string& name, veduz_bench::SceneSpec& spec)
 {
     if (name == "one")
-        spec = {1, 0, 0, false};
+        spec = {1, 0, 0, false, 0};
     else if (name == "fifteen")
-        spec = {15, 0, 0, false};
+        spec = {15, 0, 0, false, 0};
     else if (name == "fortyfive")
-        spec = {15, 15, 15, false};
+        spec = {15, 15, 15, false, 0};
     else if (name == "churn")
-        spec = {15, 15, 15, true};
+        spec = {15, 15, 15, true, 0};
+    else if (name == "sixty")
+        spec = {20, 20, 20, false, 0};
+    else if (name == "jumping")
+        spec = {20, 20, 20, false, 2};
     else
         return false;
     return true;
@@ -34,7 +38,8 @@ int main(int argc, char** argv)
 {
     veduz_bench::SceneSpec spec{};
     if (argc != 3 || !SceneByName(argv[1], spec)) {
-        std::fprintf(stderr, "usage: %s one|fifteen|fortyfive|churn FRAMES\n", argv[0]);
+        std::fprintf(stderr, "usage: %s one|fifteen|fortyfive|churn|sixty|jumping FRAMES\n",
+                     argv[0]);
         return 2;
     }
     const long frames = std::strtol(argv[2], nullptr, 10);

@@ -80,22 +80,37 @@ void RunScene(benchmark::State& state, const SceneSpec& spec)
 
 void BM_OneHuman(benchmark::State& state)
 {
-    RunScene(state, SceneSpec{1, 0, 0, false});
+    RunScene(state, SceneSpec{1, 0, 0, false, 0});
 }
 
 void BM_FifteenHumans(benchmark::State& state)
 {
-    RunScene(state, SceneSpec{15, 0, 0, false});
+    RunScene(state, SceneSpec{15, 0, 0, false, 0});
 }
 
 void BM_FortyFiveObjects(benchmark::State& state)
 {
-    RunScene(state, SceneSpec{15, 15, 15, false});
+    RunScene(state, SceneSpec{15, 15, 15, false, 0});
 }
 
 void BM_Churn(benchmark::State& state)
 {
-    RunScene(state, SceneSpec{15, 15, 15, true});
+    RunScene(state, SceneSpec{15, 15, 15, true, 0});
+}
+
+// The most a host may pass: 60 detections, 20 of each class; 15 of each are
+// tracked and the other 15 dropped, each with a level-E line.
+void BM_SixtyObjects(benchmark::State& state)
+{
+    RunScene(state, SceneSpec{20, 20, 20, false, 0});
+}
+
+// The same 60 detections, each object jumping to a new place after two
+// frames: every track is confirmed and then lost, and each lost track is
+// kept until its time-out, so every frame matches against long lost lists.
+void BM_SixtyObjectsJumping(benchmark::State& state)
+{
+    RunScene(state, SceneSpec{20, 20, 20, false, 2});
 }
 
 // Resident set size of the process, from /proc/self/statm.
@@ -126,7 +141,7 @@ void BM_SoakChurnMillionFrames(benchmark::State& state)
 {
     constexpr int kFrames = 1000000;
     constexpr int kWindow = 10000;
-    const SceneSpec spec{15, 15, 15, true};
+    const SceneSpec spec{15, 15, 15, true, 0};
     veduz_host_log_set_stderr(0);
     for (auto _ : state) {
         void* handle = nullptr;
@@ -171,6 +186,8 @@ BENCHMARK(BM_OneHuman)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FifteenHumans)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FortyFiveObjects)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Churn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixtyObjects)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixtyObjectsJumping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoakChurnMillionFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

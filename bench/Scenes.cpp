@@ -26,6 +26,24 @@ int32_t Triangle(int t, int period, int32_t lo, int32_t hi, int phase)
     return lo + static_cast<int32_t>(pos);
 }
 
+// Moves each object of the frame to its place of the moment, keeping its
+// size and noise; a place holds for jumpEvery frames of that object.
+void MoveToJumps(const SceneSpec& spec, int t, MotObjectList& list)
+{
+    for (int k = 0; k < list.count; ++k) {
+        MotObjectInfo& o = list.objs[k];
+        const uint32_t key = static_cast<uint32_t>((o.label - 1) * 100 + o.id);
+        const uint32_t epoch = static_cast<uint32_t>((t + o.id) / spec.jumpEvery);
+        const uint32_t place = Hash(key, epoch + 11);
+        const int32_t left = static_cast<int32_t>(place % 4000);
+        const int32_t top = static_cast<int32_t>((place >> 12) % 4000);
+        o.right += left - o.left;
+        o.bottom += top - o.top;
+        o.left = left;
+        o.top = top;
+    }
+}
+
 }  // namespace
 
 void BuildFrame(const SceneSpec& spec, int t, MotObjectList& list)
@@ -65,6 +83,7 @@ void BuildFrame(const SceneSpec& spec, int t, MotObjectList& list)
         }
     }
     list.count = n;
+    if (spec.jumpEvery > 0) MoveToJumps(spec, t, list);
 }
 
 }  // namespace veduz_bench

@@ -14,6 +14,10 @@ struct SceneSpec {
     int cats;
     int dogs;
     bool churn;  // objects keep leaving and entering
+    // Above 0: each object stays this many frames at a place, then jumps far
+    // away, so its track is confirmed and then lost; the objects' jumps are
+    // spread over the frames.
+    int jumpEvery;
 };
 
 // Frames of the scene; frame t and frame t + kScenePeriod are equal.

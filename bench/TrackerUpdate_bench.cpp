@@ -17,7 +17,7 @@ constexpr int kWarmupUpdates = 600;
 // The frames of the 15-human scene, one period.
 std::vector<std::vector<MotObjectInfo>> FifteenHumanFrames()
 {
-    const veduz_bench::SceneSpec spec{15, 0, 0, false};
+    const veduz_bench::SceneSpec spec{15, 0, 0, false, 0};
     std::vector<std::vector<MotObjectInfo>> frames(veduz_bench::kScenePeriod);
     MotObjectList list{};
     for (int t = 0; t < veduz_bench::kScenePeriod; ++t) {

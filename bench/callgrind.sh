@@ -14,7 +14,8 @@
 # the rows of det/det.txt and gt/gt.txt, and the whole program's by the
 # frames.
 #
-# Usage: bench/callgrind.sh [one|fifteen|fortyfive|churn, default fortyfive] [build dir]
+# Usage: bench/callgrind.sh [one|fifteen|fortyfive|churn|sixty|jumping,
+#        default fortyfive] [build dir]
 #        bench/callgrind.sh --replay SEQUENCE_DIR [build dir]
 #        bench/callgrind.sh --reader SEQUENCE_DIR [build dir]
 set -euo pipefail
@@ -89,8 +90,8 @@ fi
 scene=${1:-fortyfive}
 build=${2:-build/host}
 case "$scene" in
-  one | fifteen | fortyfive | churn) ;;
-  *) die "unknown scene '$scene' (one, fifteen, fortyfive or churn)" ;;
+  one | fifteen | fortyfive | churn | sixty | jumping) ;;
+  *) die "unknown scene '$scene' (one, fifteen, fortyfive, churn, sixty or jumping)" ;;
 esac
 runner=$build/bench/bench_frames
 [ -x "$runner" ] || cmake --build "$build" --target bench_frames >/dev/null

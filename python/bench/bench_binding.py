@@ -2,7 +2,8 @@
 """The binding's own cost per update: the time of the whole call minus the
 time spent inside MotAlgoProcess, on the three-array form (Tracker.update)
 and the array form (Tracker.update_array), for steady scenes of 15 humans
-and of 15 humans + 15 cats + 15 dogs moving with a little noise.
+and of 15 humans + 15 cats + 15 dogs moving with a little noise, every
+object in every frame.
 
     /usr/bin/python3 python/bench/bench_binding.py [--frames 3000] [--runs 5] [--library PATH]
 
@@ -30,7 +31,9 @@ SCENES = (("15 humans", 15, (1,)), ("15 humans + 15 cats + 15 dogs", 15, (1, 2, 
 
 def scene(per_class, classes, frames, seed=3):
     """Per frame: float64 corner boxes, scores and labels of objects on a
-    grid, each drifting steadily with half a pixel of noise."""
+    grid, each moving back and forth at up to half a pixel a frame with half
+    a pixel of noise. Every box stays inside the 640 x 480 image, so every
+    frame holds all the objects (a steady drift would clip them away)."""
     rng = np.random.default_rng(seed)
     count = per_class * len(classes)
     labels = np.repeat(np.array(classes), per_class)
@@ -39,7 +42,9 @@ def scene(per_class, classes, frames, seed=3):
     scores = rng.uniform(0.6, 0.95, size=count)
     out = []
     for f in range(frames):
-        top_left = start + velocity * f + rng.normal(0, 0.5, size=(count, 2))
+        # Out for 16 frames and back for 16: at most 8 pixels from the start.
+        steps = f % 32 if f % 32 < 16 else 32 - f % 32
+        top_left = start + velocity * steps + rng.normal(0, 0.5, size=(count, 2))
         boxes = np.concatenate([top_left, top_left + [40, 80]], axis=1)
         out.append((boxes, scores, labels))
     return out
