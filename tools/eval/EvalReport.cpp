@@ -225,8 +225,9 @@ std::string ResultOrigin::Describe() const
 {
     if (!tracker.empty()) return "tracker '" + PrintableText(tracker, 100) + "'";
     if (libraryPath.empty()) return "no tracker or library";
+    // The digest comes from a result file as well: text, like the names.
     return "library " + PrintableText(libraryVersion, 100) + " (sha256 " +
-           librarySha256.substr(0, 16) + "...)";
+           PrintableText(librarySha256.substr(0, 16), 16) + "...)";
 }
 
 std::vector<ResultOrigin> OriginsOf(const EvalReport& report)
