@@ -191,7 +191,7 @@ void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string
     const MotMetrics& m = c.metrics;
     std::map<std::string, double> scores;
     for (const auto& s : Scores(m)) scores[s.first] = s.second;
-    *csv += CsvField(ShownName(sequence)) + "," + CsvField(ShownName(c.className));
+    *csv += CsvNameField(ShownName(sequence)) + "," + CsvField(ShownName(c.className));
     for (const char* name : {"HOTA", "DetA", "AssA", "LocA", "DetRe", "DetPr", "AssRe", "AssPr",
                              "HOTA(0)", "LocA(0)", "MOTA", "MOTP", "IDF1", "IDP", "IDR"}) {
         *csv += "," + ShortestRoundTrip(scores[name]);
