@@ -63,6 +63,17 @@ def test_a_bad_detection_line_is_named_by_file_and_line(tmp_path, text, class_co
         veduz.read_detections(path, class_column=class_column, length=5)
 
 
+def test_a_frame_beyond_the_longest_sequence_is_refused_before_any_frame_is_made(tmp_path):
+    # Without a length the frames run to the last one: 31 bytes, 2e9 frames.
+    path = write(tmp_path / "det.txt", "2000000000,-1,10,20,3,4,0.9\n")
+    with pytest.raises(ValueError, match=r"det.txt:1: frame 2000000000 is too large "
+                                         r"\(at most 1000000\)"):
+        veduz.read_detections(path)
+    # The largest frame number is read (and then compared with the length).
+    with pytest.raises(ValueError, match=r"last.txt:1: frame 1000000 is beyond the sequence's 5"):
+        veduz.read_detections(write(tmp_path / "last.txt", "1000000,-1,1,2,3,4,0.9\n"), length=5)
+
+
 @pytest.mark.parametrize("text, expected", [
     ("[Sequence]\nname=a\nseqLength=3\nimWidth=64\nimHeight=48\nframeRate=30\n",
      ("a", 3, 64, 48, 30.0)),

@@ -138,6 +138,9 @@ def _parse_row(text: str, class_column: int) -> Tuple[Optional[List[float]], str
         values.append(value)
     if values[0] != int(values[0]) or values[0] < 1:
         return None, "frame must be an integer of at least 1, found '%s'" % fields[0]
+    # A frame holds a list of its own: a far frame number would fill memory.
+    if values[0] > _LARGEST["seqLength"]:
+        return None, "frame %d is too large (at most %d)" % (values[0], _LARGEST["seqLength"])
     if values[1] != int(values[1]):
         return None, "id must be an integer, found '%s'" % fields[1]
     if values[4] < 0:

@@ -10,4 +10,11 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+std::string CsvNameField(const std::string& name)
+{
+    if (!name.empty() && std::string("=+-@").find(name[0]) != std::string::npos)
+        return CsvField("'" + name);
+    return CsvField(name);
+}
+
 }  // namespace veduz_tools

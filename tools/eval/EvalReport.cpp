@@ -191,7 +191,7 @@ void AppendCsvRow(const std::string& sequence, const ClassResult& c, std::string
     const MotMetrics& m = c.metrics;
     std::map<std::string, double> scores;
     for (const auto& s : Scores(m)) scores[s.first] = s.second;
-    *csv += CsvField(ShownName(sequence)) + "," + CsvField(ShownName(c.className));
+    *csv += CsvNameField(ShownName(sequence)) + "," + CsvField(ShownName(c.className));
     for (const char* name : {"HOTA", "DetA", "AssA", "LocA", "DetRe", "DetPr", "AssRe", "AssPr",
                              "HOTA(0)", "LocA(0)", "MOTA", "MOTP", "IDF1", "IDP", "IDR"}) {
         *csv += "," + ShortestRoundTrip(scores[name]);
@@ -225,8 +225,9 @@ std::string ResultOrigin::Describe() const
 {
     if (!tracker.empty()) return "tracker '" + PrintableText(tracker, 100) + "'";
     if (libraryPath.empty()) return "no tracker or library";
+    // The digest comes from a result file as well: text, like the names.
     return "library " + PrintableText(libraryVersion, 100) + " (sha256 " +
-           librarySha256.substr(0, 16) + "...)";
+           PrintableText(librarySha256.substr(0, 16), 16) + "...)";
 }
 
 std::vector<ResultOrigin> OriginsOf(const EvalReport& report)

@@ -101,7 +101,8 @@ Status CheckDistinctGroundTruths(const std::vector<std::pair<std::string, EvalRe
                                   "sequence " + Shown(s.name) +
                                       " is scored against the same ground truth as sequence " +
                                       Shown(found->second.sequence) + " of " + found->second.file +
-                                      " (sha256 " + s.groundTruth.sha256.substr(0, 16) +
+                                      " (sha256 " +
+                                      PrintableText(s.groundTruth.sha256.substr(0, 16), 16) +
                                       "...): combined, its boxes would count twice");
             }
             own.emplace(key, Seen{part.first, s.name});

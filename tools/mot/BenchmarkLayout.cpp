@@ -170,7 +170,8 @@ Status LoadBenchmark(const std::string& gtFolder, const std::string& name, const
         }
         if (seq.empty()) continue;
         if (!IsPlainName(seq)) {
-            return Status::At(benchmark->seqmapPath, number, "bad sequence name '" + seq + "'");
+            return Status::At(benchmark->seqmapPath, number,
+                              "bad sequence name '" + PrintableText(seq, 100) + "'");
         }
         for (std::size_t k = 0; k < benchmark->sequences.size(); ++k) {
             if (benchmark->sequences[k].name != seq) continue;

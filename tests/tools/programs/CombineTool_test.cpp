@@ -63,6 +63,20 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The text with every copy of the digest that follows after (in the first
+// member "sha256" there) replaced by to.
+std::string DigestReplaced(std::string text, const std::string& after, const std::string& to)
+{
+    const std::string member = "\"sha256\": \"";
+    const auto at = text.find(member, text.find(after));
+    EXPECT_NE(at, std::string::npos) << after;
+    if (at == std::string::npos) return text;
+    const std::string digest = text.substr(at + member.size(), 64);
+    for (auto next = text.find(digest); next != std::string::npos; next = text.find(digest))
+        text.replace(next, digest.size(), to);
+    return text;
+}
+
 // The text with the first class entry written twice.
 std::string FirstClassTwice(const std::string& text)
 {
@@ -225,6 +239,34 @@ TEST(CombineToolTest, NamesFromTheFilesAreShownAndWrittenAsText)
     EXPECT_NE(csv.find("\n?[31mX??COMBINED  99,human,"), std::string::npos) << csv;
     EXPECT_EQ(csv.find('\x1b'), std::string::npos);
     EXPECT_EQ(csv.find('\0'), std::string::npos);
+}
+
+TEST(CombineToolTest, DigestsFromTheFilesAreShownAsText)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string forged = "\\u001b]0;X\\u0007" + std::string(54, 'a');
+    const std::string a = Scored(scratch, "TUD-Campus", "a");
+    const std::string renamed = Scored(scratch, "TUD-Campus", "renamed", {"--name", "Campus"});
+    for (const std::string& path : {a, renamed})
+        scratch.Write(fs::path(path).filename().string(),
+                      DigestReplaced(ReadText(path), "\"groundTruth\": {", forged));
+    ExpectRefused(scratch, {a, renamed}, "(sha256 ?]0;X?aaaaaaaaaa...): combined");
+
+    const auto replay = Replay({kData + "/gt/MOT15-train/TUD-Stadtmitte", "-o", dir + "/out",
+                                "--json", dir + "/replayed.json"},
+                               scratch);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    scratch.Write("replayed.json",
+                  DigestReplaced(ReadText(dir + "/replayed.json"), "\"library\": {", forged));
+    ExpectRefused(scratch, {dir + "/replayed.json", a},
+                  "results of tracker 'CEM', $DIR/replayed.json of library MotAlgo Project "
+                  "V2023.1.3 (sha256 ?]0;X?aaaaaaaaaa...)");
+    for (const auto& pair : {std::vector<std::string>{a, renamed}, {dir + "/replayed.json", a}}) {
+        const auto run = Replay({"--combine", pair[0], pair[1]}, scratch);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.find_first_of("\x1b\a"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -646,6 +646,35 @@ TEST(ReplayToolTest, ScoresAnExistingResultFileAgainstTheSequence)
         << run.out;
 }
 
+// A name that a spreadsheet would run as a formula (here given with --name,
+// as a benchmark's folder or a result file can bring it) is written to the
+// CSV files as text; the JSON keeps the name as it is.
+TEST(ReplayToolTest, ANameThatReadsAsAFormulaIsWrittenToTheCsvFilesAsText)
+{
+    const std::pair<std::string, std::string> kNames[] = {
+        {"=1+2", "'=1+2"}, {"+1", "'+1"},  {"-1", "'-1"},
+        {"@A1", "'@A1"},   {"a=b", "a=b"}, {"=1,2", "\"'=1,2\""},
+    };
+    const std::string data = VEDUZ_TOOLS_DATA;
+    for (const auto& name : kNames) {
+        ScratchDir scratch;
+        const std::string dir = scratch.path().string();
+        const auto run = RunTool(
+            VEDUZ_REPLAY_TOOL,
+            {"--score", data + "/tiny-seq-result.txt", data + "/tiny-seq", "--name", name.first,
+             "--csv", dir + "/r.csv", "--events", dir + "/e.csv", "--json", dir + "/r.json"},
+            dir);
+        ASSERT_EQ(run.exitCode, 0) << name.first << ": " << run.err;
+        const std::string csv = veduz_tools_test::ReadText(dir + "/r.csv");
+        EXPECT_NE(csv.find("\n" + name.second + ",human,80.89"), std::string::npos) << csv;
+        const std::string events = veduz_tools_test::ReadText(dir + "/e.csv");
+        EXPECT_NE(events.find("\n" + name.second + ",human,id switch,"), std::string::npos)
+            << events;
+        EXPECT_NE(veduz_tools_test::ReadText(dir + "/r.json").find("\"name\": \"" + name.first),
+                  std::string::npos);
+    }
+}
+
 // Input the official evaluator scores, scored with a warning on standard
 // error that names the file.
 struct WarnedScore {
