@@ -314,33 +314,56 @@ private:
         return Fail("unterminated string");
     }
 
-    // \uXXXX of the basic plane, as UTF-8 (names and paths here are ASCII
-    // in practice; surrogates are refused rather than guessed).
-    Status Escape(std::string* s)
+    // Four hex digits of a \u escape.
+    Status Hex4(unsigned* code)
     {
         if (at + 4 > text.size()) return Fail("short \\u escape");
-        unsigned code = 0;
+        *code = 0;
         for (int k = 0; k < 4; ++k) {
             const char h = text[at++];
-            code <<= 4;
+            *code <<= 4;
             if (h >= '0' && h <= '9') {
-                code |= static_cast<unsigned>(h - '0');
+                *code |= static_cast<unsigned>(h - '0');
             } else if (h >= 'a' && h <= 'f') {
-                code |= static_cast<unsigned>(h - 'a' + 10);
+                *code |= static_cast<unsigned>(h - 'a' + 10);
             } else if (h >= 'A' && h <= 'F') {
-                code |= static_cast<unsigned>(h - 'A' + 10);
+                *code |= static_cast<unsigned>(h - 'A' + 10);
             } else {
                 return Fail("bad \\u escape");
             }
         }
-        if (code >= 0xd800 && code <= 0xdfff) return Fail("surrogate \\u escape");
+        return Status::Ok();
+    }
+
+    // \uXXXX as UTF-8; a character beyond the basic plane comes as a pair
+    // of surrogates (as Python's json writes it), a lone one is no character.
+    Status Escape(std::string* s)
+    {
+        unsigned code = 0;
+        Status read = Hex4(&code);
+        if (!read.ok()) return read;
+        if (code >= 0xdc00 && code <= 0xdfff) return Fail("surrogate \\u escape");
+        if (code >= 0xd800 && code <= 0xdbff) {
+            if (text.compare(at, 2, "\\u") != 0) return Fail("surrogate \\u escape");
+            at += 2;
+            unsigned low = 0;
+            read = Hex4(&low);
+            if (!read.ok()) return read;
+            if (low < 0xdc00 || low > 0xdfff) return Fail("surrogate \\u escape");
+            code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+        }
         if (code < 0x80) {
             *s += static_cast<char>(code);
         } else if (code < 0x800) {
             *s += static_cast<char>(0xc0 | (code >> 6));
             *s += static_cast<char>(0x80 | (code & 0x3f));
-        } else {
+        } else if (code < 0x10000) {
             *s += static_cast<char>(0xe0 | (code >> 12));
+            *s += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+            *s += static_cast<char>(0x80 | (code & 0x3f));
+        } else {
+            *s += static_cast<char>(0xf0 | (code >> 18));
+            *s += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
             *s += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
             *s += static_cast<char>(0x80 | (code & 0x3f));
         }

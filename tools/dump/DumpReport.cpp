@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/Json.h"
 #include "common/SafeName.h"
@@ -25,12 +26,16 @@ std::string BoxesText(const char* name, const std::vector<DumpBox>& boxes)
 }
 
 // A score as JSON: the host may have passed any float, and JSON has no NaN
-// or infinity, so those are null.
+// or infinity, so those are null. The fewest digits from 6 that read back
+// to the stored float (9 always do), so that a reader gets the dump's value.
 std::string ConfJson(float conf)
 {
     if (!std::isfinite(conf)) return "null";
     char text[32];
-    std::snprintf(text, sizeof(text), "%.6g", static_cast<double>(conf));
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(conf));
+        if (std::strtof(text, nullptr) == conf) break;
+    }
     return text;
 }
 

@@ -123,10 +123,11 @@ std::vector<CsvEvent> CsvEvents(const ErrorEvents& e)
 void AppendCsvRows(const std::string& sequence, const ClassResult& c, std::string* csv)
 {
     for (const CsvEvent& row : CsvEvents(*c.events)) {
-        *csv += CsvNameField(sequence) + "," + CsvField(c.className) + "," + row.kind + "," +
-                std::to_string(row.firstFrame) + "," + std::to_string(row.lastFrame) + "," +
-                row.gtId + "," + row.trackerId + "," + row.trackerIdBefore + "," + row.bestIou +
-                "," + row.covered + "," + std::to_string(row.count) + "\n";
+        *csv += CsvNameField(ShownName(sequence)) + "," + CsvField(ShownName(c.className)) + "," +
+                row.kind + "," + std::to_string(row.firstFrame) + "," +
+                std::to_string(row.lastFrame) + "," + row.gtId + "," + row.trackerId + "," +
+                row.trackerIdBefore + "," + row.bestIou + "," + row.covered + "," +
+                std::to_string(row.count) + "\n";
     }
 }
 

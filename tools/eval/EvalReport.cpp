@@ -170,14 +170,6 @@ void WriteLibrary(const ResultOrigin& o, JsonWriter* w)
 
 // ---- tables ----
 
-// A name from the input as tables and CSV files show it: control
-// characters and bytes that are no UTF-8 as '?', so that no name can move
-// the terminal or start a row of its own.
-std::string ShownName(const std::string& name)
-{
-    return PrintableText(name, kMaxShownNameBytes);
-}
-
 // The CSV's columns after sequence and class: the first ones as they have
 // always been, the later ones the rest of the official evaluator's figures.
 const char kCsvHeader[] =
@@ -220,6 +212,11 @@ void AppendCsvRows(const std::string& sequence, const std::vector<ClassResult>& 
 }
 
 }  // namespace
+
+std::string ShownName(const std::string& name)
+{
+    return PrintableText(name, kMaxShownNameBytes);
+}
 
 std::string ResultOrigin::Describe() const
 {

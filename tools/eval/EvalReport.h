@@ -107,6 +107,11 @@ std::vector<ClassResult> CombineSequences(const std::vector<SequenceResult>& seq
 
 std::string FormatEvalJson(const EvalReport& report);
 
+// A name from the input as tables and CSV files show it: control
+// characters and bytes that are no UTF-8 as '?', so that no name can move
+// the terminal or start a row of its own, and every CSV names it alike.
+std::string ShownName(const std::string& name);
+
 // One row per sequence and class (and "all" where there are several
 // classes), then the same named COMBINED.
 std::string FormatEvalCsv(const EvalReport& report);

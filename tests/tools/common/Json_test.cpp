@@ -47,6 +47,11 @@ TEST(JsonTest, StringsAreEscapedAndReadBack)
     JsonValue unicode;
     ASSERT_TRUE(ParseJson("\"caf\\u00e9 \\u20ac \\/\"", "u.json", &unicode).ok());
     EXPECT_EQ(unicode.text, "caf\xc3\xa9 \xe2\x82\xac /");
+    // Beyond the basic plane, as Python's json writes it by default.
+    JsonValue pair;
+    ASSERT_TRUE(
+        ParseJson("\"\\ud83d\\ude00 \\uD800\\uDC00 \\udbff\\udfff\"", "p.json", &pair).ok());
+    EXPECT_EQ(pair.text, "\xf0\x9f\x98\x80 \xf0\x90\x80\x80 \xf4\x8f\xbf\xbf");
 }
 
 // A folder name may be Latin-1 or cut bytes: the JSON stays UTF-8, each
@@ -124,6 +129,10 @@ const BadJson kBadJson[] = {
     {"ControlCharacter", "[\"a\nb\"]", "control character in a string"},
     {"BadEscape", "[\"\\q\"]", "bad escape"},
     {"Surrogate", "[\"\\ud800\"]", "surrogate"},
+    {"LowSurrogateAlone", "[\"\\udc00\"]", "surrogate"},
+    {"HighSurrogateBeforeText", "[\"\\ud83dx\"]", "surrogate"},
+    {"TwoHighSurrogates", "[\"\\ud83d\\ud83d\"]", "surrogate"},
+    {"LowSurrogateCutShort", "[\"\\ud83d\\ude0\"]", "bad \\u escape"},
     {"MissingColon", "{\"a\" 1}", "expected ':'"},
     {"MissingName", "{1: 2}", "expected a member name"},
     {"MissingComma", "[1 2]", "expected ',' or ']'"},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "common/Json.h"
@@ -29,6 +31,31 @@ TEST(DumpReportTest, NonFiniteScoresAreNullAndTheJsonParses)
         EXPECT_EQ(input->items[k].Find("id")->number, 9);
     }
     EXPECT_EQ(json.Find("output")->items[0].Find("conf")->type, JsonValue::Type::Null);
+}
+
+// A score of six decimals stays as short as it was; one that six digits do
+// not tell from its neighbours gets the digits it needs.
+TEST(DumpReportTest, ScoresReadBackToTheStoredFloat)
+{
+    DumpRecord record;
+    const float scores[] = {
+        0.457578f,   std::nextafter(0.457578f, 1.0f),          0.9f,
+        1.0f / 3.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+        -0.0f};
+    for (float conf : scores) record.input.push_back({1, 2, 3, 4, conf, 9});
+
+    const std::string text = FormatDumpJson("d.bin", record);
+    JsonValue json;
+    ASSERT_TRUE(ParseJson(text, "d.json", &json).ok());
+    const JsonValue* input = json.Find("input");
+    ASSERT_NE(input, nullptr);
+    ASSERT_EQ(input->items.size(), std::size(scores));
+    for (std::size_t k = 0; k < std::size(scores); ++k) {
+        const double read = input->items[k].Find("conf")->number;
+        EXPECT_EQ(static_cast<float>(read), scores[k]) << k << " " << read;
+    }
+    EXPECT_NE(text.find("\"conf\": 0.457578}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"conf\": 0.9}"), std::string::npos) << text;
 }
 
 }  // namespace

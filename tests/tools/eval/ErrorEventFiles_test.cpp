@@ -53,6 +53,28 @@ TEST(ErrorEventFilesTest, CsvHasOneRowPerEventWithWhatItCounts)
               "\"street, north\",human,identity match,4,4,2,,,,,0\n");
 }
 
+// A folder named in Latin-1 or with a line break: the events name it as the
+// result CSV does, so that the file stays UTF-8 and its rows join that one's.
+TEST(ErrorEventFilesTest, CsvNamesSequencesAsTheResultCsvDoes)
+{
+    EvalReport report;
+    SequenceResult s;
+    s.name = "caf\xe9\nnord, \"2\"";
+    ClassResult c;
+    c.className = "human";
+    c.events = std::make_shared<const ErrorEvents>(EveryKind());
+    s.classes.push_back(c);
+    report.sequences.push_back(s);
+
+    const std::string events = FormatErrorEventsCsv(report);
+    const std::string quoted = "\"caf??nord, \"\"2\"\"\"";
+    EXPECT_EQ(events.substr(events.find('\n') + 1, quoted.size() + 7), quoted + ",human,")
+        << events;
+    EXPECT_EQ(events.find('\xe9'), std::string::npos) << events;
+    const std::string results = FormatEvalCsv(report);
+    EXPECT_NE(results.find("\n" + quoted + ",human,"), std::string::npos) << results;
+}
+
 TEST(ErrorEventFilesTest, JsonMemberReadsBackWithNullsForWhatIsAbsent)
 {
     JsonWriter w;

@@ -269,5 +269,23 @@ TEST(CombineToolTest, DigestsFromTheFilesAreShownAsText)
     }
 }
 
+// Python's json writes every character beyond ASCII as \u escapes, those
+// beyond the basic plane as surrogate pairs: a file a script rewrote so
+// combines, its names as the characters they stand for.
+TEST(CombineToolTest, NamesEscapedAsPythonWritesThemAreRead)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.path().string();
+    const std::string a = Scored(scratch, "TUD-Campus", "a");
+    scratch.Write("a.json", Replaced(ReadText(a), "\"name\": \"TUD-Campus\"",
+                                     "\"name\": \"caf\\u00e9 \\ud83d\\ude00\""));
+    const auto run =
+        Replay({"--combine", a, "--json", dir + "/all.json", "--csv", dir + "/all.csv"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string name = "caf\xc3\xa9 \xf0\x9f\x98\x80";
+    EXPECT_NE(ReadText(dir + "/all.json").find("\"name\": \"" + name + "\""), std::string::npos);
+    EXPECT_NE(ReadText(dir + "/all.csv").find("\n" + name + ",human,"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace veduz_tools
