@@ -398,21 +398,13 @@ TEST(DumpToolTest, ADumpListedByItsIndexAndByNameIsOnePicture)
 // seqinfo.ini of each with the given image size.
 std::string TinyBenchmark(const ScratchDir& scratch, int count, const std::string& size = "")
 {
-    std::string seqmap = "name\n";
-    std::string info = veduz_tools_test::ReadText(kData + "/tiny-seq/seqinfo.ini");
+    std::string extraInfo;
     if (!size.empty()) {
         const auto x = size.find('x');
-        info += "imWidth=" + size.substr(0, x) + "\nimHeight=" + size.substr(x + 1) + "\n";
+        extraInfo = "imWidth=" + size.substr(0, x) + "\nimHeight=" + size.substr(x + 1) + "\n";
     }
-    const std::string det = veduz_tools_test::ReadText(kData + "/tiny-seq/det/det.txt");
-    for (int k = 1; k <= count; ++k) {
-        const std::string seq = "S" + std::to_string(k);
-        seqmap += seq + "\n";
-        scratch.Write("gt/B-train/" + seq + "/seqinfo.ini", info);
-        scratch.Write("gt/B-train/" + seq + "/det/det.txt", det);
-    }
-    scratch.Write("gt/seqmaps/B-train.txt", seqmap);
-    return (scratch.path() / "gt").string();
+    return veduz_tools_test::WriteCopiesBenchmark(scratch, kData + "/tiny-seq", count,
+                                                  {"seqinfo.ini", "det/det.txt"}, extraInfo);
 }
 
 // A test of runs that find no dump directory: one that exists is moved

@@ -36,15 +36,8 @@ constexpr int kSequences = 40;
 // returns its ground-truth folder.
 std::string ManySequences(const ScratchDir& scratch)
 {
-    std::string seqmap = "name\n";
-    for (int k = 1; k <= kSequences; ++k) {
-        const std::string seq = "S" + std::to_string(k);
-        seqmap += seq + "\n";
-        for (const std::string file : {"seqinfo.ini", "det/det.txt", "gt/gt.txt"})
-            scratch.Write("gt/B-train/" + seq + "/" + file, ReadText(kTiny + "/" + file));
-    }
-    scratch.Write("gt/seqmaps/B-train.txt", seqmap);
-    return (scratch.path() / "gt").string();
+    return veduz_tools_test::WriteCopiesBenchmark(scratch, kTiny, kSequences,
+                                                  {"seqinfo.ini", "det/det.txt", "gt/gt.txt"});
 }
 
 std::vector<std::string> BenchmarkArgs(const std::string& dir)

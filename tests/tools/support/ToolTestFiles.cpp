@@ -35,6 +35,24 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
+std::string WriteCopiesBenchmark(const ScratchDir& scratch, const std::string& sequence, int count,
+                                 const std::vector<std::string>& files,
+                                 const std::string& extraInfo)
+{
+    std::string seqmap = "name\n";
+    for (int k = 1; k <= count; ++k) {
+        const std::string seq = "S" + std::to_string(k);
+        seqmap += seq + "\n";
+        for (const std::string& file : files) {
+            std::string text = ReadText(sequence + "/" + file);
+            if (file == "seqinfo.ini") text += extraInfo;
+            scratch.Write("gt/B-train/" + seq + "/" + file, text);
+        }
+    }
+    scratch.Write("gt/seqmaps/B-train.txt", seqmap);
+    return (scratch.path() / "gt").string();
+}
+
 std::string Expand(std::string text, const std::string& dir)
 {
     for (auto at = text.find("$DIR"); at != std::string::npos; at = text.find("$DIR")) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace veduz_tools_test {
 
@@ -25,6 +26,13 @@ private:
 };
 
 std::string ReadText(const std::string& path);
+
+// A benchmark B-train of count copies of the sequence folder sequence, S1 to
+// Sn: the given files of each (paths below the folder), extraInfo appended
+// to its seqinfo.ini; returns the benchmark's ground-truth folder.
+std::string WriteCopiesBenchmark(const ScratchDir& scratch, const std::string& sequence, int count,
+                                 const std::vector<std::string>& files,
+                                 const std::string& extraInfo = "");
 
 // How many times part stands in text (overlapping ones too).
 int Occurrences(const std::string& text, const std::string& part);
